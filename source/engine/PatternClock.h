@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+namespace kel
+{
+
+// The held-note pattern player's clock; kept with the engine, audio thread only.
+struct PatternClock
+{
+    static constexpr std::int64_t noStep = std::numeric_limits<std::int64_t>::min();
+
+    double freeStepPosition = 0.0;
+    double blockPpq = 0.0;
+    double clockTempo = 145.0;
+    double nextBlockPpq = 0.0;
+    std::uint64_t samplesIntoBlock = 0;
+    int previousPattern = 0;
+    std::int64_t previousStep = noStep;
+    bool hostLocked = false;
+    bool wasHostLocked = false;
+    bool hostTempoUsed = false;
+};
+
+} // namespace kel
