@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs everything KELVATRO needs to build and test on Debian 12.
+# Run as root (or with sudo available). Safe to run again: only missing packages are installed.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build g++ pkg-config ccache
+    juce-modules-source
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libasound2-dev libjack-jackd2-dev
+    libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
+    libxcomposite-dev libxext-dev libgl-dev libpng-dev libjpeg-dev zlib1g-dev
+    xvfb xauth lilv-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
