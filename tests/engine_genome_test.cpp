@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "Controls.h"
 #include "Genome.h"
 #include "Hash.h"
@@ -13,4 +17,174 @@ TEST(MakeCore, ProfileZeroSeed31MatchesPublishedValues)
     const kel::Genome core = kel::makeCore(0, 31);
     for (int i = 0; i < 24; ++i)
         EXPECT_NEAR(core[i], expected[i], 5.0e-7) << "gene " << i;
+}
+
+namespace
+{
+
+constexpr float floatStep = std::numeric_limits<float>::epsilon();
+
+// A record with recognisable genes that differ from every core.
+kel::Controls recordAt(float x, float y, int seed = 4242)
+{
+    kel::Controls c;
+    c.x = x;
+    c.y = y;
+    c.seed = seed;
+    for (int i = 0; i < 24; ++i)
+        c.genes[i] = 0.03f + 0.04f * static_cast<float>(i);
+    return c;
+}
+
+// The galaxy's core for one sector as the played genome sees it at full mutation.
+kel::Genome sectorCoreReference(int sector, int seed)
+{
+    kel::Genome core = kel::makeCore(sector, seed);
+    for (int i = 0; i < 24; ++i)
+    {
+        const float u = kel::unitHash(static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(sector + 20),
+                                      static_cast<std::uint32_t>(i + 1));
+        core[i] = std::min(std::max(core[i] + (u - 0.5f) * 0.4f, 0.0f), 1.0f);
+    }
+    return core;
+}
+
+float maxDifference(const kel::Genome& a, const kel::Genome& b)
+{
+    float d = 0.0f;
+    for (int i = 0; i < 24; ++i)
+        d = std::max(d, std::fabs(a[i] - b[i]));
+    return d;
+}
+
+} // namespace
+
+TEST(MakeCore, StaysInRangeAndClampsTheProfileIndex)
+{
+    for (int profile = 0; profile < 8; ++profile)
+        for (int seed : { 1, 2, 31, 777, 65535 })
+            for (float v : kel::makeCore(profile, seed))
+                EXPECT_TRUE(v >= 0.0f && v <= 1.0f) << "profile " << profile << " seed " << seed;
+    EXPECT_EQ(kel::makeCore(-3, 31), kel::makeCore(0, 31));
+    EXPECT_EQ(kel::makeCore(12, 31), kel::makeCore(7, 31));
+}
+
+TEST(Genome, WithoutMutationTheGenesComeBackExactly)
+{
+    struct Case { float x, y, depth, weird; int seed; };
+    const Case cases[] = {
+        { 0.5f, 0.5f, 1.0f, 0.0f, 1 },     // centre
+        { 0.5f, 0.5f, 1.0f, 1.0f, 65535 }, // centre, full weirdness
+        { 0.5f, 0.5f, 0.3f, 0.7f, 999 },
+        { 0.9f, 0.1f, 0.0f, 1.0f, 4242 },  // depth 0 anywhere
+        { 0.0f, 1.0f, 0.0f, 0.5f, 17 },
+        { 0.51f, 0.2f, 0.0f, 0.0f, 3 },
+        { 0.5f, 0.0f, -0.4f, 1.0f, 8 },    // negative depth acts as 0
+    };
+    for (const Case& k : cases)
+    {
+        kel::Controls c = recordAt(k.x, k.y, k.seed);
+        c.depth = k.depth;
+        c.weird = k.weird;
+        EXPECT_EQ(kel::genome(c), c.genes) << "x " << k.x << " y " << k.y << " depth " << k.depth;
+    }
+}
+
+TEST(Genome, AtTheRimTheRecordGenesAreReplacedByTheCores)
+{
+    // Straight above the centre lies the start of sector 0 (blend 0): the played
+    // genome is sector 0's core alone, whatever genes the record holds.
+    for (int seed : { 1, 31, 4242, 65535 })
+    {
+        const kel::Genome core = sectorCoreReference(0, seed);
+        kel::Controls c = recordAt(0.5f, 0.0f, seed);
+        c.genes.fill(0.0f);
+        EXPECT_EQ(kel::genome(c), core) << "seed " << seed;
+        c.genes.fill(1.0f);
+        EXPECT_LE(maxDifference(kel::genome(c), core), floatStep) << "seed " << seed;
+        c = recordAt(0.5f, 0.0f, seed);
+        EXPECT_LE(maxDifference(kel::genome(c), core), floatStep) << "seed " << seed;
+    }
+
+    // Anywhere at or beyond the usable radius the record's genes no longer matter.
+    const float points[][2] = { { 0.89f, 0.5f }, { 0.95f, 0.83f }, { 0.2f, 0.1f }, { 0.0f, 0.6f }, { 1.0f, 1.0f } };
+    for (const auto& pt : points)
+    {
+        kel::Controls low = recordAt(pt[0], pt[1]);
+        low.genes.fill(0.0f);
+        kel::Controls high = low;
+        high.genes.fill(1.0f);
+        EXPECT_LE(maxDifference(kel::genome(low), kel::genome(high)), floatStep) << pt[0] << ", " << pt[1];
+    }
+}
+
+TEST(Genome, WeirdnessLeavesTheEnvelopeGenesAlone)
+{
+    const float points[][2] = { { 0.5f, 0.0f }, { 0.95f, 0.83f }, { 0.2f, 0.1f }, { 0.7f, 0.6f } };
+    for (const auto& pt : points)
+    {
+        kel::Controls plain = recordAt(pt[0], pt[1]);
+        kel::Controls weird = plain;
+        weird.weird = 1.0f;
+        const kel::Genome a = kel::genome(plain);
+        const kel::Genome b = kel::genome(weird);
+        for (int i = 11; i <= 14; ++i)
+            EXPECT_EQ(a[i], b[i]) << "gene " << i;
+        EXPECT_GT(maxDifference(a, b), 0.01f) << "weirdness had no effect at " << pt[0] << ", " << pt[1];
+        for (float v : b)
+            EXPECT_TRUE(v >= 0.0f && v <= 1.0f);
+    }
+}
+
+TEST(Genome, WeirdnessOutsideItsRangeActsAsItsNearestEnd)
+{
+    const float points[][2] = { { 0.5f, 0.0f }, { 0.95f, 0.83f }, { 0.6f, 0.55f }, { 0.3f, 0.9f } };
+    for (const auto& pt : points)
+    {
+        kel::Controls c = recordAt(pt[0], pt[1]);
+        c.weird = 0.0f;
+        const kel::Genome none = kel::genome(c);
+        c.weird = -0.5f;
+        EXPECT_EQ(kel::genome(c), none);
+        c.weird = 1.0f;
+        const kel::Genome full = kel::genome(c);
+        c.weird = 3.5f;
+        EXPECT_EQ(kel::genome(c), full);
+    }
+}
+
+TEST(Genome, CrossingASectorBorderIsSmooth)
+{
+    // x = 0.5 above the centre is the border between sectors 7 and 0 (the wrap),
+    // below the centre the border between sectors 3 and 4.
+    for (float y : { 0.05f, 0.2f, 0.8f, 0.97f })
+        for (int seed : { 1, 31, 4242 })
+        {
+            const kel::Genome on = kel::genome(recordAt(0.5f, y, seed));
+            for (float nudge : { -1.0e-4f, 1.0e-4f })
+                EXPECT_LT(maxDifference(kel::genome(recordAt(0.5f + nudge, y, seed)), on), 1.0e-4f)
+                    << "y " << y << " seed " << seed << " nudge " << nudge;
+        }
+}
+
+TEST(Genome, TheSeedChoosesTheCoresOnly)
+{
+    for (int seed : { 1, 2, 31, 65535 })
+        EXPECT_EQ(kel::genome(recordAt(0.5f, 0.5f, seed)), recordAt(0.5f, 0.5f, seed).genes);
+    EXPECT_GT(maxDifference(kel::genome(recordAt(0.8f, 0.3f, 1)), kel::genome(recordAt(0.8f, 0.3f, 2))), 0.01f);
+}
+
+TEST(Genome, StaysInRangeAllOverTheGalaxy)
+{
+    for (float weird : { 0.0f, 0.5f, 1.0f })
+        for (int xi = 0; xi <= 20; ++xi)
+            for (int yi = 0; yi <= 20; ++yi)
+            {
+                kel::Controls c = recordAt(0.05f * static_cast<float>(xi), 0.05f * static_cast<float>(yi), 77);
+                c.genes[0] = 0.0f;
+                c.genes[1] = 1.0f;
+                c.weird = weird;
+                for (float v : kel::genome(c))
+                    ASSERT_TRUE(v >= 0.0f && v <= 1.0f) << "x " << c.x << " y " << c.y << " weird " << weird;
+            }
 }
