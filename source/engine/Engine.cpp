@@ -1,0 +1,234 @@
+#include "Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kel
+{
+
+namespace
+{
+
+constexpr double twoPi = 6.283185307179586;
+constexpr float piF = 3.14159265f;
+
+// glideCounter wraps here; a multiple of 32, so the refresh cadence is kept.
+constexpr int glideCounterWrap = 1 << 30;
+
+inline float clamp01(float v) noexcept { return std::min(std::max(v, 0.0f), 1.0f); }
+
+// Zero-delay state-variable filter coefficients for cutoff fc at the doubled rate.
+FilterCoefficients filterFor(float fc, float k, double sr) noexcept
+{
+    const float srF = static_cast<float>(sr);
+    fc = std::max(fc, 30.0f);
+    fc = std::min(fc, static_cast<float>(0.4 * sr));
+    FilterCoefficients f;
+    const float g = std::tan(piF * fc / (2.0f * srF));
+    f.k = k;
+    f.a1 = 1.0f / (1.0f + g * (g + k));
+    f.a2 = g * f.a1;
+    f.a3 = g * f.a2;
+    return f;
+}
+
+} // namespace
+
+Engine::Engine()
+{
+    bendRatio.fill(1.0f);
+    prepare(48000.0);
+    refreshCoefficients();
+}
+
+void Engine::prepare(double sr) noexcept
+{
+    sampleRate = sr;
+    glideCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.018 * sr)));
+    genomeCoefficient = static_cast<float>(1.0 - std::exp(-32.0 / (0.022 * sr)));
+}
+
+void Engine::snap(const Controls& c) noexcept
+{
+    liveControls = c;
+    engineKind = c.engine;
+    genomeTarget = genome(c);
+    liveGenome = genomeTarget;
+    glideCounter = 0;
+    refreshCoefficients();
+}
+
+void Engine::glide(const Controls& w) noexcept
+{
+    Controls& ctl = liveControls;
+    const float gc = glideCoefficient;
+    ctl.matter += (w.matter - ctl.matter) * gc;
+    ctl.alien += (w.alien - ctl.alien) * gc;
+    ctl.motion += (w.motion - ctl.motion) * gc;
+    ctl.bloom += (w.bloom - ctl.bloom) * gc;
+    ctl.space += (w.space - ctl.space) * gc;
+    ctl.gain += (w.gain - ctl.gain) * gc;
+    ctl.resonator += (w.resonator - ctl.resonator) * gc;
+    ctl.shatter += (w.shatter - ctl.shatter) * gc;
+    ctl.halo += (w.halo - ctl.halo) * gc;
+    ctl.weird += (w.weird - ctl.weird) * gc;
+    ctl.acid += (w.acid - ctl.acid) * gc;
+    ctl.vibrato += (w.vibrato - ctl.vibrato) * gc;
+    ctl.chord = w.chord;
+
+    if (glideCounter % 32 == 0)
+    {
+        genomeTarget = genome(w);
+        for (int i = 0; i < geneCount; ++i)
+            liveGenome[i] += (genomeTarget[i] - liveGenome[i]) * genomeCoefficient;
+        refreshCoefficients();
+    }
+    glideCounter = (glideCounter + 1) % glideCounterWrap;
+
+    const double g18 = liveGenome[18];
+    driftPhase += twoPi * (7.5 * (g18 * g18) + 0.08) / sampleRate;
+    if (driftPhase > twoPi)
+        driftPhase -= twoPi;
+
+    vibratoPhase += 36.4424747816416 / sampleRate;
+    if (vibratoPhase > twoPi)
+        vibratoPhase -= twoPi;
+}
+
+void Engine::refreshCoefficients() noexcept
+{
+    const Controls& ctl = liveControls;
+    const Genome& g = liveGenome;
+    const double sr = sampleRate;
+
+    fmRatio = std::exp2(5.0f * g[4] - 1.0f);
+    fmIndex = (19.0f * ctl.alien + 4.0f) * (g[5] * g[5]);
+    foldDrive = (7.0f * ctl.alien + 1.0f) * g[6] + 1.0f;
+
+    const float ta = (g[11] * g[11] * g[11]) * (3.0f * (ctl.bloom * ctl.bloom) + 0.008f) + 0.001f;
+    attackCoef = static_cast<float>(1.0 - std::exp(-1.0 / (static_cast<double>(ta) * sr)));
+
+    const float td = 1.6f * (g[12] * g[12]) + 0.025f;
+    decayCoef = static_cast<float>(1.0 - std::exp(-1.0 / (static_cast<double>(td) * sr)));
+
+    const float tr = 0.022f + (3.4f * ctl.bloom + 0.12f) * (g[14] * g[14]);
+    releaseFactor = static_cast<float>(std::exp(-1.0 / (static_cast<double>(tr) * sr)));
+
+    tremoloDepth = (0.7f * ctl.motion + 0.3f) * g[17];
+    detuneRatio = std::exp2((0.25f * g[15] + 0.1f * ctl.motion) / 12.0f);
+
+    const float toneCutoff = 65.0f * std::pow(240.0f, g[8]) * std::exp2((ctl.matter - 0.45f) * 3.2f);
+    toneFilter = filterFor(toneCutoff, 2.0f - 1.84f * clamp01(g[9]), sr);
+    formantLow = filterFor(220.0f + 1100.0f * g[10], 0.5648f, sr);
+    formantHigh = filterFor(850.0f + 2600.0f * g[10], 0.67519987f, sr);
+}
+
+bool Engine::isHeld(const Voice& v) const noexcept
+{
+    if (v.note < 0)
+        return false;
+    if (v.gate)
+        return true;
+    return v.channel >= 1 && v.channel <= channelCount && sustain[static_cast<std::size_t>(v.channel - 1)];
+}
+
+bool Engine::anyVoiceHeld() const noexcept
+{
+    for (const Voice& v : voices)
+        if (isHeld(v))
+            return true;
+    return false;
+}
+
+int Engine::voiceForNewNote() const noexcept
+{
+    for (int i = 0; i < playableVoices; ++i)
+        if (voices[static_cast<std::size_t>(i)].note < 0)
+            return i;
+    int oldest = 0;
+    for (int i = 1; i < playableVoices; ++i)
+        if (voices[static_cast<std::size_t>(i)].age < voices[static_cast<std::size_t>(oldest)].age)
+            oldest = i;
+    return oldest;
+}
+
+void Engine::startVoice(Voice& v, int note, int channel, float velocity) noexcept
+{
+    v = Voice {};
+    v.note = note;
+    v.channel = channel;
+    v.gate = true;
+    v.stepRatio = 1.0f;
+    v.velocity = std::isnan(velocity) ? 0.0f : clamp01(velocity);
+    v.frequency = 440.0 * std::exp2(static_cast<double>(note - 69) / 12.0);
+    voiceCounter += 1;
+    v.age = voiceCounter;
+    const std::uint32_t r = static_cast<std::uint32_t>(note + 1) * 747796405u
+                            + static_cast<std::uint32_t>(v.age) * 2891336453u;
+    v.random = r != 0 ? r : 1u;
+}
+
+int Engine::startNote(int note, int channel, float velocity) noexcept
+{
+    const int index = voiceForNewNote();
+    startVoice(voices[static_cast<std::size_t>(index)], note, channel, velocity);
+    return index;
+}
+
+void Engine::releaseNote(int note, int channel) noexcept
+{
+    for (int i = 0; i < playableVoices; ++i)
+    {
+        Voice& v = voices[static_cast<std::size_t>(i)];
+        if (v.note == note && v.channel == channel)
+            v.gate = false;
+    }
+}
+
+void Engine::startAudition() noexcept
+{
+    startVoice(voices[auditionVoice], auditionNote, auditionChannel, auditionVelocity);
+}
+
+void Engine::resetVoices() noexcept
+{
+    for (Voice& v : voices)
+        v = Voice {};
+}
+
+void Engine::resetStepState() noexcept
+{
+    stepActive = false;
+    stepGateOpen = true;
+    stepTrigger = false;
+    stepSlide = false;
+    stepOffset = 0;
+    stepAccent = 1.0f;
+    stepIndex = -1;
+}
+
+void Engine::resetSound() noexcept
+{
+    resetVoices();
+    sustain.fill(false);
+    bendRatio.fill(1.0f);
+    effects.reset();
+
+    // The clock's tempo and host positions are kept; they are set again at
+    // every block start.
+    clock.freeStepPosition = 0.0;
+    clock.samplesIntoBlock = 0;
+    clock.previousPattern = 0;
+    clock.previousStep = PatternClock::noStep;
+    clock.hostLocked = false;
+    clock.wasHostLocked = false;
+    clock.hostTempoUsed = false;
+    resetStepState();
+
+    voiceCounter = 0;
+    driftPhase = 0.0;
+    vibratoPhase = 0.0;
+    glideCounter = 0;
+}
+
+} // namespace kel

@@ -1,0 +1,191 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "Controls.h"
+#include "Effects.h"
+#include "Genome.h"
+#include "PatternClock.h"
+
+namespace kel
+{
+
+// Coefficients of one state-variable filter, shared by every voice.
+struct FilterCoefficients
+{
+    float a1 = 0.0f;
+    float a2 = 0.0f;
+    float a3 = 0.0f;
+    float k = 2.0f;
+};
+
+// The current sound engine: twelve note voices plus the audition voice, the
+// per-channel sustain and bend tables, the gliding controls and genome with
+// the coefficients derived from them, the step state of the pattern player,
+// the pattern clock and the effects chain.
+//
+// Audio thread only. Nothing here allocates, locks or logs. Per output sample
+// the caller runs glide(w), then the pattern player, then render() for every
+// voice whose note is >= 0.
+class Engine
+{
+public:
+    static constexpr int voiceCount = 13;     // voices 0..11 play MIDI notes
+    static constexpr int playableVoices = 12;
+    static constexpr int auditionVoice = 12;  // played on channel 17
+    static constexpr int auditionChannel = 17;
+    static constexpr int auditionNote = 60;
+    static constexpr float auditionVelocity = 0.75f;
+    static constexpr int channelCount = 16;
+
+    // One voice. A default-constructed Voice is the reset voice:
+    //   note -1 (free), channel 1, frequency 440 Hz, stepRatio 1, random 1,
+    //   and every other field 0 (stage 0 = attack, gate off, env 0, velocity 0,
+    //   all phases, feedback, ladder and filter states 0, age 0).
+    struct Voice
+    {
+        int note = -1;           // MIDI note 0..127, -1 marks a free voice
+        int channel = 1;         // MIDI channel 1..16, 17 for the audition voice
+        int stage = 0;           // 0 attack, 1 decay, 2 sustain, 3 release
+        bool gate = false;       // key (or audition request) held
+        double frequency = 440.0;
+        double phase = 0.0;
+        double detunePhase = 0.0;
+        double modPhase = 0.0;
+        double subPhase = 0.0;
+        double ringPhase = 0.0;
+        float env = 0.0f;
+        float velocity = 0.0f;
+        float feedback = 0.0f;   // previous FM operator output
+        float stepRatio = 1.0f;  // pitch multiplier of the pattern step
+        std::array<float, 4> ladder {};
+        std::array<double, 3> chordPhase {};
+        std::uint32_t random = 1; // xorshift noise state, never 0
+        std::uint64_t age = 0;    // voiceCounter when the voice started
+        std::array<float, 2> toneState {};
+        std::array<float, 2> formantLowState {};
+        std::array<float, 2> formantHighState {};
+    };
+
+    enum Stage : int
+    {
+        attack = 0,
+        decay = 1,
+        sustainStage = 2,
+        release = 3
+    };
+
+    // Assumes 48 kHz and the record defaults until prepare() and snap() run.
+    Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Sets sampleRate (already limited to [8000, 192000] by the caller) and
+    // the two glide coefficients. Does not touch voices or the effects chain.
+    void prepare(double sampleRate) noexcept;
+
+    // Takes the controls at once: live controls, engine kind, genome, then a
+    // coefficient refresh. The next glide refreshes again.
+    void snap(const Controls& c) noexcept;
+
+    // Moves one sample toward the wheel-routed controls w; every 32nd call
+    // recomputes the genome target, glides the genome and refreshes the
+    // coefficients. Advances the drift and vibrato phases.
+    void glide(const Controls& w) noexcept;
+
+    // Advances one voice (note >= 0) by one output sample and returns its mono
+    // sample. A released voice whose level falls below the end threshold
+    // becomes free (note -1) and returns exactly 0 without advancing.
+    float render(Voice& v) noexcept;
+
+    // Recomputes fmRatio ... formantHigh from liveControls and liveGenome.
+    void refreshCoefficients() noexcept;
+
+    // --- Voice handling for the processor -------------------------------
+
+    // Held: note >= 0 and the gate is on, or the voice's channel (1..16) has
+    // its sustain pedal down. The audition voice is held only by its gate.
+    bool isHeld(const Voice& v) const noexcept;
+    bool anyVoiceHeld() const noexcept; // over all 13 voices
+
+    // Slot for a new MIDI note among voices 0..11: the first free one, else
+    // the one started longest ago (smallest age).
+    int voiceForNewNote() const noexcept;
+
+    // Starts v afresh (all fields reset first, a stolen voice is cut off):
+    // note, channel, gate on, stepRatio 1, velocity clamped to [0, 1],
+    // frequency 440 * 2^((note - 69) / 12), age = ++voiceCounter and the
+    // noise state ((note + 1) * 747796405 + age * 2891336453) mod 2^32, or 1.
+    // velocity is the 0..1 value (MIDI velocity / 127).
+    void startVoice(Voice& v, int note, int channel, float velocity) noexcept;
+
+    // Note on: startVoice on voiceForNewNote(). Returns the voice's index.
+    // Restarting the free pattern clock beforehand is the caller's business.
+    int startNote(int note, int channel, float velocity) noexcept;
+
+    // Note off: clears the gate of every playable voice (0..11) playing this
+    // note on this channel. The audition voice is never matched.
+    void releaseNote(int note, int channel) noexcept;
+
+    // Starts the audition voice: note 60, channel 17, velocity 0.75.
+    void startAudition() noexcept;
+
+    // All 13 voices back to their reset state.
+    void resetVoices() noexcept;
+
+    // Step state back to "no pattern".
+    void resetStepState() noexcept;
+
+    // The engine's part of a full or note reset: voices, sustain off, bends
+    // centred, effect tails cleared, pattern clock and step state reset,
+    // voiceCounter, drift and vibrato phases and glideCounter 0.
+    void resetSound() noexcept;
+
+    // --- State --------------------------------------------------------------
+
+    std::array<Voice, voiceCount> voices {};
+    std::array<bool, channelCount> sustain {};
+    std::array<float, channelCount> bendRatio {};
+
+    Effects effects;
+
+    Controls liveControls {};
+    Genome liveGenome {};
+    Genome genomeTarget {};
+
+    double sampleRate = 48000.0;
+    float glideCoefficient = 0.0f;
+    float genomeCoefficient = 0.0f;
+    int glideCounter = 0;
+    double driftPhase = 0.0;
+    double vibratoPhase = 0.0;
+    std::uint64_t voiceCounter = 0;
+    int engineKind = 1;
+
+    // Derived every 32 samples by refreshCoefficients().
+    float fmRatio = 1.0f;
+    float fmIndex = 0.0f;
+    float foldDrive = 1.0f;
+    float attackCoef = 0.0f;
+    float decayCoef = 0.0f;
+    float releaseFactor = 0.0f;
+    float tremoloDepth = 0.0f;
+    float detuneRatio = 1.0f;
+    FilterCoefficients toneFilter {};
+    FilterCoefficients formantLow {};
+    FilterCoefficients formantHigh {};
+
+    // Step state, written by the pattern player before the voices render.
+    bool stepActive = false;
+    bool stepGateOpen = true;
+    bool stepTrigger = false;
+    bool stepSlide = false;
+    int stepOffset = 0;
+    float stepAccent = 1.0f;
+    int stepIndex = -1;
+
+    PatternClock clock {};
+};
+
+} // namespace kel
