@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "Controls.h"
+#include "Patterns.h"
+#include "Presets.h"
+
+namespace
+{
+
+// Every field of two records, exactly; names the first that differs.
+void expectSameRecord(const kel::Controls& a, const kel::Controls& b, const std::string& what)
+{
+    EXPECT_EQ(a.x, b.x) << what;
+    EXPECT_EQ(a.y, b.y) << what;
+    EXPECT_EQ(a.matter, b.matter) << what;
+    EXPECT_EQ(a.alien, b.alien) << what;
+    EXPECT_EQ(a.motion, b.motion) << what;
+    EXPECT_EQ(a.bloom, b.bloom) << what;
+    EXPECT_EQ(a.space, b.space) << what;
+    EXPECT_EQ(a.gain, b.gain) << what;
+    EXPECT_EQ(a.seed, b.seed) << what;
+    EXPECT_EQ(a.depth, b.depth) << what;
+    EXPECT_EQ(a.resonator, b.resonator) << what;
+    EXPECT_EQ(a.shatter, b.shatter) << what;
+    EXPECT_EQ(a.halo, b.halo) << what;
+    EXPECT_EQ(a.engine, b.engine) << what;
+    EXPECT_EQ(a.weird, b.weird) << what;
+    EXPECT_EQ(a.acid, b.acid) << what;
+    EXPECT_EQ(a.stepGate, b.stepGate) << what;
+    EXPECT_EQ(a.tempo, b.tempo) << what;
+    EXPECT_EQ(a.pitchDepth, b.pitchDepth) << what;
+    EXPECT_EQ(a.modDepth, b.modDepth) << what;
+    EXPECT_EQ(a.vibrato, b.vibrato) << what;
+    EXPECT_EQ(a.pattern, b.pattern) << what;
+    EXPECT_EQ(a.chord, b.chord) << what;
+    EXPECT_EQ(a.pitchRoute, b.pitchRoute) << what;
+    EXPECT_EQ(a.modRoute, b.modRoute) << what;
+    EXPECT_EQ(a.bendRange, b.bendRange) << what;
+    EXPECT_EQ(a.sync, b.sync) << what;
+    EXPECT_EQ(a.genes, b.genes) << what;
+}
+
+bool inUnit(float v) { return v >= 0.0f && v <= 1.0f; }
+
+} // namespace
+
+TEST(FactoryTable, NamesCategoriesDescriptionsAndSeeds)
+{
+    const char* categoryNames[] = { "Atmospheres", "Glass & Keys", "Bass & Growls", "Vocal & Organic",
+                                    "Textures", "Pulses", "Plucks", "Alien FX", "Acid", "Stabs",
+                                    "Psytrance Loops" };
+    ASSERT_EQ(kel::categories.size(), 11u);
+    for (std::size_t i = 0; i < 11; ++i)
+        EXPECT_STREQ(kel::categories[i], categoryNames[i]);
+
+    struct Entry
+    {
+        int index;
+        const char* name;
+        const char* category;
+        const char* description;
+        int seed;
+    };
+    const Entry table[] = {
+        { 0, "Born Of Light", "Atmospheres", "Warm light, slow breath, a wide open sky.", 31 },
+        { 1, "Unremembered Home", "Atmospheres", "A dark place that still feels familiar.", 127 },
+        { 2, "Hydrogen Sea", "Atmospheres", "Bright currents beneath a drifting surface.", 239 },
+        { 3, "Before The Sun", "Atmospheres", "Soft particles with a shorter, intimate gesture.", 367 },
+        { 4, "Opal Horizon", "Atmospheres", "A long shimmering horizon with slow motion.", 503 },
+        { 5, "Aurora Entity", "Atmospheres", "An almost living pad with a foreign edge.", 691 },
+        { 6, "Quartz Heartbeat", "Glass & Keys", "Crystalline FM with a resonant heart.", 811 },
+        { 7, "Glass Language", "Glass & Keys", "Low, rounded chimes answering in echoes.", 1013 },
+        { 8, "Ion Rain", "Glass & Keys", "Bright metallic droplets and electric detail.", 1231 },
+        { 9, "Satellite Chimes", "Glass & Keys", "Fast glass notes with a defined decay.", 1451 },
+        { 10, "Celestial Music Box", "Glass & Keys", "A suspended, gently detuned bell choir.", 1663 },
+        { 11, "Fractured Halo", "Glass & Keys", "Inharmonic glass split into strange fragments.", 1877 },
+        { 12, "Gravity Teeth", "Bass & Growls", "A resonant creature with a heavy fundamental.", 2081 },
+        { 13, "Subterranean", "Bass & Growls", "Dark pressure and tightly controlled space.", 2293 },
+        { 14, "Chrome Predator", "Bass & Growls", "Bright folded harmonics with metallic teeth.", 2503 },
+        { 15, "Pulse Organism", "Bass & Growls", "A short bass impulse with a speaking filter.", 2711 },
+        { 16, "Magnetic Spine", "Bass & Growls", "Wide animated bass with a slow tail.", 2927 },
+        { 17, "Event Horizon", "Bass & Growls", "Aggressive FM and a tearing resonator.", 3137 },
+        { 18, "The Unspoken", "Vocal & Organic", "A synthetic vowel with a human memory.", 3347 },
+        { 19, "Mycelium Dream", "Vocal & Organic", "Muted organic formants under soft mist.", 3559 },
+        { 20, "Alien Lullaby", "Vocal & Organic", "Luminous vowels that seem to sing back.", 3769 },
+        { 21, "Breathing Stone", "Vocal & Organic", "A close, percussive whisper of resonance.", 3989 },
+        { 22, "Seraphim Signal", "Vocal & Organic", "A slow choir with suspended halo trails.", 4201 },
+        { 23, "Unknown Mother", "Vocal & Organic", "Unsettling vocal folds and metallic breath.", 4421 },
+        { 24, "Interstellar Dust", "Textures", "Soft noise and resonant grains of static.", 4637 },
+        { 25, "Vacuum Fossils", "Textures", "A dark, damped artifact from empty space.", 4847 },
+        { 26, "Meteor Skin", "Textures", "Brilliant noise and glassy particles.", 5059 },
+        { 27, "Quantum Pollen", "Textures", "Tiny bursts suspended inside a comb field.", 5273 },
+        { 28, "Nebula Weather", "Textures", "Slow noise clouds diffused into a halo.", 5483 },
+        { 29, "Broken Atmosphere", "Textures", "Rate-reduced fragments and unstable colour.", 5693 },
+        { 30, "Pulsar Messenger", "Pulses", "A living amplitude pattern and stereo repeats.", 5903 },
+        { 31, "Dark Matter Clock", "Pulses", "A low, shaded pulse inside a deep orbit.", 6113 },
+        { 32, "Photonic Circuit", "Pulses", "Bright rhythmic detail with folded edges.", 6323 },
+        { 33, "Synaptic Spark", "Pulses", "Short notes with quick rhythmic motion.", 6539 },
+        { 34, "Binary Garden", "Pulses", "A wider, slower pulse carried by space.", 6751 },
+        { 35, "Hyperdrive Organ", "Pulses", "An insistent ring-modulated engine.", 6967 },
+        { 36, "Relic Strings", "Plucks", "A tuned resonant pluck with a wooden memory.", 7187 },
+        { 37, "Moonbone", "Plucks", "A dark short string with a hollow centre.", 7393 },
+        { 38, "Starlight Harp", "Plucks", "Bright picked harmonics and crystal echoes.", 7603 },
+        { 39, "Microcosm", "Plucks", "Tiny dry notes made for close rhythmic play.", 7823 },
+        { 40, "Orbit Zither", "Plucks", "A delicate resonator with a long halo.", 8039 },
+        { 41, "Alien Koto", "Plucks", "A folded, inharmonic string from elsewhere.", 8243 },
+        { 42, "First Contact", "Alien FX", "A wide-spectrum organism with ring modulation.", 8461 },
+        { 43, "Black Star Nursery", "Alien FX", "A low resonant sound with a dark metallic throat.", 8669 },
+        { 44, "Unstable Portal", "Alien FX", "Brilliant FM, noise and chromatic pressure.", 8887 },
+        { 45, "Particle Collision", "Alien FX", "A fast, sharply shaped alien impact.", 9103 },
+        { 46, "Wormhole Memory", "Alien FX", "A spreading field of tuned and untuned fragments.", 9323 },
+        { 47, "Something Is Listening", "Alien FX", "The most extreme creature in the original library.", 9539 },
+        { 48, "Neural Acid", "Acid", "Resonant saw bass; mod wheel opens the tone.", 10009 },
+        { 49, "Chrome Spiral", "Acid", "Metallic acid pressure with tight envelope movement.", 10181 },
+        { 50, "Venom 303", "Acid", "Sharp nonlinear squelch and folded edges.", 10343 },
+        { 51, "Liquid Synapse", "Acid", "Fluid acid articulation with a short release.", 10513 },
+        { 52, "Alien Squelch", "Acid", "A stranger resonant throat with feedback colour.", 10687 },
+        { 53, "Goa Razor", "Acid", "Bright saw acid made for fast MIDI phrases.", 10853 },
+        { 54, "Rubber Prophet", "Acid", "Elastic resonant notes and animated harmonics.", 11027 },
+        { 55, "Psychic Corrosion", "Acid", "Heavy acid pressure on the edge of chaos.", 11197 },
+        { 56, "Chrome 303 Loop", "Acid", "Hold a root note for accented sixteen-step acid.", 11369 },
+        { 57, "Goa Slide Loop", "Acid", "Resting notes, octave slides and Goa intervals.", 11549 },
+        { 58, "Octave Razor Loop", "Acid", "An octave-driven acid sequence.", 11717 },
+        { 59, "Spiral Acid Loop", "Acid", "Ascending and falling minor acid gestures.", 11887 },
+        { 60, "Rubber Neuron Loop", "Acid", "Rubbery syncopated acid with gaps.", 12049 },
+        { 61, "Venom Steps Loop", "Acid", "Chromatic pressure and accented slides.", 12211 },
+        { 62, "Liquid Triplets Loop", "Acid", "A sixteen-step triplet acid cycle.", 12391 },
+        { 63, "Mind Coil Loop", "Acid", "Wide interval acid with living gaps.", 12553 },
+        { 64, "Neon Stab", "Stabs", "Short minor chord with a punchy envelope.", 12721 },
+        { 65, "Alien Brass", "Stabs", "A suspended synthetic brass hit.", 12899 },
+        { 66, "Glass Jaw", "Stabs", "A bright dominant chord with sharp impact.", 13063 },
+        { 67, "Hyperdrive Chord", "Stabs", "A detuned minor stab for fast patterns.", 13229 },
+        { 68, "Dark Forest Hit", "Stabs", "A hollow suspended chord from the trees.", 13411 },
+        { 69, "Orbit Minor", "Stabs", "A seventh-coloured stab with echo space.", 13577 },
+        { 70, "Stellar Suspense", "Stabs", "A tight minor chord with alien motion.", 13751 },
+        { 71, "Psy Chord Blade", "Stabs", "A bright suspended blade of sound.", 13921 },
+        { 72, "Chrome Organ Hit", "Stabs", "Seventh chord folded into metallic colour.", 14087 },
+        { 73, "Quantum Brass", "Stabs", "Resonant minor brass with a strange edge.", 14251 },
+        { 74, "Fractal Stab", "Stabs", "A suspended chord under phase feedback.", 14431 },
+        { 75, "Neural Pressure", "Stabs", "A seventh stab with nervous harmonics.", 14591 },
+        { 76, "Acidic Chord", "Stabs", "Minor chord touched by nonlinear acid filtering.", 14759 },
+        { 77, "Binary Punch", "Stabs", "A short suspended electronic punch.", 14929 },
+        { 78, "Retro Future Hit", "Stabs", "Seventh chord with a retro alien character.", 15101 },
+        { 79, "Wormhole Stab", "Stabs", "A warped minor chord with a quick tail.", 15277 },
+        { 80, "Rolling Entity", "Psytrance Loops", "Hold a note for a rolling psy phrase.", 15443 },
+        { 81, "Forest Ticks", "Psytrance Loops", "Syncopated insect-like notes and rests.", 15619 },
+        { 82, "Quantum Gallop", "Psytrance Loops", "An accented galloping pitch cycle.", 15791 },
+        { 83, "Psy Circuit", "Psytrance Loops", "A chord-coloured psychedelic circuit.", 15959 },
+        { 84, "Triplet Prism", "Psytrance Loops", "A sixteen-step triplet mutation loop.", 16127 },
+        { 85, "Insect Language", "Psytrance Loops", "Rests, octave jumps and synthetic chatter.", 16301 },
+        { 86, "Fractal Engine", "Psytrance Loops", "A rising interval machine with nonlinear tone.", 16477 },
+        { 87, "Darkprog Pulse", "Psytrance Loops", "A spaced dark-progressive rolling sequence.", 16649 },
+        { 88, "Alien Morse", "Psytrance Loops", "Gapped coded notes with a foreign voice.", 16811 },
+        { 89, "Hyperdimensional", "Psytrance Loops", "Large interval jumps across an unstable tone.", 16993 },
+        { 90, "Synaptic Cascade", "Psytrance Loops", "A cascading psychedelic note pattern.", 17159 },
+        { 91, "Warp Drive", "Psytrance Loops", "Octave pressure and slide into hyperspace.", 17327 },
+        { 92, "Bioluminescent", "Psytrance Loops", "A luminous minor sequence with alien feedback.", 17509 },
+        { 93, "Broken Euclid", "Psytrance Loops", "Irregular gaps inside a repeating cycle.", 17669 },
+        { 94, "Clockwork Shaman", "Psytrance Loops", "Accented triplet ritual with pitch slides.", 17839 },
+        { 95, "Event Spiral", "Psytrance Loops", "An extreme interval loop at the galaxy edge.", 18013 },
+    };
+    ASSERT_EQ(kel::presets.size(), 96u);
+    ASSERT_EQ(sizeof table / sizeof table[0], 96u);
+    for (const Entry& e : table)
+    {
+        const kel::Preset& p = kel::presets[static_cast<std::size_t>(e.index)];
+        EXPECT_STREQ(p.name, e.name) << "sound " << e.index;
+        EXPECT_STREQ(p.category, e.category) << "sound " << e.index;
+        EXPECT_STREQ(p.description, e.description) << "sound " << e.index;
+        EXPECT_EQ(p.seed, e.seed) << "sound " << e.index;
+        // The table is ordered by category: six sounds each, then sixteen each.
+        const int category = e.index < 48 ? e.index / 6 : 8 + (e.index - 48) / 16;
+        EXPECT_STREQ(p.category, kel::categories[static_cast<std::size_t>(category)]) << "sound " << e.index;
+        EXPECT_EQ(kel::presetControls(e.index).seed, e.seed) << "sound " << e.index;
+    }
+}
+
+TEST(FactoryTable, IndicesOutsideTheTableClampToItsEnds)
+{
+    expectSameRecord(kel::presetControls(-5), kel::presetControls(0), "-5");
+    expectSameRecord(kel::presetControls(INT_MIN), kel::presetControls(0), "INT_MIN");
+    expectSameRecord(kel::presetControls(96), kel::presetControls(95), "96");
+    expectSameRecord(kel::presetControls(200), kel::presetControls(95), "200");
+    expectSameRecord(kel::presetControls(INT_MAX), kel::presetControls(95), "INT_MAX");
+}
+
+TEST(FactoryTable, EveryRecordStaysWithinItsRanges)
+{
+    for (int i = 0; i < 96; ++i)
+    {
+        const kel::Controls c = kel::presetControls(i);
+        SCOPED_TRACE("sound " + std::to_string(i));
+        for (float v : { c.matter, c.alien, c.motion, c.bloom, c.space, c.resonator, c.shatter, c.halo, c.weird,
+                         c.acid, c.modDepth })
+            EXPECT_TRUE(inUnit(v)) << v;
+        for (int g = 0; g < 24; ++g)
+            EXPECT_TRUE(inUnit(c.genes[g])) << "gene " << g << " = " << c.genes[g];
+        EXPECT_GE(c.stepGate, 0.35f);
+        EXPECT_LE(c.stepGate, 0.63f);
+        EXPECT_GE(c.tempo, 144.0f);
+        EXPECT_LE(c.tempo, 152.0f);
+        EXPECT_GE(c.pattern, 0);
+        EXPECT_LE(c.pattern, 24);
+        EXPECT_GE(c.chord, 0);
+        EXPECT_LE(c.chord, 3);
+        EXPECT_GE(c.modRoute, 0);
+        EXPECT_LE(c.modRoute, 6);
+        EXPECT_TRUE(c.bendRange == 2 || c.bendRange == 12);
+        // Every sound starts at the galaxy centre on the current engine.
+        EXPECT_EQ(c.x, 0.5f);
+        EXPECT_EQ(c.y, 0.5f);
+        EXPECT_EQ(c.gain, 0.65f);
+        EXPECT_EQ(c.depth, 1.0f);
+        EXPECT_EQ(c.engine, 1);
+        EXPECT_TRUE(c.sync);
+        EXPECT_EQ(c.pitchDepth, 1.0f);
+        EXPECT_EQ(c.vibrato, 0.0f);
+        EXPECT_EQ(c.pitchRoute, 0);
+    }
+}
+
+TEST(FactoryTable, LoopSoundsPlayTheirNamesakePatterns)
+{
+    for (int i = 0; i < 96; ++i)
+    {
+        const kel::Controls c = kel::presetControls(i);
+        const std::string name = kel::presets[static_cast<std::size_t>(i)].name;
+        if ((i >= 56 && i < 64) || i >= 80)
+        {
+            ASSERT_GE(c.pattern, 1) << name;
+            ASSERT_LE(c.pattern, 24) << name;
+            std::string expected = name;
+            if (i < 64)
+                expected = name.substr(0, name.size() - std::string(" Loop").size());
+            EXPECT_EQ(kel::patterns[static_cast<std::size_t>(c.pattern - 1)].name, expected) << name;
+        }
+        else
+            EXPECT_EQ(c.pattern, 0) << name;
+    }
+}
+
+TEST(FactoryTable, FirstSoundIsTheDefaultCoreAtAtmosphereSettings)
+{
+    kel::Controls expected;
+    expected.matter = 0.55f;
+    expected.alien = 0.22f;
+    expected.motion = 0.2f;
+    expected.bloom = 0.72f;
+    expected.space = 0.32f;
+    expected.resonator = 0.2f;
+    expected.shatter = 0.0f;
+    expected.halo = 0.6f;
+    expected.seed = 31;
+    expectSameRecord(kel::presetControls(0), expected, "sound 0");
+    EXPECT_EQ(kel::presetControls(0).genes, kel::Controls {}.genes);
+}
+
+TEST(FactoryTable, CategoryVariantsKnownValues)
+{
+    const kel::Controls glass = kel::presetControls(7); // variant 1 of Glass & Keys
+    EXPECT_FLOAT_EQ(glass.matter, 0.403f);
+    EXPECT_EQ(glass.halo, 0.27f * 0.6f);
+    EXPECT_GT(glass.halo, 0.162f); // the single-precision product, not the nearest float to 0.162
+    EXPECT_EQ(glass.genes[8], kel::makeCore(1, 1013)[8] * 0.72f);
+    EXPECT_EQ(glass.genes[23], kel::makeCore(1, 1013)[23] * 0.65f);
+
+    const kel::Controls broken = kel::presetControls(29); // variant 5 of Textures
+    EXPECT_EQ(broken.shatter, 0.48f);
+    EXPECT_EQ(broken.alien, 0.87f);
+    EXPECT_EQ(broken.resonator, 0.61f);
+    EXPECT_EQ(kel::presetControls(5).shatter, 0.14f); // variant 5 in the first half
+
+    const kel::Controls close = kel::presetControls(21); // variant 3 of Vocal & Organic
+    EXPECT_EQ(close.genes[11], 0.0f);
+    EXPECT_EQ(close.genes[12], 0.14f);
+    EXPECT_EQ(close.genes[13], 0.015f);
+    EXPECT_EQ(close.genes[14], 0.13f);
+    EXPECT_EQ(close.bloom, 0.04f);
+}
+
+TEST(FactoryTable, NeuralAcid)
+{
+    const kel::Controls c = kel::presetControls(48);
+    const struct { const char* field; float actual, expected; } fields[] = {
+        { "matter", c.matter, 0.3f }, { "alien", c.alien, 0.3f },   { "motion", c.motion, 0.15f },
+        { "bloom", c.bloom, 0.055f }, { "space", c.space, 0.15f },  { "resonator", c.resonator, 0.18f },
+        { "shatter", c.shatter, 0.0f }, { "halo", c.halo, 0.12f }, { "weird", c.weird, 0.2f },
+        { "acid", c.acid, 1.0f },     { "modDepth", c.modDepth, 0.9f },
+    };
+    for (const auto& f : fields)
+        EXPECT_FLOAT_EQ(f.actual, f.expected) << f.field;
+    EXPECT_EQ(c.modRoute, 3);
+    EXPECT_EQ(c.bendRange, 12);
+    EXPECT_EQ(c.pattern, 0);
+    EXPECT_EQ(c.chord, 0);
+    EXPECT_EQ(c.seed, 10009);
+
+    const float genes[24] = { 0.080000f, 0.900000f, 0.250000f, 0.008000f, 0.040562f, 0.100000f,
+                              0.180000f, 0.060000f, 0.400000f, 0.680000f, 0.183821f, 0.000000f,
+                              0.140000f, 0.025000f, 0.130000f, 0.189776f, 0.030000f, 0.071536f,
+                              0.445237f, 0.223858f, 0.000000f, 0.000000f, 0.031058f, 0.020000f };
+    for (int i = 0; i < 24; ++i)
+        EXPECT_NEAR(c.genes[i], genes[i], 5.0e-7) << "gene " << i;
+}
+
+TEST(FactoryTable, StabAndLoopKnownValues)
+{
+    const kel::Controls jaw = kel::presetControls(66); // "Glass Jaw"
+    EXPECT_EQ(jaw.chord, 3);
+    EXPECT_FLOAT_EQ(jaw.matter, 0.64f);
+    EXPECT_FLOAT_EQ(jaw.alien, 0.354f);
+    EXPECT_FLOAT_EQ(jaw.weird, 0.276f);
+    EXPECT_EQ(jaw.modRoute, 1);
+    EXPECT_EQ(jaw.bendRange, 2);
+    EXPECT_EQ(jaw.acid, 0.0f);
+    EXPECT_EQ(kel::presetControls(72).acid, 0.18f); // second half of the stabs
+
+    const kel::Controls circuit = kel::presetControls(83); // "Psy Circuit"
+    EXPECT_EQ(circuit.pattern, 12);
+    EXPECT_EQ(circuit.tempo, 150.0f);
+    EXPECT_FLOAT_EQ(circuit.stepGate, 0.47f);
+    EXPECT_FLOAT_EQ(circuit.shatter, 0.3f);
+    EXPECT_FLOAT_EQ(circuit.weird, 0.54f);
+    EXPECT_EQ(circuit.acid, 0.65f);
+    EXPECT_EQ(circuit.chord, 2);
+    EXPECT_EQ(circuit.modRoute, 4);
+    EXPECT_EQ(circuit.bendRange, 12);
+    EXPECT_EQ(kel::presetControls(81).acid, 0.0f);
+    EXPECT_EQ(kel::presetControls(81).chord, 0);
+}
