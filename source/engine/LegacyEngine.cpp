@@ -1,0 +1,305 @@
+#include "LegacyEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Hash.h"
+
+namespace kellegacy
+{
+
+namespace
+{
+
+constexpr double twoPi = 6.283185307179586;
+constexpr double halfPi = 1.5707963267948966;
+constexpr float twoPiF = 6.2831855f;
+constexpr int traitRefreshInterval = 32;
+constexpr float traitGlide = 0.025f;
+constexpr float freeThreshold = 0.00003f;
+
+// Limits to [0, 1]; NaN becomes 0 so that a bad value cannot poison the
+// glided state for good.
+float unit(float v) noexcept
+{
+    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+}
+
+Controls sanitized(const Controls& c) noexcept
+{
+    Controls s;
+    s.x = unit(c.x);
+    s.y = unit(c.y);
+    s.matter = unit(c.matter);
+    s.alien = unit(c.alien);
+    s.motion = unit(c.motion);
+    s.bloom = unit(c.bloom);
+    s.space = unit(c.space);
+    s.gain = unit(c.gain);
+    s.seed = c.seed;
+    return s;
+}
+
+float limitBend(float semitones) noexcept
+{
+    return semitones > -Engine::maxBend ? (semitones < Engine::maxBend ? semitones : Engine::maxBend)
+                                        : (semitones <= -Engine::maxBend ? -Engine::maxBend : 0.0f);
+}
+
+} // namespace
+
+Controls fromControls(const kel::Controls& c) noexcept
+{
+    Controls r;
+    r.x = c.x;
+    r.y = c.y;
+    r.matter = c.matter;
+    r.alien = c.alien;
+    r.motion = c.motion;
+    r.bloom = c.bloom;
+    r.space = c.space;
+    r.gain = c.gain;
+    r.seed = c.seed;
+    return r;
+}
+
+Traits galaxyTraits(float x, float y, int seed) noexcept
+{
+    const auto seedBits = static_cast<std::uint32_t>(seed);
+    Traits weighted {};
+    float weightSum = 0.0f;
+    for (int k = 0; k < 8; ++k)
+    {
+        const double theta = k * twoPi / 8.0 - halfPi;
+        const float starX = 0.5f + 0.39f * static_cast<float>(std::cos(theta));
+        const float starY = 0.5f + 0.39f * static_cast<float>(std::sin(theta));
+        const float dx = x - starX;
+        const float dy = y - starY;
+        const float d = dx * dx + 0.018f + dy * dy;
+        const float w = 1.0f / (d * d);
+        weightSum += w;
+        for (int j = 1; j <= 6; ++j)
+            weighted[j - 1] += w * kel::unitHash(seedBits, static_cast<std::uint32_t>(k + 1), static_cast<std::uint32_t>(j));
+    }
+    Traits t;
+    for (int j = 0; j < 6; ++j)
+        t[j] = weighted[j] / weightSum;
+    return t;
+}
+
+float bendSemitones(int bendRange, float wheel, float pitchDepth) noexcept
+{
+    return limitBend(static_cast<float>(bendRange) * wheel * pitchDepth);
+}
+
+Engine::Engine()
+{
+    setCoefficients();
+    reset();
+    snap(Controls {});
+}
+
+void Engine::setCoefficients() noexcept
+{
+    sampleRateF = static_cast<float>(sampleRate);
+    glideCoefficient = 1.0f - std::exp(-1.0f / (0.025f * sampleRateF));
+    leftTap = static_cast<std::size_t>(0.271 * sampleRate);
+    rightTap = static_cast<std::size_t>(0.389 * sampleRate);
+}
+
+void Engine::prepare(double newSampleRate)
+{
+    sampleRate = newSampleRate >= 8000.0 ? (newSampleRate <= 192000.0 ? newSampleRate : 192000.0) : 8000.0;
+    setCoefficients();
+    const auto length = static_cast<std::size_t>(sampleRate * 0.73) + 1;
+    leftDelay.assign(length, 0.0f);
+    rightDelay.assign(length, 0.0f);
+    writeIndex = 0;
+    wobblePhase = 0.0;
+}
+
+void Engine::noteOn(int note, int channel, float velocity) noexcept
+{
+    if (note < 0 || note > 127 || channel < 1 || channel > channelCount)
+        return;
+
+    int slot = -1;
+    for (int i = 0; i < voiceCount && slot < 0; ++i)
+        if (voices[i].note < 0)
+            slot = i;
+    if (slot < 0)
+    {
+        slot = 0;
+        for (int i = 1; i < voiceCount; ++i)
+            if (voices[i].age < voices[slot].age)
+                slot = i;
+    }
+
+    Voice& v = voices[slot];
+    v.note = note;
+    v.channel = channel;
+    v.env = 0.0f;
+    v.filter = 0.0f;
+    v.carrierPhase = 0.0;
+    v.modPhase = 0.0;
+    v.gate = true;
+    v.velocity = unit(velocity);
+    noteCounter += 1;
+    v.age = noteCounter;
+}
+
+void Engine::noteOff(int note, int channel) noexcept
+{
+    if (note < 0)
+        return;
+    for (Voice& v : voices)
+        if (v.note == note && v.channel == channel)
+            v.gate = false;
+}
+
+void Engine::reset() noexcept
+{
+    voices.fill(Voice {});
+    sustain.fill(false);
+    bend.fill(0.0f);
+    std::fill(leftDelay.begin(), leftDelay.end(), 0.0f);
+    std::fill(rightDelay.begin(), rightDelay.end(), 0.0f);
+    writeIndex = 0;
+    wobblePhase = 0.0;
+    tickCount = 0;
+    noteCounter = 0;
+}
+
+void Engine::snap(const Controls& c) noexcept
+{
+    smooth = sanitized(c);
+    traits = galaxyTraits(smooth.x, smooth.y, smooth.seed);
+    tickCount = 0;
+}
+
+int Engine::activeVoices() const noexcept
+{
+    int n = 0;
+    for (const Voice& v : voices)
+        if (v.note >= 0)
+            ++n;
+    return n;
+}
+
+std::pair<float, float> Engine::tick(const Controls& record) noexcept
+{
+    const Controls c = sanitized(record);
+
+    const float g = glideCoefficient;
+    smooth.x += (c.x - smooth.x) * g;
+    smooth.y += (c.y - smooth.y) * g;
+    smooth.matter += (c.matter - smooth.matter) * g;
+    smooth.alien += (c.alien - smooth.alien) * g;
+    smooth.motion += (c.motion - smooth.motion) * g;
+    smooth.bloom += (c.bloom - smooth.bloom) * g;
+    smooth.space += (c.space - smooth.space) * g;
+    smooth.gain += (c.gain - smooth.gain) * g;
+    smooth.seed = c.seed;
+
+    if (tickCount % traitRefreshInterval == 0)
+    {
+        const Traits target = galaxyTraits(c.x, c.y, c.seed);
+        for (int j = 0; j < 6; ++j)
+            traits[j] += (target[j] - traits[j]) * traitGlide;
+    }
+    ++tickCount;
+
+    const float matter = smooth.matter;
+    const float alien = smooth.alien;
+    const float motion = smooth.motion;
+    const float bloom = smooth.bloom;
+    const float space = smooth.space;
+    const float gain = smooth.gain;
+
+    wobblePhase += (4.0 * static_cast<double>(motion) + 0.06) * twoPi / sampleRate;
+    if (wobblePhase > twoPi)
+        wobblePhase -= twoPi;
+
+    // Everything below depends only on the glided controls and traits, so it
+    // is worked out once per sample rather than once per voice.
+    const float attack = std::exp(-1.0f / ((1.6f * (bloom * bloom) + 0.003f) * sampleRateF));
+    const float release = std::exp(-1.0f / ((2.8f * bloom + 0.035f) * sampleRateF));
+    const double modRatio = std::round(5.0 * static_cast<double>(traits[0])) + 1.0
+                            + 2.7 * static_cast<double>(traits[1]) * static_cast<double>(alien);
+    const double frequencyLimit = 0.22 * sampleRate;
+    const double index = static_cast<double>((4.0f * traits[2] + 0.12f) * matter * (0.35f + alien));
+    const double subDepth = static_cast<double>(traits[3]);
+    const float blend = traits[4] * matter;
+    const float foldGain = 5.0f * alien + 1.0f;
+    const float foldMix = 0.7f * alien;
+    const float cutoff = std::min(250.0f + 15000.0f * (matter * matter), 0.2f * sampleRateF);
+    const float filterGain = 1.0f - std::exp(-twoPiF * cutoff / sampleRateF);
+    const float panTwist = 6.0f * traits[5];
+
+    float sumL = 0.0f;
+    float sumR = 0.0f;
+    for (Voice& v : voices)
+    {
+        if (v.note < 0)
+            continue;
+
+        if (v.gate || sustain[static_cast<std::size_t>(v.channel - 1)])
+        {
+            v.env += (1.0f - v.env) * (1.0f - attack);
+        }
+        else
+        {
+            v.env *= release;
+            if (v.env < freeThreshold)
+            {
+                v.note = -1;
+                continue;
+            }
+        }
+
+        const double semitones = static_cast<double>(v.note - 69) + static_cast<double>(limitBend(bend[static_cast<std::size_t>(v.channel - 1)]));
+        double f0 = 440.0 * std::pow(2.0, semitones / 12.0)
+                    * (1.0 + 0.004 * static_cast<double>(motion) * std::sin(static_cast<double>(v.note) + wobblePhase));
+        double fm = f0 * modRatio;
+        f0 = std::min(f0, frequencyLimit);
+        fm = std::min(fm, frequencyLimit);
+
+        v.carrierPhase += twoPi * f0 / sampleRate;
+        if (v.carrierPhase > twoPi)
+            v.carrierPhase -= twoPi;
+        v.modPhase += twoPi * fm / sampleRate;
+        if (v.modPhase > twoPi)
+            v.modPhase -= twoPi;
+
+        const double s1 = std::sin(v.carrierPhase + index * std::sin(v.modPhase));
+        const double s2 = std::sin(2.0 * v.carrierPhase + subDepth * std::sin(0.5 * v.modPhase));
+        const float osc = (1.0f - blend) * static_cast<float>(s1) + blend * static_cast<float>(s2);
+
+        const float folded = std::sin(foldGain * osc);
+        const float mix = foldMix * folded + (1.0f - foldMix) * osc;
+
+        v.filter += (mix - v.filter) * filterGain;
+
+        const float p = 0.5f + 0.36f * std::sin(1.7f * static_cast<float>(v.note) + panTwist);
+        const float out = v.env * v.filter * v.velocity * 0.095f;
+        sumL += std::sqrt(1.0f - p) * out;
+        sumR += std::sqrt(p) * out;
+    }
+
+    if (leftDelay.empty())
+        return { 0.0f, 0.0f };
+
+    const std::size_t n = leftDelay.size();
+    const std::size_t w = writeIndex;
+    const float a = leftDelay[(n - leftTap + w) % n];
+    const float b = rightDelay[(n - rightTap + w) % n];
+    leftDelay[w] = 0.52f * b + sumL;
+    rightDelay[w] = 0.52f * a + sumR;
+    writeIndex = (w + 1) % n;
+
+    const float dry = 1.0f - 0.25f * space;
+    const float wet = 0.8f * space;
+    return { std::tanh((wet * a + dry * sumL) * gain), std::tanh((wet * b + dry * sumR) * gain) };
+}
+
+} // namespace kellegacy
