@@ -116,7 +116,7 @@ namespace
 
 inline float cap(float v) noexcept { return std::min(std::max(v, 0.0f), 1.0f); }
 
-inline float f(int v) noexcept { return static_cast<float>(v); }
+inline float real(int v) noexcept { return static_cast<float>(v); }
 
 // Macro and effect settings shared by the six sounds of each of the first eight categories.
 struct CategoryBase
@@ -210,31 +210,31 @@ void makeGroupSound(Controls& c, int index) noexcept
     g = makeCore(groupProfiles[group], c.seed);
     g[0] = 0.08f;
     g[1] = 0.9f;
-    g[2] = 0.13f * f(q) + 0.25f;
+    g[2] = 0.13f * real(q) + 0.25f;
     g[3] = 0.008f;
-    g[5] = 0.015f * f(n) + 0.1f;
+    g[5] = 0.015f * real(n) + 0.1f;
     g[7] = 0.06f;
     g[11] = 0.0f;
-    g[12] = 0.035f * f(q) + 0.14f;
+    g[12] = 0.035f * real(q) + 0.14f;
     g[13] = 0.025f;
     g[14] = 0.13f;
     g[16] = 0.03f;
 
-    c.matter = 0.035f * f(e) + 0.3f;
-    c.alien = 0.027f * f(n) + 0.3f;
+    c.matter = 0.035f * real(e) + 0.3f;
+    c.alien = 0.027f * real(n) + 0.3f;
     c.motion = 0.15f;
     c.bloom = 0.055f;
     c.space = 0.15f;
     c.halo = 0.12f;
     c.resonator = 0.18f;
     c.shatter = 0.0f;
-    c.weird = 0.038f * f(n) + 0.2f;
+    c.weird = 0.038f * real(n) + 0.2f;
 
     if (group == 0)
     {
         g[6] = 0.18f;
         g[8] = 0.4f;
-        g[9] = 0.016f * f(n) + 0.68f;
+        g[9] = 0.016f * real(n) + 0.68f;
         g[23] = 0.02f;
         c.acid = 1.0f;
         c.modDepth = 0.9f;
@@ -244,10 +244,10 @@ void makeGroupSound(Controls& c, int index) noexcept
     }
     else if (group == 1)
     {
-        g[8] = 0.03f * f(n % 6) + 0.62f;
-        g[9] = 0.08f * f(n % 5) + 0.3f;
+        g[8] = 0.03f * real(n % 6) + 0.62f;
+        g[9] = 0.08f * real(n % 5) + 0.3f;
         g[15] = 0.68f;
-        c.matter = 0.07f * f(n % 5) + 0.5f;
+        c.matter = 0.07f * real(n % 5) + 0.5f;
         c.chord = n % 3 + 1;
         c.halo = 0.25f;
         c.space = 0.22f;
@@ -257,23 +257,23 @@ void makeGroupSound(Controls& c, int index) noexcept
     }
     else
     {
-        g[3] = 0.035f * f(q) + 0.025f;
-        g[4] = 0.04f * f(n) + 0.2f;
-        g[5] = 0.1f * f(n % 6) + 0.25f;
-        g[6] = 0.08f * f(n % 6) + 0.3f;
-        g[7] = 0.1f * f(n % 5) + 0.25f;
-        g[8] = 0.07f * f(n % 5) + 0.6f;
-        g[9] = 0.08f * f(n % 5) + 0.5f;
+        g[3] = 0.035f * real(q) + 0.025f;
+        g[4] = 0.04f * real(n) + 0.2f;
+        g[5] = 0.1f * real(n % 6) + 0.25f;
+        g[6] = 0.08f * real(n % 6) + 0.3f;
+        g[7] = 0.1f * real(n % 5) + 0.25f;
+        g[8] = 0.07f * real(n % 5) + 0.6f;
+        g[9] = 0.08f * real(n % 5) + 0.5f;
         g[13] = 0.12f;
-        g[16] = 0.08f * f(q) + 0.12f;
+        g[16] = 0.08f * real(q) + 0.12f;
         c.pattern = n + 9;
         c.matter = 0.58f;
         c.alien = 0.65f;
-        c.tempo = 2.0f * f(n % 5) + 144.0f;
-        c.stepGate = 0.04f * f(e) + 0.35f;
+        c.tempo = 2.0f * real(n % 5) + 144.0f;
+        c.stepGate = 0.04f * real(e) + 0.35f;
         c.resonator = 0.25f;
-        c.weird = 0.03f * f(n) + 0.45f;
-        c.shatter = 0.06f * f(q) + 0.12f;
+        c.weird = 0.03f * real(n) + 0.45f;
+        c.shatter = 0.06f * real(q) + 0.12f;
         c.acid = n % 3 == 0 ? 0.65f : 0.0f;
         c.chord = q == 3 ? 2 : 0; // Suspended
         c.modDepth = 0.65f;
