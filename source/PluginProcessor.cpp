@@ -1,0 +1,196 @@
+#include "PluginProcessor.h"
+
+#include "Wheels.h"
+
+#include <cmath>
+
+namespace
+{
+
+std::atomic<float>* rawValue(juce::AudioProcessorValueTreeState& tree, const char* id)
+{
+    auto* p = tree.getRawParameterValue(id);
+    jassert(p != nullptr);
+    return p;
+}
+
+int truncated(const std::atomic<float>* p) noexcept
+{
+    return static_cast<int>(p->load());
+}
+
+} // namespace
+
+KelvatroProcessor::KelvatroProcessor()
+    : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters(*this, nullptr, juce::Identifier("KELVATRO_V1"), layout())
+{
+    raw.x = rawValue(parameters, "x");
+    raw.y = rawValue(parameters, "y");
+    raw.matter = rawValue(parameters, "matter");
+    raw.alien = rawValue(parameters, "alien");
+    raw.motion = rawValue(parameters, "motion");
+    raw.bloom = rawValue(parameters, "bloom");
+    raw.space = rawValue(parameters, "space");
+    raw.gain = rawValue(parameters, "gain");
+    raw.seed = rawValue(parameters, "seed");
+    raw.depth = rawValue(parameters, "depth");
+    raw.resonator = rawValue(parameters, "resonator");
+    raw.shatter = rawValue(parameters, "shatter");
+    raw.halo = rawValue(parameters, "halo");
+    raw.engine = rawValue(parameters, "engine");
+    raw.factory = rawValue(parameters, "factory");
+    raw.weird = rawValue(parameters, "weird");
+    raw.acid = rawValue(parameters, "acid");
+    raw.stepGate = rawValue(parameters, "stepGate");
+    raw.tempo = rawValue(parameters, "tempo");
+    raw.pitchDepth = rawValue(parameters, "pitchDepth");
+    raw.modDepth = rawValue(parameters, "modDepth");
+    raw.vibrato = rawValue(parameters, "vibrato");
+    raw.pattern = rawValue(parameters, "pattern");
+    raw.chord = rawValue(parameters, "chord");
+    raw.pitchRoute = rawValue(parameters, "pitchRoute");
+    raw.modRoute = rawValue(parameters, "modRoute");
+    raw.bendRange = rawValue(parameters, "bendRange");
+    raw.sync = rawValue(parameters, "sync");
+    for (int i = 0; i < kel::geneCount; ++i)
+        raw.genes[static_cast<size_t>(i)] = parameters.getRawParameterValue(kelparams::geneId(i));
+
+    for (auto* scopeEntry = scope.begin(); scopeEntry != scope.end(); ++scopeEntry)
+        scopeEntry->store(0.0f, std::memory_order_relaxed);
+
+    defaultState = parameters.copyState();
+    loadFactoryPreset(startupSound, false);
+
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
+        {
+            parameterIds.add(ranged->getParameterID());
+            parameters.addParameterListener(ranged->getParameterID(), this);
+        }
+}
+
+KelvatroProcessor::~KelvatroProcessor()
+{
+    for (const auto& id : parameterIds)
+        parameters.removeParameterListener(id, this);
+}
+
+const juce::String KelvatroProcessor::getName() const
+{
+    return "KELVATRO";
+}
+
+void KelvatroProcessor::releaseResources()
+{
+}
+
+bool KelvatroProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    if (!layouts.getMainInputChannelSet().isDisabled())
+        return false;
+
+    const auto out = layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono();
+}
+
+kel::Controls KelvatroProcessor::controls() const noexcept
+{
+    kel::Controls c;
+    c.x = raw.x->load();
+    c.y = raw.y->load();
+    c.matter = raw.matter->load();
+    c.alien = raw.alien->load();
+    c.motion = raw.motion->load();
+    c.bloom = raw.bloom->load();
+    c.space = raw.space->load();
+    c.gain = raw.gain->load();
+    c.seed = truncated(raw.seed);
+    c.depth = raw.depth->load();
+    c.resonator = raw.resonator->load();
+    c.shatter = raw.shatter->load();
+    c.halo = raw.halo->load();
+    c.engine = truncated(raw.engine);
+    c.weird = raw.weird->load();
+    c.acid = raw.acid->load();
+    c.stepGate = raw.stepGate->load();
+    c.tempo = raw.tempo->load();
+    c.pitchDepth = raw.pitchDepth->load();
+    c.modDepth = raw.modDepth->load();
+    c.vibrato = raw.vibrato->load();
+    c.pattern = truncated(raw.pattern);
+    c.chord = truncated(raw.chord);
+    c.pitchRoute = truncated(raw.pitchRoute);
+    c.modRoute = truncated(raw.modRoute);
+    c.bendRange = truncated(raw.bendRange);
+    c.sync = raw.sync->load() >= 0.5f;
+    for (size_t i = 0; i < c.genes.size(); ++i)
+        c.genes[i] = raw.genes[i]->load();
+    return c;
+}
+
+kel::Controls KelvatroProcessor::visualControls() const noexcept
+{
+    return kel::applyWheels(controls(), pitchShown.load(), modShown.load());
+}
+
+void KelvatroProcessor::parameterChanged(const juce::String&, float)
+{
+    soundModified.store(true);
+}
+
+void KelvatroProcessor::writeParameter(const juce::String& id, float value, bool gesture)
+{
+    auto* p = parameters.getParameter(id);
+    if (p == nullptr)
+        return;
+
+    if (gesture)
+        p->beginChangeGesture();
+    p->setValueNotifyingHost(p->convertTo0to1(value));
+    if (gesture)
+        p->endChangeGesture();
+}
+
+void KelvatroProcessor::resetControllers() noexcept
+{
+    channelBend.fill(0.0f);
+    channelMod.fill(0.0f);
+    latestBendChannel = 0;
+    latestModChannel = 0;
+    pitchShown.exchange(0.0f);
+    modShown.exchange(0.0f);
+    screenPitchChanged.store(false);
+    screenModChanged.store(false);
+}
+
+void KelvatroProcessor::applyChannelBend(const kel::Controls& c, int channelIndex) noexcept
+{
+    const auto k = static_cast<size_t>(channelIndex);
+    if (c.pitchRoute != 0)
+    {
+        // Routed elsewhere, the pitch wheel acts only through applyWheels.
+        legacy.bend[k] = 0.0f;
+        engine.bendRatio[k] = 1.0f;
+        return;
+    }
+    const float s = static_cast<float>(c.bendRange) * channelBend[k] * c.pitchDepth;
+    legacy.bend[k] = juce::jlimit(-kellegacy::Engine::maxBend, kellegacy::Engine::maxBend, s);
+    engine.bendRatio[k] = std::exp2(juce::jlimit(-48.0f, 48.0f, s) / 12.0f);
+}
+
+void KelvatroProcessor::applyBends(const kel::Controls& c) noexcept
+{
+    for (int k = 0; k < channelCount; ++k)
+        applyChannelBend(c, k);
+}
+
+juce::AudioProcessorEditor* KelvatroProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new KelvatroProcessor();
+}

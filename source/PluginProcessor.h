@@ -1,0 +1,179 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "Controls.h"
+#include "Engine.h"
+#include "LegacyEngine.h"
+#include "Parameters.h"
+#include "PatternPlayer.h"
+
+// The instrument as the host and the standalone shell see it: the parameter
+// tree, block processing with MIDI and voice handling, the held-note player and
+// the sound operations. The audio thread and the message thread share only the
+// parameters' atomic values and the single-value atomics below.
+class KelvatroProcessor : public juce::AudioProcessor,
+                         private juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    static constexpr int programCount = 96;
+    static constexpr int startupSound = 48;
+    static constexpr int scopeSize = 128;
+    static constexpr int channelCount = 16;
+
+    KelvatroProcessor();
+    ~KelvatroProcessor() override;
+
+    // --- Audio -------------------------------------------------------------
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    // --- Identity ----------------------------------------------------------
+    const juce::String getName() const override;
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 60.0; }
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    // --- Program list: the factory sounds ----------------------------------
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& newName) override;
+
+    // --- State -------------------------------------------------------------
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    // --- Sound operations --------------------------------------------------
+    // Writes one factory sound's values (everything but "gain") without
+    // gestures; the engine glides to them.
+    void loadFactoryPreset(int index, bool notifyHost);
+    juce::String soundName() const;
+    void setPhysical(const juce::String& id, float value, bool gesture);
+    void newBranches();
+    bool captureSound();
+    bool restorePatch(const juce::ValueTree& sound, bool notifyHost);
+    bool savePatchFile(const juce::File& file);
+    bool loadPatchFile(const juce::File& file);
+
+    // The current parameter values as a record; any thread, lock-free.
+    kel::Controls controls() const noexcept;
+    // controls() as the wheels last bent it on the audio thread.
+    kel::Controls visualControls() const noexcept;
+
+    // Controller state back to rest (audio thread).
+    void resetControllers() noexcept;
+    // Both engines' per-channel bend tables from channelBend (audio thread).
+    void applyBends(const kel::Controls& c) noexcept;
+
+    // --- Owned objects -----------------------------------------------------
+    juce::AudioProcessorValueTreeState parameters;
+    juce::ValueTree defaultState;
+    juce::MidiKeyboardState keyboardState;
+    kel::Engine engine;
+    kellegacy::Engine legacy;
+
+    // --- Requests from the message thread (consumed at block start) --------
+    std::atomic<bool> panicRequest { false };
+    std::atomic<bool> wheelResetRequest { false };
+    std::atomic<bool> snapRequest { false };
+    std::atomic<float> screenPitch { 0.0f };
+    std::atomic<bool> screenPitchChanged { false };
+    std::atomic<float> screenMod { 0.0f };
+    std::atomic<bool> screenModChanged { false };
+    std::atomic<bool> auditionRequest { false };
+    std::atomic<bool> soundModified { false };
+
+    // --- Values published by the audio thread ------------------------------
+    std::atomic<float> pitchShown { 0.0f };
+    std::atomic<float> modShown { 0.0f };
+    std::atomic<float> tempoShown { 145.0f };
+    std::atomic<bool> hostTempoShown { false };
+    std::atomic<bool> hostLockShown { false };
+    std::atomic<int> stepShown { -1 };
+    std::atomic<float> meterPeak { 0.0f };
+    std::atomic<int> voicesShown { 0 };
+    std::array<std::atomic<float>, scopeSize> scope {};
+    std::atomic<int> scopeWrite { 0 };
+
+    // --- Controller state (audio thread only) ------------------------------
+    std::array<float, channelCount> channelBend {};
+    std::array<float, channelCount> channelMod {};
+    int latestBendChannel = 0;
+    int latestModChannel = 0;
+
+private:
+    // Raw value handles of the parameters, taken once at construction.
+    struct RawValues
+    {
+        std::atomic<float>* x = nullptr;
+        std::atomic<float>* y = nullptr;
+        std::atomic<float>* matter = nullptr;
+        std::atomic<float>* alien = nullptr;
+        std::atomic<float>* motion = nullptr;
+        std::atomic<float>* bloom = nullptr;
+        std::atomic<float>* space = nullptr;
+        std::atomic<float>* gain = nullptr;
+        std::atomic<float>* seed = nullptr;
+        std::atomic<float>* depth = nullptr;
+        std::atomic<float>* resonator = nullptr;
+        std::atomic<float>* shatter = nullptr;
+        std::atomic<float>* halo = nullptr;
+        std::atomic<float>* engine = nullptr;
+        std::atomic<float>* factory = nullptr;
+        std::atomic<float>* weird = nullptr;
+        std::atomic<float>* acid = nullptr;
+        std::atomic<float>* stepGate = nullptr;
+        std::atomic<float>* tempo = nullptr;
+        std::atomic<float>* pitchDepth = nullptr;
+        std::atomic<float>* modDepth = nullptr;
+        std::atomic<float>* vibrato = nullptr;
+        std::atomic<float>* pattern = nullptr;
+        std::atomic<float>* chord = nullptr;
+        std::atomic<float>* pitchRoute = nullptr;
+        std::atomic<float>* modRoute = nullptr;
+        std::atomic<float>* bendRange = nullptr;
+        std::atomic<float>* sync = nullptr;
+        std::array<std::atomic<float>*, kel::geneCount> genes {};
+    };
+
+    void parameterChanged(const juce::String& parameterID, float newValue) override;
+
+    // Writes a value in real units through the parameter (clamped, snapped,
+    // host notified); unknown ids are skipped.
+    void writeParameter(const juce::String& id, float value, bool gesture);
+
+    void applyChannelBend(const kel::Controls& c, int channelIndex) noexcept;
+    void fullReset() noexcept;
+    void noteReset(const kel::Controls& c, int sampleIndex, int blockLength) noexcept;
+    void handleMidiEvent(const juce::MidiMessage& m, const kel::Controls& c, int sampleIndex,
+                         int blockLength) noexcept;
+    void noteOn(int note, int channel, int velocity) noexcept;
+    void handleAudition() noexcept;
+    void readHost() noexcept;
+    void publishWheels() noexcept;
+    int countSoundingVoices() const noexcept;
+
+    RawValues raw;
+    juce::StringArray parameterIds;
+
+    // The host position read at block start, kept for a resync inside the block.
+    kel::HostPosition host {};
+    double hostSampleRate = 48000.0;
+    bool prepared = false;
+    // The wheel-routed record the engines glide toward.
+    kel::Controls wheeled {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KelvatroProcessor)
+};

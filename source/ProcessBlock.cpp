@@ -1,0 +1,314 @@
+#include "PluginProcessor.h"
+
+#include "Wheels.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The audio side: preparation, resets and the block loop. Nothing below
+// prepareToPlay allocates, locks (the keyboard state's own lock aside) or logs.
+
+namespace
+{
+
+constexpr double minSampleRate = 8000.0;
+constexpr double maxSampleRate = 192000.0;
+constexpr int scopeInterval = 32;
+
+std::optional<double> toStd(const juce::Optional<double>& v)
+{
+    if (v.hasValue())
+        return *v;
+    return std::nullopt;
+}
+
+} // namespace
+
+void KelvatroProcessor::prepareToPlay(double sampleRate, int)
+{
+    hostSampleRate = sampleRate;
+    const double sr = juce::jlimit(minSampleRate, maxSampleRate, sampleRate);
+
+    engine.prepare(sr);
+    legacy.prepare(sr);
+    engine.effects.prepare(sr);
+
+    legacy.reset();
+    engine.resetSound();
+    kel::resetPattern(engine);
+
+    const kel::Controls c = controls();
+    engine.snap(c);
+    legacy.snap(kellegacy::fromControls(c));
+    wheeled = c;
+
+    keyboardState.reset();
+    resetControllers();
+    wheelResetRequest.store(false);
+    stepShown.exchange(-1);
+    auditionRequest.store(false);
+    meterPeak.exchange(0.0f);
+    voicesShown.exchange(0);
+    scopeWrite.exchange(0);
+    for (auto& s : scope)
+        s.store(0.0f, std::memory_order_relaxed);
+
+    prepared = true;
+}
+
+void KelvatroProcessor::fullReset() noexcept
+{
+    legacy.reset();
+    engine.resetSound();
+    kel::resetPattern(engine);
+    keyboardState.reset();
+    auditionRequest.store(false);
+    resetControllers();
+}
+
+void KelvatroProcessor::noteReset(const kel::Controls& c, int sampleIndex, int blockLength) noexcept
+{
+    legacy.reset();
+    engine.resetSound();
+    kel::resetPattern(engine);
+    auditionRequest.store(false);
+    applyBends(c);
+    kel::setupClock(engine, host, sampleIndex, blockLength, hostSampleRate, c);
+}
+
+void KelvatroProcessor::publishWheels() noexcept
+{
+    pitchShown.exchange(channelBend[static_cast<size_t>(latestBendChannel)]);
+    modShown.exchange(channelMod[static_cast<size_t>(latestModChannel)]);
+}
+
+void KelvatroProcessor::readHost() noexcept
+{
+    host = {};
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+            host = kel::readHostPosition(toStd(position->getBpm()), toStd(position->getPpqPosition()),
+                                         position->getIsPlaying());
+}
+
+void KelvatroProcessor::noteOn(int note, int channel, int velocity) noexcept
+{
+    kel::restartFreeClockIfIdle(engine);
+    const float v = juce::jlimit(0.0f, 1.0f, static_cast<float>(velocity) / 127.0f);
+    legacy.noteOn(note, channel, v);
+    engine.startNote(note, channel, v);
+}
+
+void KelvatroProcessor::handleMidiEvent(const juce::MidiMessage& m, const kel::Controls& c, int sampleIndex,
+                                        int blockLength) noexcept
+{
+    const int channel = m.getChannel();
+    const bool channelOk = channel >= 1 && channel <= channelCount;
+    const auto k = static_cast<size_t>(juce::jlimit(1, channelCount, channel) - 1);
+
+    if (m.isNoteOn(false))
+    {
+        const int note = m.getNoteNumber();
+        if (channelOk && note >= 0 && note <= 127)
+            noteOn(note, channel, m.getVelocity());
+    }
+    else if (m.isNoteOff(true))
+    {
+        legacy.noteOff(m.getNoteNumber(), channel);
+        engine.releaseNote(m.getNoteNumber(), channel);
+    }
+    else if (m.isAllNotesOff() || m.isAllSoundOff())
+    {
+        noteReset(c, sampleIndex, blockLength);
+    }
+    else if (!channelOk)
+    {
+        return;
+    }
+    else if (m.isController() && m.getControllerNumber() == 64)
+    {
+        const bool down = m.getControllerValue() > 63;
+        engine.sustain[k] = down;
+        legacy.sustain[k] = down;
+    }
+    else if (m.isResetAllControllers())
+    {
+        engine.sustain[k] = false;
+        legacy.sustain[k] = false;
+        channelMod[k] = 0.0f;
+        channelBend[k] = 0.0f;
+        applyBends(c);
+    }
+    else if (m.isController() && m.getControllerNumber() == 1)
+    {
+        channelMod[k] = static_cast<float>(m.getControllerValue()) / 127.0f;
+        latestModChannel = static_cast<int>(k);
+    }
+    else if (m.isPitchWheel())
+    {
+        channelBend[k] = static_cast<float>(m.getPitchWheelValue() - 8192) / 8192.0f;
+        latestBendChannel = static_cast<int>(k);
+        applyChannelBend(c, static_cast<int>(k));
+    }
+}
+
+void KelvatroProcessor::handleAudition() noexcept
+{
+    if (engine.engineKind == 0)
+        return;
+
+    auto& voice = engine.voices[kel::Engine::auditionVoice];
+    if (!auditionRequest.load())
+    {
+        voice.gate = false;
+        return;
+    }
+    if (!voice.gate)
+    {
+        kel::restartFreeClockIfIdle(engine);
+        engine.startAudition();
+    }
+}
+
+int KelvatroProcessor::countSoundingVoices() const noexcept
+{
+    if (engine.engineKind == 0)
+        return legacy.activeVoices();
+
+    int count = 0;
+    for (int i = 0; i < kel::Engine::playableVoices; ++i)
+        if (engine.voices[static_cast<size_t>(i)].note >= 0)
+            ++count;
+    return count;
+}
+
+void KelvatroProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+
+    if (!buffer.hasBeenCleared())
+        buffer.clear();
+
+    if (!prepared)
+    {
+        // Nothing is sized before prepareToPlay: stay silent and drop the MIDI.
+        midi.clear();
+        meterPeak.exchange(0.0f);
+        return;
+    }
+
+    keyboardState.processNextMidiBuffer(midi, 0, n, true);
+
+    if (panicRequest.exchange(false))
+        fullReset();
+    if (wheelResetRequest.exchange(false))
+        resetControllers();
+
+    const kel::Controls c = controls();
+
+    if (snapRequest.exchange(false))
+    {
+        engine.snap(c);
+        legacy.snap(kellegacy::fromControls(c));
+    }
+
+    if (screenPitchChanged.exchange(false))
+    {
+        channelBend[0] = screenPitch.load();
+        latestBendChannel = 0;
+    }
+    if (screenModChanged.exchange(false))
+    {
+        channelMod[0] = screenMod.load();
+        latestModChannel = 0;
+    }
+
+    publishWheels();
+    wheeled = kel::applyWheels(c, pitchShown.load(), modShown.load());
+    applyBends(c);
+
+    readHost();
+    kel::setupClock(engine, host, 0, n, hostSampleRate, c);
+
+    handleAudition();
+
+    tempoShown.exchange(c.sync && host.tempoUsable ? static_cast<float>(host.bpm) : c.tempo);
+    hostTempoShown.exchange(host.tempoUsable);
+    hostLockShown.exchange(kel::hostCanLock(host, c.sync));
+
+    const int channels = buffer.getNumChannels();
+    float* const left = channels > 0 && n > 0 ? buffer.getWritePointer(0) : nullptr;
+    float* const right = channels > 1 && n > 0 ? buffer.getWritePointer(1) : nullptr;
+
+    int scopeCursor = scopeWrite.load();
+    float peak = 0.0f;
+    auto event = midi.cbegin();
+    const auto lastEvent = midi.cend();
+
+    for (int i = 0; i < n; ++i)
+    {
+        for (; event != lastEvent && (*event).samplePosition <= i; ++event)
+        {
+            handleMidiEvent((*event).getMessage(), c, i, n);
+            publishWheels();
+            wheeled = kel::applyWheels(c, pitchShown.load(), modShown.load());
+        }
+
+        engine.engineKind = wheeled.engine;
+
+        float l = 0.0f;
+        float r = 0.0f;
+        if (engine.engineKind == 0)
+        {
+            std::tie(l, r) = legacy.tick(kellegacy::fromControls(wheeled));
+        }
+        else
+        {
+            engine.glide(wheeled);
+            kel::advancePattern(engine, wheeled);
+
+            const float spread = 5.3f * engine.liveGenome[15];
+            for (auto& voice : engine.voices)
+            {
+                if (voice.note < 0)
+                    continue;
+                const int note = voice.note;
+                const float s = engine.render(voice);
+                const float p = std::sin(1.73f * static_cast<float>(note) + spread) * 0.33f + 0.5f;
+                l += std::sqrt(1.0f - p) * s;
+                r += std::sqrt(p) * s;
+            }
+
+            std::tie(l, r) = engine.effects.process(l, r, engine.liveControls, engine.liveGenome);
+            const float drive = 1.25f * engine.liveControls.gain;
+            l = std::tanh(drive * l);
+            r = std::tanh(drive * r);
+        }
+
+        if (right != nullptr)
+        {
+            left[i] = l;
+            right[i] = r;
+        }
+        else if (left != nullptr)
+        {
+            left[i] = (l + r) / 2.0f;
+        }
+
+        peak = std::max(peak, std::max(std::abs(l), std::abs(r)));
+
+        if (i % scopeInterval == 0)
+        {
+            scope[static_cast<size_t>(scopeCursor % scopeSize)].store((l + r) / 2.0f, std::memory_order_relaxed);
+            scopeCursor = (scopeCursor + 1) % scopeSize;
+        }
+    }
+
+    stepShown.exchange(engine.stepIndex);
+    scopeWrite.exchange(scopeCursor % scopeSize);
+    meterPeak.exchange(peak);
+    voicesShown.exchange(countSoundingVoices());
+
+    midi.clear();
+}
