@@ -544,3 +544,100 @@ TEST(LegacyEngine, ResetFreesVoicesAndClearsChannelTables)
     }
     EXPECT_EQ(voiceWithNote(e, 60), -1);
 }
+
+TEST(LegacyEngine, DelayTapsCrossFeedTheOtherSide)
+{
+    // Space does not touch the voices, so a dry twin (space 0) exposes the
+    // voice sums, and the wet engine's output then reveals both delay taps.
+    const double rate = 8000.0;
+    const int leftTap = static_cast<int>(0.271 * rate);
+    const int rightTap = static_cast<int>(0.389 * rate);
+    kellegacy::Controls dry;
+    dry.space = 0.0f;
+    dry.gain = 1.0f;
+    kellegacy::Controls wet = dry;
+    wet.space = 1.0f;
+    kellegacy::Engine d = preparedEngine(dry, rate);
+    kellegacy::Engine w = preparedEngine(wet, rate);
+    for (kellegacy::Engine* e : { &d, &w })
+    {
+        e->noteOn(50, 1, 0.6f);
+        e->noteOn(57, 1, 0.6f);
+    }
+
+    const int n = 3 * rightTap;
+    std::vector<double> sumL(n), sumR(n), a(n), b(n);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto [l0, r0] = d.tick(dry);
+        const auto [l1, r1] = w.tick(wet);
+        sumL[i] = std::atanh(static_cast<double>(l0));
+        sumR[i] = std::atanh(static_cast<double>(r0));
+        a[i] = (std::atanh(static_cast<double>(l1)) - 0.75 * sumL[i]) / 0.8;
+        b[i] = (std::atanh(static_cast<double>(r1)) - 0.75 * sumR[i]) / 0.8;
+    }
+    ASSERT_GT(std::abs(sumL[10]), 1e-4);
+    for (int i = 0; i < n; ++i)
+    {
+        const double expectA = i < leftTap ? 0.0 : 0.52 * b[i - leftTap] + sumL[i - leftTap];
+        const double expectB = i < rightTap ? 0.0 : 0.52 * a[i - rightTap] + sumR[i - rightTap];
+        ASSERT_NEAR(a[i], expectA, 2e-6) << "left tap, sample " << i;
+        ASSERT_NEAR(b[i], expectB, 2e-6) << "right tap, sample " << i;
+    }
+}
+
+TEST(LegacyEngine, EachNoteSitsAtItsOwnPanPosition)
+{
+    kellegacy::Controls c;
+    c.space = 0.0f;
+    c.gain = 1.0f;
+    c.seed = 808;
+    for (int note : { 0, 36, 61, 62, 100, 127 })
+    {
+        kellegacy::Engine e = preparedEngine(c);
+        e.noteOn(note, 1, 0.5f);
+        run(e, c, 300);
+        const auto [l, r] = e.tick(c);
+        ASSERT_NE(r, 0.0f);
+        const double p = 0.5 + 0.36 * std::sin(1.7 * note + 6.0 * e.traits[5]);
+        EXPECT_NEAR(std::atanh(l) / std::atanh(r), std::sqrt((1.0 - p) / p), 1e-4) << "note " << note;
+    }
+}
+
+TEST(LegacyEngine, PlainSineVoiceMatchesItsEnvelopeAndFilter)
+{
+    // Matter, alien and motion at 0 leave one sine through the 250 Hz low-pass,
+    // shaped by the attack envelope: checked against a double-precision model.
+    kellegacy::Controls c;
+    c.matter = 0.0f;
+    c.alien = 0.0f;
+    c.motion = 0.0f;
+    c.bloom = 0.2f;
+    c.space = 0.0f;
+    c.gain = 1.0f;
+    const double sr = 44100.0;
+    const int note = 64;
+    const double velocity = 0.75;
+    kellegacy::Engine e = preparedEngine(c, sr);
+    e.noteOn(note, 1, static_cast<float>(velocity));
+
+    const double attack = std::exp(-1.0 / ((1.6 * 0.2 * 0.2 + 0.003) * sr));
+    const double filterGain = 1.0 - std::exp(-twoPi * 250.0 / sr);
+    const double f0 = 440.0 * std::pow(2.0, (note - 69) / 12.0);
+    double env = 0.0, phase = 0.0, filter = 0.0, peak = 0.0;
+    for (int i = 0; i < 3000; ++i)
+    {
+        env += (1.0 - env) * (1.0 - attack);
+        phase += twoPi * f0 / sr;
+        if (phase > twoPi)
+            phase -= twoPi;
+        filter += (std::sin(phase) - filter) * filterGain;
+        const double p = 0.5 + 0.36 * std::sin(1.7 * note + 6.0 * e.traits[5]);
+        const double out = env * filter * velocity * 0.095;
+        const auto [l, r] = e.tick(c);
+        ASSERT_NEAR(l, std::tanh(std::sqrt(1.0 - p) * out), 2e-6) << "sample " << i;
+        ASSERT_NEAR(r, std::tanh(std::sqrt(p) * out), 2e-6) << "sample " << i;
+        peak = std::max(peak, std::abs(out));
+    }
+    EXPECT_GT(peak, 0.005);
+}
