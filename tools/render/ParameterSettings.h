@@ -1,0 +1,30 @@
+#pragma once
+
+#include "RenderOptions.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
+
+namespace kelrender
+{
+
+// The processor's parameter with this id, or nullptr.
+juce::RangedAudioParameter* findParameter(juce::AudioProcessor& processor, const juce::String& id);
+
+// Writes each value in real units the way any parameter change is made:
+// converted to the normalised form (clamped and snapped), then set with host
+// notification. Returns an error naming the first unknown id and listing the
+// valid ones; nothing is written then.
+juce::String applySettings(juce::AudioProcessor& processor, const std::vector<ParameterSetting>& settings);
+
+// The current value of a parameter in real units.
+float realValue(const juce::RangedAudioParameter& parameter);
+
+// One line per parameter: id, name, range (with step or choices) and default.
+juce::String parameterList(juce::AudioProcessor& processor);
+
+// The parameter ids, comma-separated.
+juce::String parameterIds(juce::AudioProcessor& processor);
+
+} // namespace kelrender

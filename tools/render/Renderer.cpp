@@ -1,0 +1,134 @@
+#include "Renderer.h"
+
+#include "MidiEvents.h"
+#include "ParameterSettings.h"
+#include "PluginProcessor.h"
+#include "Progress.h"
+#include "RenderLoop.h"
+#include "RenderOptions.h"
+#include "SoundSelection.h"
+#include "WavOutput.h"
+
+#include <cmath>
+#include <memory>
+#include <ostream>
+
+namespace kelrender
+{
+
+namespace
+{
+
+constexpr const char* programName = "kelvatro-render";
+
+int report(std::ostream& err, int code, const juce::String& message)
+{
+    err << programName << ": " << message << std::endl;
+    return code;
+}
+
+std::unique_ptr<KelvatroProcessor> makeProcessor(juce::String& error)
+{
+    std::unique_ptr<juce::AudioProcessor> created(createPluginFilter());
+    auto* kelvatro = dynamic_cast<KelvatroProcessor*>(created.get());
+    if (kelvatro == nullptr)
+    {
+        error = "the plug-in did not create its processor";
+        return nullptr;
+    }
+    created.release();
+    return std::unique_ptr<KelvatroProcessor>(kelvatro);
+}
+
+} // namespace
+
+int runRenderer(const juce::StringArray& args, std::ostream& out, std::ostream& err, const std::atomic<bool>* cancel)
+{
+    const auto parsed = parseArguments(args);
+    if (!parsed.ok())
+        return report(err, exitBadArguments, parsed.error);
+    const auto& options = parsed.options;
+
+    if (options.help)
+    {
+        out << usageText();
+        return exitOk;
+    }
+    if (options.listSounds)
+        out << soundList();
+
+    juce::String error;
+    auto processor = makeProcessor(error);
+    if (processor == nullptr)
+        return report(err, exitRenderFailed, error);
+
+    if (options.listParams)
+        out << parameterList(*processor);
+    if (options.listSounds || options.listParams)
+        return exitOk;
+
+    const auto target = juce::File::getCurrentWorkingDirectory().getChildFile(options.outputPath);
+    if (error = WavOutput::checkTarget(target); error.isNotEmpty())
+        return report(err, exitRenderFailed, error);
+
+    // The music first: a broken MIDI file should not cost a sound load.
+    Music music;
+    if (options.midiPath.isNotEmpty())
+    {
+        auto loaded = loadMidiFile(juce::File::getCurrentWorkingDirectory().getChildFile(options.midiPath),
+                                   options.sampleRate);
+        if (!loaded.ok())
+            return report(err, exitBadInput, loaded.error);
+        music = std::move(loaded.music);
+    }
+
+    if (error = loadSound(*processor, options); error.isNotEmpty())
+        return report(err, exitBadInput, error);
+    if (error = applySettings(*processor, options.settings); error.isNotEmpty())
+        return report(err, exitBadArguments, error);
+
+    // The transport's tempo: as asked, else the MIDI file's tempo map, else
+    // the sound's own pattern tempo, so that the demo grooves as the sound would.
+    if (options.tempo)
+        music.tempo = TempoMap(*options.tempo);
+    else if (options.midiPath.isEmpty())
+        if (auto* tempo = findParameter(*processor, "tempo"))
+            music.tempo = TempoMap(realValue(*tempo));
+    if (options.midiPath.isEmpty())
+        music.events = demoPhrase(music.tempo.bpmAt(0.0), options.sampleRate);
+
+    RenderSettings settings;
+    settings.sampleRate = options.sampleRate;
+    settings.blockSize = options.blockSize;
+    settings.totalSamples = lastEventSample(music.events)
+                            + (juce::int64) std::llround(options.tailSeconds * options.sampleRate);
+
+    const int channels = options.mono ? 1 : 2;
+    WavOutput output;
+    if (!output.open(target, options.sampleRate, channels, options.bits, error))
+        return report(err, exitRenderFailed, error);
+
+    SimulatedTransport transport(music.tempo, options.sampleRate);
+    ProgressBar progress(err, !options.quiet && stderrIsTerminal(), options.sampleRate);
+
+    const auto stats = renderEvents(
+        *processor, transport, music.events, settings,
+        [&output](const juce::AudioBuffer<float>& block, int n) { return output.write(block, n); },
+        [&progress](juce::int64 done, juce::int64 total) { progress.update(done, total); }, cancel);
+    progress.finish();
+
+    if (stats.cancelled)
+        return report(err, exitRenderFailed, "interrupted; " + target.getFullPathName() + " was not written");
+    if (!stats.completed)
+        return report(err, exitRenderFailed, target.getFullPathName() + ": writing failed (disk full?)");
+    if (!output.commit(error))
+        return report(err, exitRenderFailed, error);
+
+    if (!options.quiet)
+        out << summaryLine(target.getFullPathName(), stats.samples, options.sampleRate, options.bits, channels,
+                           stats.peak, stats.seconds)
+            << std::endl;
+    return exitOk;
+}
+
+} // namespace kelrender

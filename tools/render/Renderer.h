@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <iosfwd>
+
+namespace kelrender
+{
+
+// The whole command: parses the arguments, sets up the processor with the
+// chosen sound and parameters, renders the music and writes the WAV file.
+// Errors are one line on `err`; listings and the summary go to `out`.
+// Returns the exit code (see ExitCode). A raised `cancel` stops the render
+// without leaving a file behind.
+int runRenderer(const juce::StringArray& args, std::ostream& out, std::ostream& err,
+                const std::atomic<bool>* cancel = nullptr);
+
+} // namespace kelrender

@@ -1,0 +1,107 @@
+#include "WavOutput.h"
+
+namespace kelrender
+{
+
+WavOutput::~WavOutput()
+{
+    writer.reset();
+    if (temporary != nullptr)
+        temporary->deleteTemporaryFile();
+}
+
+juce::String WavOutput::checkTarget(const juce::File& target)
+{
+    const auto name = target.getFullPathName();
+    if (target.isDirectory())
+        return name + ": is a directory";
+
+    const auto directory = target.getParentDirectory();
+    if (!directory.isDirectory())
+        return name + ": cannot write here (directory " + directory.getFullPathName() + " does not exist)";
+    if (!directory.hasWriteAccess())
+        return name + ": cannot write here (directory " + directory.getFullPathName() + " is not writable)";
+    if (target.exists() && !target.hasWriteAccess())
+        return name + ": cannot be replaced (no write permission)";
+    return {};
+}
+
+bool WavOutput::open(const juce::File& target, double sampleRate, int channels, int bits, juce::String& error)
+{
+    targetFile = target;
+    outputChannels = channels;
+    bitsPerSample = bits;
+    samplesWritten = 0;
+    if (error = checkTarget(target); error.isNotEmpty())
+        return false;
+
+    temporary = std::make_unique<juce::TemporaryFile>(target);
+    auto fileStream = std::make_unique<juce::FileOutputStream>(temporary->getFile());
+    if (!fileStream->openedOk())
+    {
+        error = target.getFullPathName() + ": cannot write here (" + fileStream->getStatus().getErrorMessage() + ")";
+        return false;
+    }
+
+    juce::WavAudioFormat wav;
+    auto* raw = fileStream.get();
+    writer.reset(wav.createWriterFor(raw, sampleRate, (unsigned int) channels, bits, {}, 0));
+    if (writer == nullptr)
+    {
+        error = target.getFullPathName() + ": the WAV format cannot hold " + juce::String(bits) + "-bit samples at "
+                + juce::String(sampleRate) + " Hz";
+        return false;
+    }
+    fileStream.release(); // the writer owns the stream now
+    stream = raw;
+    return true;
+}
+
+bool WavOutput::write(const juce::AudioBuffer<float>& block, int numSamples)
+{
+    if (writer == nullptr)
+        return false;
+
+    samplesWritten += numSamples;
+    if (outputChannels == 1 && block.getNumChannels() >= 2)
+    {
+        mix.setSize(1, numSamples, false, false, true);
+        const float* left = block.getReadPointer(0);
+        const float* right = block.getReadPointer(1);
+        float* out = mix.getWritePointer(0);
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = (left[i] + right[i]) / 2.0f;
+        return writer->writeFromAudioSampleBuffer(mix, 0, numSamples) && stream->getStatus().wasOk();
+    }
+    return writer->writeFromAudioSampleBuffer(block, 0, numSamples) && stream->getStatus().wasOk();
+}
+
+bool WavOutput::commit(juce::String& error)
+{
+    const auto name = targetFile.getFullPathName();
+    if (writer == nullptr)
+    {
+        error = name + ": nothing was written";
+        return false;
+    }
+
+    const bool flushed = writer->flush() && stream->getStatus().wasOk();
+    writer.reset(); // writes the final header and closes the stream
+    stream = nullptr;
+
+    // The stream is closed by the writer; a short file means a write failed.
+    const auto dataBytes = samplesWritten * outputChannels * (bitsPerSample / 8);
+    if (!flushed || temporary->getFile().getSize() < dataBytes + 44)
+    {
+        error = name + ": writing the temporary file failed";
+        return false;
+    }
+    if (!temporary->overwriteTargetFileWithTemporary())
+    {
+        error = name + ": could not be replaced by the finished render";
+        return false;
+    }
+    return true;
+}
+
+} // namespace kelrender
