@@ -178,6 +178,7 @@ float Engine::render(Voice& v) noexcept
 
     // 5. Two passes at the doubled rate.
     float acc = 0.0f;
+    std::array<float, 3> ladderTanh {};
     for (int pass = 0; pass < 2; ++pass)
     {
         advance(v.phase, inc);
@@ -254,13 +255,22 @@ float Engine::render(Voice& v) noexcept
         // Acid ladder, fed from the unfiltered signal.
         if (acidOn)
         {
+            // Each stage reads the new value of the stage before it. The tanh of
+            // stages 0..2 after this pass is what the next pass needs for their
+            // old values, so the second pass reuses it.
             std::array<float, 4>& l = v.ladder;
             const float u = (3.0f * ctl.alien + 1.4f) * x - 3.75f * g[9] * l[3];
             const float t = std::tanh(u);
-            l[0] += ca * (std::tanh(t) - std::tanh(l[0]));
-            l[1] += ca * (std::tanh(l[0]) - std::tanh(l[1]));
-            l[2] += ca * (std::tanh(l[1]) - std::tanh(l[2]));
-            l[3] += ca * (std::tanh(l[2]) - std::tanh(l[3]));
+            const float old0 = pass == 0 ? std::tanh(l[0]) : ladderTanh[0];
+            const float old1 = pass == 0 ? std::tanh(l[1]) : ladderTanh[1];
+            const float old2 = pass == 0 ? std::tanh(l[2]) : ladderTanh[2];
+            l[0] += ca * (std::tanh(t) - old0);
+            ladderTanh[0] = std::tanh(l[0]);
+            l[1] += ca * (ladderTanh[0] - old1);
+            ladderTanh[1] = std::tanh(l[1]);
+            l[2] += ca * (ladderTanh[1] - old2);
+            ladderTanh[2] = std::tanh(l[2]);
+            l[3] += ca * (ladderTanh[2] - std::tanh(l[3]));
             y += ((1.8f + g[9]) * l[3] - y) * ctl.acid;
         }
 
