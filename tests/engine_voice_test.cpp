@@ -534,6 +534,41 @@ TEST_F(VoiceTimbre, AcidZeroLeavesTheLadderAlone)
     EXPECT_NE(a.ladder, (std::array<float, 4> {}));
 }
 
+TEST_F(VoiceTimbre, AcidLadderLowPassesAndOpensWithAccents)
+{
+    // Tone filter wide open; the ladder's cutoff with matter 0 sits near
+    // 1.1 kHz at full level (accent 1) and lower with a plain step.
+    struct Case
+    {
+        float acid;
+        float accent;
+    };
+    auto brightness = [this](const Case& k) {
+        double level[2];
+        const int notes[2] = { 45, 93 }; // 110 Hz and 1760 Hz
+        for (int i = 0; i < 2; ++i)
+        {
+            kel::Controls c = plainSound();
+            c.matter = 0.0f;
+            c.genes[8] = 1.0f;
+            c.genes[23] = 0.0f;
+            c.acid = k.acid;
+            load(c);
+            engine.stepActive = true;
+            engine.stepAccent = k.accent;
+            Voice& v = play(notes[i]);
+            level[i] = rms(run(v, 9600), 4800);
+        }
+        return level[1] / level[0];
+    };
+    const double open = brightness({ 0.0f, 1.0f });
+    const double accented = brightness({ 1.0f, 1.0f });
+    const double plain = brightness({ 1.0f, 0.67f });
+    EXPECT_GT(open, 0.5);
+    EXPECT_LT(accented, 0.5 * open);
+    EXPECT_LT(plain, 0.8 * accented);
+}
+
 TEST_F(VoiceTimbre, AccentScalesTheLevel)
 {
     load(plainSound());
@@ -578,6 +613,36 @@ TEST_F(EngineGlide, GenomeStepsEveryThirtyTwoSamplesAfterASnap)
     engine.glide(target);
     EXPECT_FLOAT_EQ(engine.liveControls.matter, m0 + (1.0f - m0) * engine.glideCoefficient);
     EXPECT_NEAR(engine.glideCoefficient, 1.0 - std::exp(-1.0 / (0.018 * 48000.0)), 1e-9);
+}
+
+TEST_F(EngineGlide, CounterWrapsWithoutLosingTheRefreshCadence)
+{
+    // Hours of playing must not overflow the sample counter.
+    kel::Controls c = plainSound();
+    load(c);
+    engine.glideCounter = (1 << 30) - 1;
+    kel::Controls target = c;
+    target.genes[8] = 1.0f;
+    const float before = engine.liveGenome[8];
+    engine.glide(target);
+    EXPECT_EQ(engine.liveGenome[8], before);
+    EXPECT_EQ(engine.glideCounter, 0);
+    engine.glide(target);
+    EXPECT_GT(engine.liveGenome[8], before);
+}
+
+TEST_F(EngineGlide, PrepareLimitsTheSampleRate)
+{
+    const double rates[][2] = { { 0.0, 8000.0 }, { -5.0, 8000.0 }, { 1.0e6, 192000.0 }, { 44100.0, 44100.0 } };
+    for (const auto& r : rates)
+    {
+        engine.prepare(r[0]);
+        EXPECT_EQ(engine.sampleRate, r[1]) << r[0];
+        EXPECT_GT(engine.glideCoefficient, 0.0f);
+        EXPECT_LT(engine.glideCoefficient, 1.0f);
+    }
+    engine.prepare(std::nan(""));
+    EXPECT_EQ(engine.sampleRate, 48000.0);
 }
 
 // ---------------------------------------------------------------------------

@@ -43,6 +43,9 @@ Engine::Engine()
 
 void Engine::prepare(double sr) noexcept
 {
+    // The caller limits the rate already; a stray 0 or NaN must not reach the
+    // coefficient formulas, which divide by it.
+    sr = std::isnan(sr) ? 48000.0 : std::min(std::max(sr, 8000.0), 192000.0);
     sampleRate = sr;
     glideCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.018 * sr)));
     genomeCoefficient = static_cast<float>(1.0 - std::exp(-32.0 / (0.022 * sr)));

@@ -81,8 +81,9 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // Sets sampleRate (already limited to [8000, 192000] by the caller) and
-    // the two glide coefficients. Does not touch voices or the effects chain.
+    // Sets sampleRate (the caller limits it to [8000, 192000]; anything else
+    // is limited here too, NaN taken as 48000) and the two glide
+    // coefficients. Does not touch voices or the effects chain.
     void prepare(double sampleRate) noexcept;
 
     // Takes the controls at once: live controls, engine kind, genome, then a
@@ -157,7 +158,7 @@ public:
     double sampleRate = 48000.0;
     float glideCoefficient = 0.0f;
     float genomeCoefficient = 0.0f;
-    int glideCounter = 0;
+    int glideCounter = 0;             // wraps at 2^30, a multiple of 32
     double driftPhase = 0.0;
     double vibratoPhase = 0.0;
     std::uint64_t voiceCounter = 0;
