@@ -41,4 +41,36 @@ private:
     std::uint32_t writeIndex = 0;
 };
 
+inline float DelayLine::read(float delay) const noexcept
+{
+    if (buffer.empty())
+        return 0.0f;
+
+    const std::size_t length = buffer.size();
+    const float longest = static_cast<float>(length - 2);
+    // Written so that NaN falls to the shortest delay instead of reaching the index.
+    if (!(delay >= 1.0f))
+        delay = 1.0f;
+    if (delay > longest)
+        delay = longest;
+
+    float p = static_cast<float>(writeIndex) - delay;
+    if (p < 0.0f)
+        p += static_cast<float>(length);
+
+    // p is never negative here, so truncation is the floor.
+    std::size_t i0 = static_cast<std::size_t>(p);
+    const float frac = p - static_cast<float>(i0);
+    // A position a hair below zero can round up to the full length when wrapped.
+    if (i0 >= length)
+        i0 -= length;
+    std::size_t i1 = i0 + 1;
+    if (i1 >= length)
+        i1 = 0;
+
+    const float a = buffer[i0];
+    const float b = buffer[i1];
+    return a + (b - a) * frac;
+}
+
 } // namespace kel
