@@ -1,0 +1,123 @@
+#include "processor_fixture.h"
+
+#include "Presets.h"
+
+#include <gtest/gtest.h>
+
+TEST(ProcessorPrograms, NinetySixFactorySoundsWithTheirNames)
+{
+    KelvatroProcessor p;
+    ASSERT_EQ(p.getNumPrograms(), 96);
+    for (int i = 0; i < 96; ++i)
+        EXPECT_EQ(p.getProgramName(i), juce::String(kel::presets[static_cast<size_t>(i)].name));
+    EXPECT_EQ(p.getProgramName(-4), p.getProgramName(0));
+    EXPECT_EQ(p.getProgramName(500), p.getProgramName(95));
+    EXPECT_EQ(p.getCurrentProgram(), 48);
+}
+
+TEST(ProcessorPrograms, FactoryLoadClampsIndexWritesEngineAndKeepsGain)
+{
+    struct Case
+    {
+        int requested;
+        int loaded;
+    };
+    for (const Case c : { Case { -3, 0 }, Case { 200, 95 }, Case { 12, 12 } })
+    {
+        SCOPED_TRACE(c.requested);
+        PlayedProcessor pp;
+        pp.set("gain", 0.2f);
+        pp.set("engine", 0.0f);
+        pp.processor->loadFactoryPreset(c.requested, false);
+        EXPECT_EQ(pp.get("factory"), static_cast<float>(c.loaded));
+        EXPECT_EQ(pp.get("engine"), 1.0f);
+        EXPECT_NEAR(pp.get("gain"), 0.2f, 1e-6f);
+
+        const kel::Controls expected = kel::presetControls(c.loaded);
+        const kel::Controls got = pp.processor->controls();
+        EXPECT_EQ(got.seed, expected.seed);
+        EXPECT_EQ(got.pattern, expected.pattern);
+        EXPECT_EQ(got.genes, expected.genes); // genes are continuous: stored exactly
+    }
+}
+
+TEST(ProcessorPrograms, SetCurrentProgramLoadsAndCapturedSoundsReportProgramZero)
+{
+    PlayedProcessor pp;
+    pp.processor->setCurrentProgram(7);
+    EXPECT_EQ(pp.get("factory"), 7.0f);
+    EXPECT_EQ(pp.processor->getCurrentProgram(), 7);
+    pp.set("factory", -1.0f);
+    EXPECT_EQ(pp.processor->getCurrentProgram(), 0);
+    pp.processor->changeProgramName(0, "renamed");
+    EXPECT_EQ(pp.processor->getProgramName(0), juce::String(kel::presets[0].name));
+}
+
+TEST(ProcessorPrograms, SoundNameFollowsEngineAndFactory)
+{
+    PlayedProcessor pp;
+    EXPECT_EQ(pp.processor->soundName(), juce::String("Neural Acid"));
+    pp.set("factory", -1.0f);
+    EXPECT_EQ(pp.processor->soundName(), juce::String("Captured constellation"));
+    pp.set("factory", 3.0f);
+    pp.set("engine", 0.0f);
+    EXPECT_EQ(pp.processor->soundName(), juce::String("Legacy constellation"));
+}
+
+TEST(ProcessorIdentity, NameMidiTailAndBusLayouts)
+{
+    KelvatroProcessor p;
+    EXPECT_EQ(p.getName(), juce::String("KELVATRO"));
+    EXPECT_TRUE(p.acceptsMidi());
+    EXPECT_FALSE(p.producesMidi());
+    EXPECT_FALSE(p.isMidiEffect());
+    EXPECT_EQ(p.getTailLengthSeconds(), 60.0);
+    EXPECT_EQ(p.getTotalNumInputChannels(), 0);
+    EXPECT_EQ(p.getTotalNumOutputChannels(), 2);
+    EXPECT_EQ(p.getBus(false, 0)->getName(), juce::String("Output"));
+
+    using Set = juce::AudioChannelSet;
+    struct Case
+    {
+        Set input;
+        Set output;
+        bool supported;
+    };
+    const Case cases[] = {
+        { Set::disabled(), Set::stereo(), true },   { Set::disabled(), Set::mono(), true },
+        { Set::disabled(), Set::create5point1(), false }, { Set::disabled(), Set::disabled(), false },
+        { Set::mono(), Set::stereo(), false },      { Set::stereo(), Set::stereo(), false },
+        { Set::disabled(), Set::discreteChannels(4), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        if (!c.input.isDisabled())
+            layout.inputBuses.add(c.input);
+        layout.outputBuses.add(c.output);
+        EXPECT_EQ(p.isBusesLayoutSupported(layout), c.supported)
+            << c.input.getDescription() << " -> " << c.output.getDescription();
+    }
+    juce::AudioProcessor::BusesLayout noBuses;
+    EXPECT_FALSE(p.isBusesLayoutSupported(noBuses));
+}
+
+TEST(ProcessorState, BlobRestoresEveryParameterInAFreshInstance)
+{
+    PlayedProcessor a;
+    a.processor->loadFactoryPreset(77, false);
+    a.set("gain", 0.31f);
+    a.set("g3", 0.777f);
+    a.set("pattern", 5.0f);
+    a.set("sync", 0.0f);
+    juce::MemoryBlock blob;
+    a.processor->getStateInformation(blob);
+
+    PlayedProcessor b;
+    b.processor->setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    for (auto* param : a.processor->getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*>(param)->getParameterID();
+        EXPECT_EQ(b.get(id), a.get(id)) << id;
+    }
+}

@@ -1,0 +1,286 @@
+// Real-time safety of the block loop: this program replaces the heap
+// functions and the mutex lock with counting versions, and counts only while
+// the audio-thread call under test runs on the calling thread.
+
+#include "processor_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <mutex>
+#include <new>
+#include <pthread.h>
+
+extern "C"
+{
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+void* __libc_memalign(size_t, size_t);
+}
+
+namespace
+{
+
+thread_local bool watching = false;
+std::atomic<long> heapCalls { 0 };
+std::atomic<long> lockCalls { 0 };
+std::array<std::atomic<const void*>, 8> lockedMutexes {};
+
+void noteHeapCall() noexcept
+{
+    if (watching)
+        heapCalls.fetch_add(1, std::memory_order_relaxed);
+}
+
+void noteLock(const void* mutex) noexcept
+{
+    if (!watching)
+        return;
+    lockCalls.fetch_add(1, std::memory_order_relaxed);
+    for (auto& slot : lockedMutexes)
+    {
+        const void* expected = nullptr;
+        if (slot.load() == mutex || slot.compare_exchange_strong(expected, mutex))
+            return;
+    }
+}
+
+void* checkedNew(size_t n)
+{
+    noteHeapCall();
+    if (void* p = __libc_malloc(n == 0 ? 1 : n))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* checkedAlignedNew(size_t n, std::align_val_t a)
+{
+    noteHeapCall();
+    if (void* p = __libc_memalign(static_cast<size_t>(a), n == 0 ? 1 : n))
+        return p;
+    throw std::bad_alloc();
+}
+
+using LockFunction = int (*)(pthread_mutex_t*);
+
+LockFunction realLock(const char* name)
+{
+    return reinterpret_cast<LockFunction>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C"
+{
+void* malloc(size_t n) { noteHeapCall(); return __libc_malloc(n); }
+void* calloc(size_t n, size_t s) { noteHeapCall(); return __libc_calloc(n, s); }
+void* realloc(void* p, size_t n) { noteHeapCall(); return __libc_realloc(p, n); }
+void free(void* p) { if (p != nullptr) noteHeapCall(); __libc_free(p); }
+void* memalign(size_t a, size_t n) { noteHeapCall(); return __libc_memalign(a, n); }
+void* aligned_alloc(size_t a, size_t n) { noteHeapCall(); return __libc_memalign(a, n); }
+int posix_memalign(void** out, size_t a, size_t n)
+{
+    noteHeapCall();
+    *out = __libc_memalign(a, n);
+    return *out != nullptr ? 0 : ENOMEM;
+}
+
+int pthread_mutex_lock(pthread_mutex_t* m)
+{
+    static const LockFunction real = realLock("pthread_mutex_lock");
+    noteLock(m);
+    return real(m);
+}
+
+int pthread_mutex_trylock(pthread_mutex_t* m)
+{
+    static const LockFunction real = realLock("pthread_mutex_trylock");
+    noteLock(m);
+    return real(m);
+}
+}
+
+void* operator new(size_t n) { return checkedNew(n); }
+void* operator new[](size_t n) { return checkedNew(n); }
+void* operator new(size_t n, std::align_val_t a) { return checkedAlignedNew(n, a); }
+void* operator new[](size_t n, std::align_val_t a) { return checkedAlignedNew(n, a); }
+void operator delete(void* p) noexcept { free(p); }
+void operator delete[](void* p) noexcept { free(p); }
+void operator delete(void* p, size_t) noexcept { free(p); }
+void operator delete[](void* p, size_t) noexcept { free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { free(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { free(p); }
+
+namespace
+{
+
+struct Watch
+{
+    Watch()
+    {
+        heapCalls = 0;
+        lockCalls = 0;
+        for (auto& slot : lockedMutexes)
+            slot = nullptr;
+    }
+    template <typename F>
+    void run(F&& f)
+    {
+        watching = true;
+        f();
+        watching = false;
+    }
+    int distinctMutexes() const
+    {
+        int n = 0;
+        for (auto& slot : lockedMutexes)
+            n += slot.load() != nullptr ? 1 : 0;
+        return n;
+    }
+};
+
+// Dense playing for one block: notes starting and ending inside the block,
+// controllers and bends, deterministic per block number.
+juce::MidiBuffer denseMidi(int blockNumber, int n)
+{
+    juce::MidiBuffer midi;
+    juce::Random r(blockNumber * 7919 + 11);
+    for (int e = 0; e < 6; ++e)
+    {
+        const int pos = r.nextInt(n);
+        const int channel = 1 + r.nextInt(3);
+        const int note = 24 + r.nextInt(84);
+        if (r.nextBool())
+            midi.addEvent(on(note, channel, 1 + r.nextInt(127)), pos);
+        else
+            midi.addEvent(off(note, channel), pos);
+    }
+    midi.addEvent(bend(r.nextInt(16384), 1 + r.nextInt(2)), r.nextInt(n));
+    midi.addEvent(cc(1, r.nextInt(128), 1), r.nextInt(n));
+    if (blockNumber % 5 == 0)
+        midi.addEvent(cc(64, blockNumber % 10 == 0 ? 127 : 0, 1), r.nextInt(n));
+    if (blockNumber % 23 == 22)
+        midi.addEvent(cc(123, 0, 1), r.nextInt(n));
+    return midi;
+}
+
+struct OutputCheck
+{
+    int nonFinite = 0;
+    int subnormal = 0;
+    int outOfRange = 0;
+    float peak = 0.0f;
+
+    void add(const juce::AudioBuffer<float>& b)
+    {
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+            {
+                const float x = b.getSample(ch, i);
+                nonFinite += std::isfinite(x) ? 0 : 1;
+                subnormal += std::fpclassify(x) == FP_SUBNORMAL ? 1 : 0;
+                outOfRange += std::abs(x) <= 1.0f ? 0 : 1;
+                peak = std::max(peak, std::abs(x));
+            }
+    }
+};
+
+} // namespace
+
+TEST(ProcessorRealtime, CountersSeeAllocationsAndLocks)
+{
+    Watch w;
+    w.run([] {
+        auto* p = new int(3);
+        delete p;
+        std::mutex m;
+        m.lock();
+        m.unlock();
+    });
+    EXPECT_EQ(heapCalls.load(), 2);
+    EXPECT_EQ(lockCalls.load(), 1);
+}
+
+TEST(ProcessorRealtime, EveryFactorySoundPlaysWithoutAllocationOrLockOfOurOwn)
+{
+    constexpr int blockSize = 256;
+    constexpr int blocksPerSound = 24;
+
+    PlayedProcessor pp(48000.0, blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    std::vector<juce::MidiBuffer> midi;
+    for (int b = 0; b < blocksPerSound; ++b)
+        midi.push_back(denseMidi(b, blockSize));
+    juce::MidiBuffer scratch;
+    scratch.ensureSize(4096);
+
+    // The keyboard state's own lock is the one lock allowed on this path.
+    Watch keyboardLock;
+    keyboardLock.run([&] { pp.processor->keyboardState.reset(); });
+    ASSERT_EQ(keyboardLock.distinctMutexes(), 1);
+    const void* allowedMutex = lockedMutexes[0].load();
+
+    long heap = 0;
+    long foreignLocks = 0;
+    long blocks = 0;
+    OutputCheck check;
+    for (int sound = 0; sound < 96; ++sound)
+    {
+        pp.processor->loadFactoryPreset(sound, false);
+        pp.set("pitchRoute", static_cast<float>(sound % 7));
+        pp.set("modRoute", static_cast<float>((sound / 7) % 7));
+        if (sound % 8 == 5)
+            pp.set("engine", 0.0f);
+        pp.processor->auditionRequest = sound % 3 == 0;
+
+        for (int b = 0; b < blocksPerSound; ++b)
+        {
+            scratch.clear();
+            scratch.addEvents(midi[static_cast<size_t>(b)], 0, -1, 0);
+            if (b == 4)
+            {
+                pp.processor->screenPitch = -0.7f;
+                pp.processor->screenPitchChanged = true;
+                pp.processor->screenMod = 0.9f;
+                pp.processor->screenModChanged = true;
+            }
+            if (b == 12)
+                pp.processor->wheelResetRequest = true;
+            if (b == 16 && sound % 11 == 0)
+                pp.processor->snapRequest = true;
+
+            Watch w;
+            w.run([&] { pp.processor->processBlock(buffer, scratch); });
+            heap += heapCalls.load();
+            for (auto& slot : lockedMutexes)
+                foreignLocks += slot.load() != nullptr && slot.load() != allowedMutex ? 1 : 0;
+            EXPECT_LE(lockCalls.load(), 1);
+            ++blocks;
+            check.add(buffer);
+        }
+        if (sound == 50)
+        {
+            pp.processor->panicRequest = true;
+            Watch w;
+            w.run([&] { pp.processor->processBlock(buffer, scratch); });
+            heap += heapCalls.load();
+            EXPECT_EQ(lockCalls.load(), 2); // processNextMidiBuffer and the keyboard reset
+        }
+    }
+
+    EXPECT_EQ(heap, 0);
+    EXPECT_EQ(foreignLocks, 0);
+    EXPECT_EQ(check.nonFinite, 0);
+    EXPECT_EQ(check.subnormal, 0);
+    EXPECT_EQ(check.outOfRange, 0);
+    EXPECT_GT(check.peak, 0.01f);
+    EXPECT_EQ(blocks, 96 * blocksPerSound);
+}
