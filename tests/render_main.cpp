@@ -1,0 +1,12 @@
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+
+// The processor's parameter tree expects JUCE's message machinery, as it has
+// inside the renderer.
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    const juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,170 @@
+#include "ParameterSettings.h"
+#include "PluginProcessor.h"
+#include "SoundSelection.h"
+
+#include <gtest/gtest.h>
+
+using namespace kelrender;
+
+namespace
+{
+
+float value(juce::AudioProcessor& p, const char* id)
+{
+    return realValue(*findParameter(p, id));
+}
+
+juce::File temporaryWith(const juce::MemoryBlock& data)
+{
+    const auto file = juce::File::createTempFile(".bin");
+    file.replaceWithData(data.getData(), data.getSize());
+    return file;
+}
+
+juce::MemoryBlock blobOf(const juce::String& xmlText)
+{
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(xmlText), blob);
+    return blob;
+}
+
+} // namespace
+
+TEST(RenderSound, SettingsAreClampedAndSnappedLikeAnyParameterWrite)
+{
+    KelvatroProcessor processor;
+    const std::vector<ParameterSetting> settings = {
+        { "x", 0.537f }, { "g5", 0.537f }, { "tempo", 300.0f }, { "seed", 0.0f }, { "pattern", 7.6f },
+        { "factory", -7.0f }, { "sync", 0.2f },
+    };
+    ASSERT_TRUE(applySettings(processor, settings).isEmpty());
+    EXPECT_FLOAT_EQ(value(processor, "x"), 0.54f);
+    EXPECT_FLOAT_EQ(value(processor, "g5"), 0.537f);
+    EXPECT_FLOAT_EQ(value(processor, "tempo"), 220.0f);
+    EXPECT_FLOAT_EQ(value(processor, "seed"), 1.0f);
+    EXPECT_FLOAT_EQ(value(processor, "pattern"), 8.0f);
+    EXPECT_FLOAT_EQ(value(processor, "factory"), -1.0f);
+    EXPECT_FLOAT_EQ(value(processor, "sync"), 0.0f);
+    // The processor reads the same values.
+    EXPECT_EQ(processor.controls().pattern, 8);
+    EXPECT_FLOAT_EQ(processor.controls().tempo, 220.0f);
+}
+
+TEST(RenderSound, AnUnknownIdWritesNothingAndListsTheValidIds)
+{
+    KelvatroProcessor processor;
+    const float before = value(processor, "x");
+    const auto error = applySettings(processor, { { "x", 0.1f }, { "bogus", 1.0f } });
+    EXPECT_TRUE(error.contains("unknown parameter id \"bogus\"")) << error;
+    EXPECT_TRUE(error.contains("valid ids: x, y, matter")) << error;
+    EXPECT_TRUE(error.contains("g23")) << error;
+    EXPECT_TRUE(error.endsWith("vibrato)")) << error;
+    EXPECT_EQ(value(processor, "x"), before);
+}
+
+TEST(RenderSound, FactorySoundsLoadByIndexAndName)
+{
+    KelvatroProcessor processor;
+    EXPECT_EQ(value(processor, "factory"), 48.0f) << "the start-up sound";
+
+    RenderOptions byName;
+    byName.source = SoundSource::factoryName;
+    byName.factoryIndex = 83;
+    ASSERT_TRUE(loadSound(processor, byName).isEmpty());
+    EXPECT_EQ(value(processor, "factory"), 83.0f);
+    EXPECT_EQ(value(processor, "pattern"), 12.0f);
+    EXPECT_EQ(processor.soundName(), "Psy Circuit");
+}
+
+TEST(RenderSound, HostStatesAreTakenOrReportedAsRejected)
+{
+    KelvatroProcessor source;
+    source.loadFactoryPreset(66, false);
+    findParameter(source, "gain")->setValueNotifyingHost(0.2f);
+    juce::MemoryBlock saved;
+    source.getStateInformation(saved);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock blob;
+        const char* error; // nullptr: accepted
+    };
+    const Case cases[] = {
+        { "another sound", saved, nullptr },
+        { "wrong root type", blobOf("<OTHER><PARAM id=\"x\" value=\"0.1\"/></OTHER>"), "rejected" },
+        { "value not finite", blobOf("<KELVATRO_V1><PARAM id=\"x\" value=\"1e39\"/></KELVATRO_V1>"), "rejected" },
+        { "plain text", juce::MemoryBlock("hello", 5), "not a saved host state" },
+    };
+    for (const auto& c : cases)
+    {
+        KelvatroProcessor processor;
+        const auto before = parameterValues(processor);
+        const auto file = temporaryWith(c.blob);
+        const auto error = loadState(processor, file);
+        file.deleteFile();
+        if (c.error == nullptr)
+        {
+            EXPECT_TRUE(error.isEmpty()) << c.name << ": " << error;
+            EXPECT_EQ(parameterValues(processor), parameterValues(source)) << c.name;
+        }
+        else
+        {
+            EXPECT_TRUE(error.contains(c.error)) << c.name << ": " << error;
+            EXPECT_TRUE(error.startsWith(file.getFullPathName())) << error;
+            EXPECT_EQ(parameterValues(processor), before) << c.name << ": a rejected state changes nothing";
+        }
+    }
+}
+
+TEST(RenderSound, AStateEqualToTheCurrentSoundIsNotMistakenForARejection)
+{
+    KelvatroProcessor processor;
+    juce::MemoryBlock same;
+    processor.getStateInformation(same);
+    const auto before = parameterValues(processor);
+    const auto file = temporaryWith(same);
+    EXPECT_TRUE(loadState(processor, file).isEmpty());
+    file.deleteFile();
+    EXPECT_EQ(parameterValues(processor), before);
+}
+
+TEST(RenderSound, SoundFilesLoadOrNameTheirFault)
+{
+    const auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                         .getNonexistentChildFile("kelvatro-render-sounds", "", false);
+    dir.createDirectory();
+
+    KelvatroProcessor saver;
+    saver.loadFactoryPreset(12, false);
+    const auto good = dir.getChildFile("good.kelvatro");
+    ASSERT_TRUE(saver.savePatchFile(good));
+    const auto legacy = dir.getChildFile("legacy.kelvatro");
+    legacy.replaceWithText("<?xml version=\"1.0\"?>\n<KELVATRO_V1><PARAM id=\"matter\" value=\"0.7\"/></KELVATRO_V1>\n");
+    const auto broken = dir.getChildFile("broken.kelvatro");
+    broken.replaceWithText("<KELVATRO_V1><PARAM");
+
+    auto load = [](KelvatroProcessor& p, const juce::File& f) {
+        RenderOptions o;
+        o.source = SoundSource::soundFile;
+        o.soundArgument = f.getFullPathName();
+        return loadSound(p, o);
+    };
+
+    KelvatroProcessor processor;
+    EXPECT_TRUE(load(processor, good).isEmpty());
+    EXPECT_EQ(value(processor, "factory"), 12.0f);
+
+    EXPECT_TRUE(load(processor, legacy).isEmpty());
+    EXPECT_EQ(value(processor, "engine"), 0.0f) << "a sound without an engine entry plays on the legacy engine";
+    EXPECT_FLOAT_EQ(value(processor, "matter"), 0.7f);
+
+    const auto before = parameterValues(processor);
+    for (const auto& bad : { broken, dir.getChildFile("missing.kelvatro"), dir })
+    {
+        const auto error = load(processor, bad);
+        EXPECT_TRUE(error.startsWith(bad.getFullPathName())) << error;
+        EXPECT_EQ(parameterValues(processor), before);
+    }
+    dir.deleteRecursively();
+}
