@@ -1,12 +1,47 @@
 #include "PluginProcessor.h"
 
+#include "Genome.h"
+#include "SoundSeeds.h"
+#include "StoredSoundText.h"
+#include "Wheels.h"
+
+#include <cmath>
+#include <limits>
+
 // Sound operations beyond the factory table: editor writes, new stars,
 // capture, restoring stored sounds, sound files and the host state.
 
 namespace
 {
 
-constexpr int maxStateBytes = 1048576;
+const juce::Identifier soundType { "KELVATRO_V1" };
+const juce::Identifier entryType { "PARAM" };
+const juce::Identifier idProperty { "id" };
+const juce::Identifier valueProperty { "value" };
+
+// The entry of a state tree that holds one parameter, created if missing.
+juce::ValueTree entryFor(juce::ValueTree& state, const juce::String& id)
+{
+    auto entry = state.getChildWithProperty(idProperty, id);
+    if (!entry.isValid())
+    {
+        entry = juce::ValueTree(entryType);
+        entry.setProperty(idProperty, id, nullptr);
+        state.appendChild(entry, nullptr);
+    }
+    return entry;
+}
+
+// A stored value as a float; false when it has no finite float value. A missing
+// or non-numeric value reads as 0.
+bool storedValue(const juce::var& stored, float& value)
+{
+    const double v = static_cast<double>(stored);
+    if (!std::isfinite(v) || std::abs(v) > static_cast<double>(std::numeric_limits<float>::max()))
+        return false;
+    value = static_cast<float>(v);
+    return true;
+}
 
 } // namespace
 
@@ -17,44 +52,138 @@ void KelvatroProcessor::setPhysical(const juce::String& id, float value, bool ge
 
 void KelvatroProcessor::newBranches()
 {
+    // New stars always grow from a current-engine sound.
+    if (controls().engine == 0)
+        loadFactoryPreset(startupSound, true);
+
+    const int current = controls().seed;
+    const int drawn = 1 + juce::Random::getSystemRandom().nextInt(kelsound::maxSeed);
+    writeParameter("seed", static_cast<float>(kelsound::newStarsSeed(current, drawn)), true);
 }
 
 bool KelvatroProcessor::captureSound()
 {
-    return false;
+    const float pitch = pitchShown.load();
+    const float mod = modShown.load();
+    const kel::Controls w = kel::applyWheels(controls(), pitch, mod);
+    if (w.engine == 0)
+        return false;
+
+    const kel::Genome g = kel::genome(w);
+    for (int i = 0; i < kel::geneCount; ++i)
+        writeParameter(kelparams::geneId(i), g[static_cast<size_t>(i)], true);
+
+    // The played genome becomes the core at the centre of a new constellation.
+    writeParameter("x", 0.5f, true);
+    writeParameter("y", 0.5f, true);
+    writeParameter("factory", -1.0f, true);
+    writeParameter("seed", static_cast<float>(kelsound::capturedSeed(w.seed)), true);
+
+    // Whatever the wheels were doing to these controls becomes part of the sound.
+    writeParameter("matter", w.matter, true);
+    writeParameter("alien", w.alien, true);
+    writeParameter("weird", w.weird, true);
+    writeParameter("resonator", w.resonator, true);
+    writeParameter("shatter", w.shatter, true);
+    writeParameter("space", w.space, true);
+    writeParameter("halo", w.halo, true);
+    writeParameter("vibrato", w.vibrato, true);
+
+    // The captured wheel movement must not be applied again on top.
+    wheelResetRequest.store(true);
+    pitchShown.store(0.0f);
+    modShown.store(0.0f);
+
+    updateHostDisplay(ChangeDetails().withProgramChanged(true));
+    return true;
 }
 
-bool KelvatroProcessor::restorePatch(const juce::ValueTree&, bool)
+bool KelvatroProcessor::restorePatch(const juce::ValueTree& sound, bool notifyHost)
 {
-    return false;
+    if (!sound.hasType(soundType))
+        return false;
+
+    // Built apart from the live tree, so a rejected sound changes nothing.
+    auto state = defaultState.createCopy();
+    bool hasEngine = false;
+
+    for (const auto& entry : sound)
+    {
+        const auto id = entry.getProperty(idProperty).toString();
+        auto* parameter = parameters.getParameter(id);
+        if (parameter == nullptr)
+            continue;
+
+        float value = 0.0f;
+        if (!storedValue(entry.getProperty(valueProperty), value))
+            return false;
+
+        const float legal = parameter->convertFrom0to1(parameter->convertTo0to1(value));
+        entryFor(state, id).setProperty(valueProperty, legal, nullptr);
+        hasEngine = hasEngine || id == "engine";
+    }
+
+    // Sounds of the first version have no "engine" entry: they play on the legacy
+    // engine, whatever factory sound they name.
+    if (!hasEngine)
+    {
+        entryFor(state, "engine").setProperty(valueProperty, 0.0f, nullptr);
+        entryFor(state, "factory").setProperty(valueProperty, -1.0f, nullptr);
+    }
+
+    parameters.replaceState(state);
+
+    if (notifyHost)
+    {
+        // While notes sound, the new sound glides in instead of jumping.
+        if (voicesShown.load() == 0)
+            snapRequest.store(true);
+        for (auto* p : getParameters())
+            p->setValueNotifyingHost(p->getValue());
+        updateHostDisplay(ChangeDetails().withProgramChanged(true));
+    }
+    else
+    {
+        snapRequest.store(true);
+    }
+
+    soundModified.store(false);
+    return true;
 }
 
-bool KelvatroProcessor::savePatchFile(const juce::File&)
+bool KelvatroProcessor::savePatchFile(const juce::File& file)
 {
-    return false;
+    const auto xml = parameters.copyState().createXml();
+    return xml != nullptr && xml->writeTo(file);
 }
 
-bool KelvatroProcessor::loadPatchFile(const juce::File&)
+bool KelvatroProcessor::loadPatchFile(const juce::File& file)
 {
-    return false;
+    juce::MemoryBlock bytes;
+    if (!kelsound::readStoredFile(file, bytes))
+        return false;
+
+    const auto xml = kelsound::parseStoredText(bytes.toString());
+    if (xml == nullptr)
+        return false;
+
+    return restorePatch(juce::ValueTree::fromXml(*xml), true);
 }
 
 void KelvatroProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    if (auto xml = parameters.copyState().createXml())
+    if (const auto xml = parameters.copyState().createXml())
         copyXmlToBinary(*xml, destData);
 }
 
 void KelvatroProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (sizeInBytes < 1 || sizeInBytes > maxStateBytes)
+    if (data == nullptr || sizeInBytes < 1 || sizeInBytes > kelsound::maxStoredBytes)
         return;
 
-    auto xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml == nullptr || !xml->hasTagName(parameters.state.getType()))
+    const auto xml = kelsound::parseStoredText(kelsound::binaryXmlText(data, sizeInBytes));
+    if (xml == nullptr)
         return;
 
-    parameters.replaceState(juce::ValueTree::fromXml(*xml));
-    snapRequest.store(true);
-    soundModified.store(false);
+    restorePatch(juce::ValueTree::fromXml(*xml), false);
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+// Reading stored sounds (sound files and the host state blob) from outside
+// before they become a value tree. Everything here refuses rather than guesses.
+namespace kelsound
+{
+
+// Sound files and host state blobs are read up to this many bytes.
+inline constexpr int maxStoredBytes = 1048576;
+
+// A stored sound has 53 elements. The XML reader recurses once per nesting
+// level, and a document of a few hundred kilobytes of nested elements is enough
+// to overflow the stack of the thread that reads it; bounding the element count
+// bounds the depth.
+inline constexpr int maxStoredElements = 1024;
+
+// Reads a whole file of at most maxStoredBytes. False for a missing file, a
+// directory, an unreadable file or one that turns out to be longer, such as a
+// device that never ends.
+bool readStoredFile(const juce::File& file, juce::MemoryBlock& bytes);
+
+// The XML text inside the framework's binary XML wrapper (magic number, 32-bit
+// little-endian length, text). Empty when the magic number is wrong, the length
+// is not positive or the blob ends before the text does.
+juce::String binaryXmlText(const void* data, int sizeInBytes);
+
+// The document element of a stored sound's text, or nullptr when the text is not
+// XML or cannot be read safely: a document type declaration (whose entities the
+// reader expands into markup) or more element starts than maxStoredElements.
+// The text is parsed without a file as input source, so nothing in it can make
+// the reader open other files.
+std::unique_ptr<juce::XmlElement> parseStoredText(const juce::String& text);
+
+} // namespace kelsound

@@ -1,0 +1,735 @@
+#include "processor_fixture.h"
+
+#include "Genome.h"
+#include "Presets.h"
+#include "SoundSeeds.h"
+#include "StoredSoundText.h"
+#include "Wheels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+namespace
+{
+
+constexpr int limit = kelsound::maxStoredBytes;
+
+// Everything a rejected sound must leave alone: all 52 values and the flags.
+struct Snapshot
+{
+    std::vector<float> values;
+    bool modified = false;
+    bool snap = false;
+    bool wheelReset = false;
+    float pitch = 0.0f;
+    float mod = 0.0f;
+};
+
+Snapshot snapshot(KelvatroProcessor& p)
+{
+    Snapshot s;
+    for (auto* parameter : p.getParameters())
+        s.values.push_back(p.parameters.getRawParameterValue(
+            dynamic_cast<juce::RangedAudioParameter*>(parameter)->getParameterID())->load());
+    s.modified = p.soundModified.load();
+    s.snap = p.snapRequest.load();
+    s.wheelReset = p.wheelResetRequest.load();
+    s.pitch = p.pitchShown.load();
+    s.mod = p.modShown.load();
+    return s;
+}
+
+void expectSame(const Snapshot& before, const Snapshot& after)
+{
+    EXPECT_EQ(before.values, after.values);
+    EXPECT_EQ(before.modified, after.modified);
+    EXPECT_EQ(before.snap, after.snap);
+    EXPECT_EQ(before.wheelReset, after.wheelReset);
+    EXPECT_EQ(before.pitch, after.pitch);
+    EXPECT_EQ(before.mod, after.mod);
+}
+
+using Entries = std::vector<std::pair<juce::String, juce::var>>;
+
+juce::ValueTree stored(const Entries& entries, const char* type = "KELVATRO_V1")
+{
+    juce::ValueTree tree(type);
+    for (const auto& [id, value] : entries)
+    {
+        juce::ValueTree entry("PARAM");
+        entry.setProperty("id", id, nullptr);
+        if (!value.isVoid())
+            entry.setProperty("value", value, nullptr);
+        tree.appendChild(entry, nullptr);
+    }
+    return tree;
+}
+
+// The framework's binary XML wrapper around a text, with the text's own length
+// unless another is given.
+juce::MemoryBlock blobOf(const juce::String& xmlText, int declaredLength = -1)
+{
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out(blob, false);
+    out.writeInt(0x21324356);
+    out.writeInt(declaredLength >= 0 ? declaredLength : static_cast<int>(xmlText.getNumBytesAsUTF8()));
+    out << xmlText;
+    out.writeByte(0);
+    out.flush();
+    return blob;
+}
+
+float defaultOf(KelvatroProcessor& p, const juce::String& id)
+{
+    auto* parameter = p.parameters.getParameter(id);
+    return parameter->convertFrom0to1(parameter->getDefaultValue());
+}
+
+void writeText(const juce::File& f, const juce::String& text)
+{
+    ASSERT_TRUE(f.replaceWithData(text.toRawUTF8(), text.getNumBytesAsUTF8()));
+}
+
+std::string nested(int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text;
+}
+
+// A processor whose sound has been edited away from its start-up state, with
+// the modified flag up and no requests pending.
+class SoundTest : public ::testing::Test
+{
+protected:
+    SoundTest()
+    {
+        played.set("gain", 0.2f);
+        played.set("seed", 1234.0f);
+        played.set("x", 0.3f);
+        played.set("matter", 0.8f);
+        played.set("g5", 0.123f);
+        played.set("chord", 2.0f);
+        played.set("tempo", 100.0f);
+        p.snapRequest.store(false);
+        p.wheelResetRequest.store(false);
+    }
+
+    float get(const juce::String& id) const { return played.get(id); }
+    void set(const juce::String& id, float value) { played.set(id, value); }
+
+    // The current state wrapped as the host receives it.
+    juce::MemoryBlock hostState()
+    {
+        juce::MemoryBlock blob;
+        p.getStateInformation(blob);
+        return blob;
+    }
+
+    juce::File file(const juce::String& name) const { return dir.getFile().getChildFile(name); }
+
+    // The current state as single-line XML text, with one entry's value replaced.
+    juce::String stateTextWith(const juce::String& id, const juce::var& value)
+    {
+        auto state = p.parameters.copyState();
+        state.getChildWithProperty("id", id).setProperty("value", value, nullptr);
+        return state.createXml()->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    }
+
+    PlayedProcessor played;
+    KelvatroProcessor& p = *played.processor;
+    juce::TemporaryFile dir;
+
+    void SetUp() override { ASSERT_TRUE(dir.getFile().createDirectory()); }
+    void TearDown() override { dir.getFile().deleteRecursively(); }
+};
+
+// ---------------------------------------------------------------------------
+// restorePatch
+
+struct RejectedSound
+{
+    const char* name;
+    juce::ValueTree sound;
+};
+
+TEST_F(SoundTest, RestoreRejectsWrongTypeAndNonFiniteValuesChangingNothing)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<RejectedSound> cases = {
+        { "other root type", stored({ { "engine", 1 }, { "x", 0.1 } }, "KELVATRO_V2") },
+        { "infinity as text", stored({ { "engine", 1 }, { "x", "inf" } }) },
+        { "negative infinity as text", stored({ { "engine", 1 }, { "tempo", "-inf" } }) },
+        { "NaN as text", stored({ { "engine", 1 }, { "seed", "nan" } }) },
+        { "1e39 as text", stored({ { "engine", 1 }, { "gain", "1e39" } }) },
+        { "-1e39 as number", stored({ { "engine", 1 }, { "g3", -1e39 } }) },
+        { "infinity as number", stored({ { "x", inf } }) },
+        { "NaN as number", stored({ { "engine", nan } }) },
+        { "bad value after good ones", stored({ { "x", 0.1 }, { "engine", 1 }, { "gain", 0.9 }, { "vibrato", "nan" } }) },
+        { "duplicate turning non-finite", stored({ { "engine", 1 }, { "x", 0.2 }, { "x", "inf" } }) },
+    };
+
+    set("vibrato", 0.4f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto before = snapshot(p);
+        EXPECT_FALSE(p.restorePatch(c.sound, true));
+        EXPECT_FALSE(p.restorePatch(c.sound, false));
+        expectSame(before, snapshot(p));
+    }
+}
+
+TEST_F(SoundTest, MissingEntriesTakeDefaultsNotCurrentValues)
+{
+    ASSERT_TRUE(p.restorePatch(stored({ { "engine", 1 }, { "x", 0.3 } }), false));
+
+    EXPECT_FLOAT_EQ(get("x"), 0.3f);
+    EXPECT_FLOAT_EQ(get("gain"), 0.65f);
+    EXPECT_EQ(get("seed"), 1.0f);
+    EXPECT_EQ(get("tempo"), 145.0f);
+    EXPECT_EQ(get("chord"), 0.0f);
+    EXPECT_EQ(get("factory"), 0.0f);
+    EXPECT_EQ(get("g5"), defaultOf(p, "g5"));
+    EXPECT_EQ(p.soundName(), juce::String(kel::presets[0].name));
+}
+
+TEST_F(SoundTest, SoundWithoutEntriesIsLegacyWithDefaults)
+{
+    ASSERT_TRUE(p.restorePatch(stored({}), true));
+
+    EXPECT_EQ(get("engine"), 0.0f);
+    EXPECT_EQ(get("factory"), -1.0f);
+    EXPECT_EQ(p.soundName(), "Legacy constellation");
+    for (auto* parameter : p.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*>(parameter)->getParameterID();
+        if (id != "engine" && id != "factory")
+        {
+            EXPECT_EQ(get(id), defaultOf(p, id)) << id;
+        }
+    }
+}
+
+TEST_F(SoundTest, SoundWithoutEngineEntryPlaysLegacyWhateverFactoryItNames)
+{
+    ASSERT_TRUE(p.restorePatch(stored({ { "factory", 12 }, { "x", 0.7 }, { "seed", 99 } }), false));
+
+    EXPECT_EQ(get("engine"), 0.0f);
+    EXPECT_EQ(get("factory"), -1.0f);
+    EXPECT_FLOAT_EQ(get("x"), 0.7f);
+    EXPECT_EQ(get("seed"), 99.0f);
+    EXPECT_EQ(p.soundName(), "Legacy constellation");
+}
+
+struct Snapped
+{
+    const char* id;
+    juce::var stored;
+    float expected;
+};
+
+TEST_F(SoundTest, StoredValuesAreClampedAndSnappedToLegalValues)
+{
+    const std::vector<Snapped> cases = {
+        { "seed", 70000, 65535.0f },  { "seed", 0, 1.0f },         { "pattern", 3.4, 3.0f },
+        { "x", 0.537, 0.54f },        { "tempo", 300, 220.0f },    { "tempo", 100.04, 100.0f },
+        { "factory", 120, 95.0f },    { "factory", -7, -1.0f },    { "sync", 0.49, 0.0f },
+        { "sync", 0.5, 1.0f },        { "bendRange", 0, 1.0f },    { "x", "0.25", 0.25f },
+        { "x", "abc", 0.0f },         { "seed", "abc", 1.0f },     { "x", juce::var(), 0.0f },
+        { "engine", 7, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.id) + " = " + c.stored.toString().toStdString());
+        ASSERT_TRUE(p.restorePatch(stored({ { "engine", 1 }, { c.id, c.stored } }), false));
+        EXPECT_FLOAT_EQ(get(c.id), c.expected);
+    }
+
+    // Continuous genes keep the stored value exactly.
+    ASSERT_TRUE(p.restorePatch(stored({ { "engine", 1 }, { "g5", 0.537f } }), false));
+    EXPECT_EQ(get("g5"), 0.537f);
+}
+
+TEST_F(SoundTest, UnknownIdsAreIgnoredAndDuplicatesTakeTheLastEntry)
+{
+    auto sound = stored({ { "bogus", "nan" }, { "X", 0.9 }, { "engine", 1 }, { "x", 0.1 }, { "x", 0.8 },
+                          { "", 5 }, { "g24", 0.5 } });
+    // The element type of an entry does not matter, only its id.
+    juce::ValueTree other("SOMETHING");
+    other.setProperty("id", "halo", nullptr).setProperty("value", 0.9, nullptr);
+    sound.appendChild(other, nullptr);
+
+    ASSERT_TRUE(p.restorePatch(sound, false));
+
+    EXPECT_FLOAT_EQ(get("x"), 0.8f);
+    EXPECT_FLOAT_EQ(get("halo"), 0.9f);
+    const auto state = p.parameters.copyState();
+    EXPECT_EQ(state.getNumChildren(), 52);
+    EXPECT_FALSE(state.getChildWithProperty("id", "bogus").isValid());
+    EXPECT_FALSE(state.getChildWithProperty("id", "g24").isValid());
+}
+
+TEST_F(SoundTest, RestoreLowersModifiedAndSnapsUnlessNotesSoundForTheHost)
+{
+    const auto sound = stored({ { "engine", 1 }, { "x", 0.9 } });
+
+    ASSERT_TRUE(p.soundModified.load());
+    ASSERT_TRUE(p.restorePatch(sound, true));
+    EXPECT_TRUE(p.snapRequest.load()) << "no voice sounds: the new sound is taken at once";
+    EXPECT_FALSE(p.soundModified.load());
+
+    played.block(64, events({ { on(60), 0 } }));
+    ASSERT_EQ(p.voicesShown.load(), 1);
+    ASSERT_FALSE(p.snapRequest.load()) << "the block consumed the request";
+
+    set("x", 0.2f);
+    ASSERT_TRUE(p.restorePatch(sound, true));
+    EXPECT_FALSE(p.snapRequest.load()) << "a held note lets the new sound glide in";
+    EXPECT_FLOAT_EQ(get("x"), 0.9f);
+
+    ASSERT_TRUE(p.restorePatch(sound, false));
+    EXPECT_TRUE(p.snapRequest.load()) << "a host restore always snaps";
+}
+
+// ---------------------------------------------------------------------------
+// Host state
+
+TEST_F(SoundTest, HostStateRoundTripReproducesAllValuesOnAFreshInstance)
+{
+    // Every parameter moved to a legal value away from its default.
+    int i = 0;
+    for (auto* parameter : p.getParameters())
+    {
+        const float target = std::fmod(parameter->getDefaultValue() + 0.37f + 0.011f * static_cast<float>(i++), 1.0f);
+        parameter->setValueNotifyingHost(target);
+    }
+    const auto before = snapshot(p);
+    const auto blob = hostState();
+    const auto untouched = snapshot(*PlayedProcessor().processor);
+
+    PlayedProcessor fresh;
+    fresh.processor->snapRequest.store(false);
+    fresh.processor->setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+
+    const auto after = snapshot(*fresh.processor);
+    EXPECT_EQ(after.values, before.values);
+    EXPECT_TRUE(after.snap);
+    EXPECT_FALSE(after.modified);
+    int moved = 0;
+    for (size_t k = 0; k < after.values.size(); ++k)
+        moved += after.values[k] != untouched.values[k];
+    EXPECT_GE(moved, 50) << "the round trip must carry values that differ from a fresh instance";
+}
+
+TEST_F(SoundTest, HostStateIsSingleLineXmlInTheBinaryWrapper)
+{
+    const auto blob = hostState();
+    const auto* bytes = static_cast<const char*>(blob.getData());
+    ASSERT_GT(blob.getSize(), 9u);
+    EXPECT_EQ(juce::ByteOrder::littleEndianInt(bytes), 0x21324356u);
+    const auto length = juce::ByteOrder::littleEndianInt(bytes + 4);
+    EXPECT_EQ(blob.getSize(), length + 9u);
+    EXPECT_EQ(bytes[blob.getSize() - 1], 0);
+    const auto text = juce::String::fromUTF8(bytes + 8, static_cast<int>(length));
+    EXPECT_FALSE(text.containsChar('\n'));
+    const auto xml = juce::parseXML(text);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_TRUE(xml->hasTagName("KELVATRO_V1"));
+    EXPECT_EQ(xml->getNumChildElements(), 52);
+}
+
+TEST_F(SoundTest, StateAtTheSizeLimitIsRestoredOneByteMoreIsIgnored)
+{
+    auto xml = p.parameters.copyState().createXml()->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    set("x", 0.9f);
+    set("seed", 4321.0f);
+
+    // 8 bytes of header, the text and its terminating zero.
+    const auto padded = [&](int total) { return blobOf(xml + juce::String::repeatedString(" ", total - 9 - xml.length())); };
+
+    auto over = padded(limit + 1);
+    ASSERT_EQ(over.getSize(), static_cast<size_t>(limit + 1));
+    const auto before = snapshot(p);
+    p.setStateInformation(over.getData(), static_cast<int>(over.getSize()));
+    expectSame(before, snapshot(p));
+
+    auto exact = padded(limit);
+    ASSERT_EQ(exact.getSize(), static_cast<size_t>(limit));
+    p.setStateInformation(exact.getData(), static_cast<int>(exact.getSize()));
+    EXPECT_FLOAT_EQ(get("x"), 0.3f);
+    EXPECT_EQ(get("seed"), 1234.0f);
+    EXPECT_TRUE(p.snapRequest.load());
+}
+
+TEST_F(SoundTest, UnusableStateBlobsAreIgnored)
+{
+    const auto good = hostState();
+    const auto goodText = stateTextWith("x", 0.3f);
+    const auto truncated = [&](size_t size) { return juce::MemoryBlock(good.getData(), size); };
+
+    juce::MemoryBlock garbage(4096);
+    juce::Random random(7);
+    for (size_t k = 0; k < garbage.getSize(); ++k)
+        garbage[k] = static_cast<char>(random.nextInt(256));
+
+    juce::MemoryBlock wrongMagic(good);
+    wrongMagic[0] = 'X';
+
+    auto manyEntries = juce::String("<KELVATRO_V1>");
+    for (int k = 0; k < kelsound::maxStoredElements; ++k)
+        manyEntries << "<PARAM id=\"x\" value=\"0.1\"/>";
+    manyEntries << "</KELVATRO_V1>";
+
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> cases = {
+        { "one byte", truncated(1) },
+        { "header only", truncated(8) },
+        { "cut after the root tag", truncated(30) },
+        { "cut in half", truncated(good.getSize() / 2) },
+        { "cut inside the closing tag", truncated(good.getSize() - 6) },
+        { "random bytes", garbage },
+        { "wrong magic number", wrongMagic },
+        { "length beyond the blob", blobOf(goodText, static_cast<int>(goodText.getNumBytesAsUTF8()) + 2) },
+        { "not XML", blobOf("KELVATRO_V1 x=0.1") },
+        { "empty text", blobOf("") },
+        { "other root type", blobOf(goodText.replace("KELVATRO_V1", "KELVATRO_V2")) },
+        { "non-finite value", blobOf(stateTextWith("x", "nan")) },
+        { "value beyond float range", blobOf(stateTextWith("tempo", "1e39")) },
+        { "document type declaration", blobOf("<!DOCTYPE KELVATRO_V1 [<!ENTITY v \"0.9\">]>" + stateTextWith("x", "&v;")) },
+        { "deeply nested", blobOf("<KELVATRO_V1>" + juce::String(nested(100000)) + "</KELVATRO_V1>") },
+        { "more elements than a sound can have", blobOf(manyEntries) },
+    };
+
+    for (const auto& [name, blob] : cases)
+    {
+        SCOPED_TRACE(name);
+        const auto before = snapshot(p);
+        p.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+        expectSame(before, snapshot(p));
+    }
+
+    const auto before = snapshot(p);
+    p.setStateInformation(nullptr, 0);
+    p.setStateInformation(good.getData(), 0);
+    p.setStateInformation(good.getData(), -5);
+    expectSame(before, snapshot(p));
+
+    // The cases above are refused for what they are, not for the sound they carry.
+    p.setStateInformation(good.getData(), static_cast<int>(good.getSize()));
+    EXPECT_TRUE(p.snapRequest.load());
+}
+
+// ---------------------------------------------------------------------------
+// Sound files
+
+TEST_F(SoundTest, SavedFileIsUtf8XmlWithOneEntryPerParameter)
+{
+    const auto f = file("Discovery.kelvatro");
+    ASSERT_TRUE(p.savePatchFile(f));
+
+    const auto text = f.loadFileAsString();
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    const auto xml = juce::parseXML(text);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_TRUE(xml->hasTagName("KELVATRO_V1"));
+    EXPECT_EQ(xml->getNumAttributes(), 0);
+    EXPECT_EQ(xml->getNumChildElements(), 52);
+    for (auto* entry : xml->getChildIterator())
+    {
+        EXPECT_TRUE(entry->hasTagName("PARAM"));
+        EXPECT_EQ(entry->getNumAttributes(), 2);
+    }
+    EXPECT_EQ(xml->getChildByAttribute("id", "tempo")->getStringAttribute("value"), "100.0");
+}
+
+TEST_F(SoundTest, EditedFactorySoundReloadsUnderItsNameWithoutModifiedMark)
+{
+    p.loadFactoryPreset(12, true);
+    set("matter", 0.11f);
+    set("gain", 0.4f);
+    ASSERT_TRUE(p.soundModified.load());
+    const auto f = file("edited.kelvatro");
+    ASSERT_TRUE(p.savePatchFile(f));
+    const auto saved = snapshot(p);
+
+    p.loadFactoryPreset(70, true);
+    set("gain", 0.9f);
+    ASSERT_TRUE(p.loadPatchFile(f));
+
+    EXPECT_EQ(p.soundName(), juce::String(kel::presets[12].name));
+    EXPECT_FALSE(p.soundModified.load());
+    EXPECT_EQ(snapshot(p).values, saved.values);
+}
+
+TEST_F(SoundTest, FileAtTheSizeLimitIsReadOneByteMoreIsRefused)
+{
+    const auto source = file("source.kelvatro");
+    ASSERT_TRUE(p.savePatchFile(source));
+    const auto text = source.loadFileAsString();
+    set("x", 0.9f);
+
+    const auto padded = [&](const char* name, int size) {
+        const auto f = file(name);
+        writeText(f, text + juce::String::repeatedString("\n", size - static_cast<int>(text.getNumBytesAsUTF8())));
+        EXPECT_EQ(f.getSize(), size);
+        return f;
+    };
+
+    const auto before = snapshot(p);
+    EXPECT_FALSE(p.loadPatchFile(padded("over.kelvatro", limit + 1)));
+    expectSame(before, snapshot(p));
+
+    EXPECT_TRUE(p.loadPatchFile(padded("exact.kelvatro", limit)));
+    EXPECT_FLOAT_EQ(get("x"), 0.3f);
+}
+
+TEST_F(SoundTest, UnusableFilesAreRefusedChangingNothing)
+{
+    const auto source = file("source.kelvatro");
+    ASSERT_TRUE(p.savePatchFile(source));
+    const auto text = source.loadFileAsString();
+    const auto secret = file("secret.txt");
+    writeText(secret, "0.99");
+
+    const auto make = [&](const char* name, const juce::String& content) {
+        const auto f = file(name);
+        writeText(f, content);
+        return f;
+    };
+
+    file("folder.kelvatro").createDirectory();
+    const std::vector<std::pair<const char*, juce::File>> cases = {
+        { "missing", file("missing.kelvatro") },
+        { "a directory", file("folder.kelvatro") },
+        { "empty", make("empty.kelvatro", "") },
+        { "not XML", make("text.kelvatro", "seed = 5\nx = 0.2\n") },
+        { "truncated", make("truncated.kelvatro", text.dropLastCharacters(text.length() / 2)) },
+        { "other root type", make("other.kelvatro", text.replace("KELVATRO_V1", "SOMETHING_ELSE")) },
+        { "infinite value", make("inf.kelvatro", text.replace("\"100.0\"", "\"inf\"")) },
+        { "NaN value", make("nan.kelvatro", text.replace("\"100.0\"", "\"NaN\"")) },
+        { "value beyond float range", make("big.kelvatro", text.replace("\"100.0\"", "\"1e39\"")) },
+        { "deeply nested", make("nested.kelvatro", juce::String(nested(100000))) },
+        { "external entity", make("entity.kelvatro",
+                                  "<?xml version=\"1.0\"?><!DOCTYPE KELVATRO_V1 [<!ENTITY s SYSTEM \""
+                                      + secret.getFullPathName() + "\">]><KELVATRO_V1><PARAM id=\"engine\" "
+                                      "value=\"1\"/><PARAM id=\"x\" value=\"&s;\"/></KELVATRO_V1>") },
+    };
+
+    for (const auto& [name, f] : cases)
+    {
+        SCOPED_TRACE(name);
+        const auto before = snapshot(p);
+        EXPECT_FALSE(p.loadPatchFile(f));
+        expectSame(before, snapshot(p));
+    }
+
+    // A device that never ends is read no further than the size limit.
+    const juce::File zero("/dev/zero");
+    if (zero.existsAsFile())
+    {
+        const auto before = snapshot(p);
+        EXPECT_FALSE(p.loadPatchFile(zero));
+        expectSame(before, snapshot(p));
+    }
+}
+
+TEST_F(SoundTest, SaveReportsAPlaceItCannotWrite)
+{
+    const auto blocker = file("plain-file");
+    writeText(blocker, "x");
+    EXPECT_FALSE(p.savePatchFile(blocker.getChildFile("sound.kelvatro")));
+    EXPECT_FALSE(p.savePatchFile(dir.getFile()));
+    EXPECT_TRUE(dir.getFile().isDirectory());
+}
+
+// ---------------------------------------------------------------------------
+// Capture
+
+TEST(SoundSeeds, CapturedSeedMovesOnAndWraps)
+{
+    const std::vector<std::pair<int, int>> cases = { { 1, 7920 }, { 57617, 1 }, { 65535, 7919 }, { 57616, 65535 } };
+    for (const auto& [seed, expected] : cases)
+        EXPECT_EQ(kelsound::capturedSeed(seed), expected) << seed;
+}
+
+TEST(SoundSeeds, NewStarsSeedIsTheDrawUnlessItRepeatsTheCurrentSeed)
+{
+    struct Case
+    {
+        int current, drawn, expected;
+    };
+    const std::vector<Case> cases = {
+        { 5, 9, 9 }, { 9, 9, 10 }, { 65535, 65535, 1 }, { 65534, 65534, 65535 }, { 1, 65535, 65535 }, { 65535, 1, 1 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kelsound::newStarsSeed(c.current, c.drawn), c.expected) << c.current << " " << c.drawn;
+}
+
+TEST_F(SoundTest, CaptureWritesTheSeedMovedOn)
+{
+    const std::vector<std::pair<float, float>> cases = { { 1, 7920 }, { 57617, 1 }, { 65535, 7919 } };
+    for (const auto& [seed, expected] : cases)
+    {
+        set("seed", seed);
+        ASSERT_TRUE(p.captureSound());
+        EXPECT_EQ(get("seed"), expected) << seed;
+    }
+}
+
+TEST_F(SoundTest, CaptureBakesTheWheeledGenomeIntoANewCore)
+{
+    set("x", 0.8f);
+    set("y", 0.3f);
+    set("weird", 0.4f);
+    set("pitchRoute", 3.0f); // "Alien"
+    set("modRoute", 1.0f);   // "Galaxy Orbit"
+    set("acid", 0.6f);
+    set("pattern", 5.0f);
+    p.pitchShown.store(0.5f);
+    p.modShown.store(0.6f);
+
+    const auto before = p.controls();
+    const auto w = kel::applyWheels(before, 0.5f, 0.6f);
+    const auto heard = kel::genome(w);
+    ASSERT_NE(w.alien, before.alien);
+
+    ASSERT_TRUE(p.captureSound());
+    const auto after = p.controls();
+
+    EXPECT_EQ(kel::genome(after), heard);
+    EXPECT_EQ(after.x, 0.5f);
+    EXPECT_EQ(after.y, 0.5f);
+    EXPECT_EQ(get("factory"), -1.0f);
+    EXPECT_EQ(p.soundName(), "Captured constellation");
+    EXPECT_TRUE(p.soundModified.load());
+    EXPECT_NEAR(after.alien, w.alien, 0.005f);
+    EXPECT_NEAR(after.weird, w.weird, 0.005f);
+    EXPECT_NEAR(after.matter, w.matter, 0.005f);
+
+    // Untouched: the performance settings and the other macros.
+    EXPECT_EQ(after.motion, before.motion);
+    EXPECT_EQ(after.bloom, before.bloom);
+    EXPECT_EQ(after.gain, before.gain);
+    EXPECT_EQ(after.depth, before.depth);
+    EXPECT_EQ(after.acid, before.acid);
+    EXPECT_EQ(after.pattern, before.pattern);
+    EXPECT_EQ(after.pitchRoute, before.pitchRoute);
+
+    // The captured wheel movement is handed over, not applied twice.
+    EXPECT_TRUE(p.wheelResetRequest.load());
+    EXPECT_EQ(p.pitchShown.load(), 0.0f);
+    EXPECT_EQ(p.modShown.load(), 0.0f);
+}
+
+TEST_F(SoundTest, CaptureOnALegacySoundChangesNothing)
+{
+    set("engine", 0.0f);
+    set("pitchRoute", 3.0f);
+    p.pitchShown.store(0.5f);
+    const auto before = snapshot(p);
+
+    EXPECT_FALSE(p.captureSound());
+    expectSame(before, snapshot(p));
+}
+
+// ---------------------------------------------------------------------------
+// New stars
+
+TEST_F(SoundTest, NewStarsChangesOnlyTheSeed)
+{
+    p.loadFactoryPreset(30, false);
+    set("seed", 65535.0f);
+    const auto before = snapshot(p);
+    const int seedIndex = 8;
+
+    for (int k = 0; k < 200; ++k)
+    {
+        p.newBranches();
+        ASSERT_NE(get("seed"), 65535.0f);
+        auto after = snapshot(p);
+        after.values[seedIndex] = before.values[seedIndex];
+        EXPECT_EQ(after.values, before.values);
+        set("seed", 65535.0f);
+    }
+}
+
+TEST_F(SoundTest, NewStarsOnALegacySoundStartsFromTheStartupSound)
+{
+    ASSERT_TRUE(p.restorePatch(stored({ { "x", 0.2 } }), false));
+    ASSERT_EQ(p.soundName(), "Legacy constellation");
+
+    p.newBranches();
+
+    // A fresh instance holds the start-up sound with the default output level.
+    auto expected = snapshot(*PlayedProcessor().processor);
+    auto after = snapshot(p);
+    const int seedIndex = 8;
+    EXPECT_EQ(get("factory"), 48.0f);
+    EXPECT_EQ(get("engine"), 1.0f);
+    EXPECT_NE(after.values[seedIndex], expected.values[seedIndex]);
+    after.values[seedIndex] = expected.values[seedIndex];
+    EXPECT_EQ(after.values, expected.values);
+}
+
+// ---------------------------------------------------------------------------
+// Factory loads and the host's program list
+
+TEST_F(SoundTest, GainSurvivesFactoryLoadsAndProgramChanges)
+{
+    set("gain", 0.2f);
+    for (int index : { 0, 48, 95, 200, -3 })
+    {
+        p.loadFactoryPreset(index, true);
+        EXPECT_FLOAT_EQ(get("gain"), 0.2f) << index;
+    }
+    p.setCurrentProgram(17);
+    EXPECT_EQ(get("factory"), 17.0f);
+    EXPECT_FLOAT_EQ(get("gain"), 0.2f);
+}
+
+TEST_F(SoundTest, HostResendingTheCurrentProgramKeepsARestoredSound)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make;
+        int reported;
+    };
+    const std::vector<Case> cases = {
+        { "captured sound", [&] { ASSERT_TRUE(p.captureSound()); }, 0 },
+        { "legacy sound", [&] { ASSERT_TRUE(p.restorePatch(stored({ { "x", 0.2 } }), false)); }, 0 },
+        { "edited factory sound", [&] { p.loadFactoryPreset(12, true); set("matter", 0.01f); }, 12 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const auto blob = hostState();
+
+        PlayedProcessor fresh;
+        auto& host = *fresh.processor;
+        host.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+        const auto restored = snapshot(host);
+        ASSERT_EQ(host.getCurrentProgram(), c.reported);
+
+        host.setCurrentProgram(host.getCurrentProgram());
+        expectSame(restored, snapshot(host));
+
+        // Any other program is still loaded.
+        host.setCurrentProgram(c.reported + 1);
+        EXPECT_EQ(fresh.get("factory"), static_cast<float>(c.reported + 1));
+        EXPECT_EQ(fresh.get("engine"), 1.0f);
+    }
+}
+
+} // namespace
