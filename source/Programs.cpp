@@ -25,6 +25,10 @@ int KelvatroProcessor::getCurrentProgram()
 
 void KelvatroProcessor::setCurrentProgram(int index)
 {
+    // Hosts send the current program again right after restoring a state; a
+    // restored captured, legacy or edited sound must not be replaced by it.
+    if (clampedProgram(index) == getCurrentProgram())
+        return;
     loadFactoryPreset(index, true);
 }
 
