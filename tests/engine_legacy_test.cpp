@@ -543,6 +543,11 @@ TEST(LegacyEngine, ResetFreesVoicesAndClearsChannelTables)
         EXPECT_EQ(e.bend[k], 0.0f);
     }
     EXPECT_EQ(voiceWithNote(e, 60), -1);
+
+    // The note counter is not part of what a reset clears: the next voice
+    // still gets the next number.
+    e.noteOn(62, 1, 1.0f);
+    EXPECT_EQ(e.voices[0].age, 2u);
 }
 
 TEST(LegacyEngine, DelayTapsCrossFeedTheOtherSide)

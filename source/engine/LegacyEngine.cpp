@@ -167,7 +167,7 @@ void Engine::reset() noexcept
     writeIndex = 0;
     wobblePhase = 0.0;
     tickCount = 0;
-    noteCounter = 0;
+    // noteCounter keeps counting: it numbers every voice ever started.
 }
 
 void Engine::snap(const Controls& c) noexcept
