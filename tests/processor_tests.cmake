@@ -7,3 +7,4 @@ target_compile_options(kelvatro_processor_tests PRIVATE ${KELVATRO_WARNINGS})
 gtest_discover_tests(kelvatro_processor_tests DISCOVERY_TIMEOUT 120)
 
 include(${CMAKE_CURRENT_SOURCE_DIR}/host/host_tests.cmake OPTIONAL)
+include(${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz.cmake)
