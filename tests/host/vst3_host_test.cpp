@@ -1,0 +1,182 @@
+// Loads the built VST3 module through JUCE's VST3 hosting and checks what a
+// host sees of the instrument. Argument: the module's shared library inside
+// KELVATRO.vst3 (the bundle folder is found two levels up).
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace
+{
+
+juce::File moduleLibrary;
+
+juce::File bundle()
+{
+    return moduleLibrary.getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+class Vst3Host : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bundle().isDirectory()) << bundle().getFullPathName();
+        ASSERT_EQ(bundle().getFileName(), juce::String("KELVATRO.vst3"));
+        format.findAllTypesForFile(types, bundle().getFullPathName());
+        ASSERT_EQ(types.size(), 1);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instantiate()
+    {
+        juce::String error;
+        auto instance = format.createInstanceFromDescription(*types[0], 48000.0, 512, error);
+        EXPECT_NE(instance, nullptr) << error;
+        return instance;
+    }
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+};
+
+const char* const parameterNames[] = {
+    "Galaxy X", "Galaxy Y", "Matter", "Alien", "Motion", "Bloom", "Space", "Output", "Constellation seed",
+    "Mutation range", "Resonator", "Shatter", "Halo", "Sound engine", "Factory sound",
+};
+const char* const tailNames[] = {
+    "Weirdness", "Acid filter", "Chord voices", "Held-note pattern", "Free tempo", "Host sync", "Pattern gate",
+    "Pitch wheel destination", "Mod wheel destination", "Pitch bend semitones", "Pitch wheel depth",
+    "Mod wheel depth", "Captured vibrato",
+};
+
+juce::StringArray expectedNames()
+{
+    juce::StringArray names(parameterNames, 15);
+    for (int i = 1; i <= 24; ++i)
+        names.add("Core gene " + juce::String(i));
+    names.addArray(juce::StringArray(tailNames, 13));
+    return names;
+}
+
+} // namespace
+
+TEST_F(Vst3Host, DescriptionShowsTheInstrumentsIdentity)
+{
+    const auto& d = *types[0];
+    EXPECT_EQ(d.name, juce::String("KELVATRO"));
+    EXPECT_EQ(d.manufacturerName, juce::String("Brumwick"));
+    EXPECT_EQ(d.version, juce::String("0.3.0"));
+    EXPECT_EQ(d.category, juce::String("Instrument|Synth"));
+    EXPECT_TRUE(d.isInstrument);
+    EXPECT_EQ(d.pluginFormatName, juce::String("VST3"));
+    EXPECT_EQ(d.numInputChannels, 0);
+    EXPECT_EQ(d.numOutputChannels, 2);
+}
+
+TEST_F(Vst3Host, InstanceShowsParametersProgramsAndAStereoOutput)
+{
+    auto plugin = instantiate();
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(plugin->getName(), juce::String("KELVATRO"));
+    EXPECT_TRUE(plugin->acceptsMidi());
+    EXPECT_FALSE(plugin->producesMidi());
+
+    const auto expected = expectedNames();
+    const auto& params = plugin->getParameters();
+    ASSERT_GE(params.size(), 52);
+    for (int i = 0; i < 52; ++i)
+        EXPECT_EQ(params[i]->getName(100), expected[i]) << i;
+    // Beyond ours the host sees the client's bypass and program parameters
+    // and, after them, the controllers of the 16 MIDI channels that VST3
+    // hosts deliver as parameters (pitch bend, mod wheel, pedal and the rest).
+    EXPECT_EQ(params.size(), 52 + 2 + 16 * 130);
+    for (int i = 52; i < params.size(); ++i)
+        EXPECT_FALSE(expected.contains(params[i]->getName(100))) << i;
+
+    ASSERT_EQ(plugin->getNumPrograms(), 96);
+    EXPECT_EQ(plugin->getProgramName(48), juce::String("Neural Acid"));
+    for (int i = 0; i < 96; ++i)
+        EXPECT_TRUE(plugin->getProgramName(i).isNotEmpty()) << i;
+
+    EXPECT_EQ(plugin->getBusCount(true), 0);
+    ASSERT_EQ(plugin->getBusCount(false), 1);
+    EXPECT_EQ(plugin->getBus(false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+}
+
+TEST_F(Vst3Host, NotesSentThroughTheHostMakeSound)
+{
+    auto plugin = instantiate();
+    ASSERT_NE(plugin, nullptr);
+    plugin->prepareToPlay(48000.0, 512);
+
+    float peak = 0.0f;
+    bool finite = true;
+    for (int b = 0; b < 40; ++b)
+    {
+        juce::AudioBuffer<float> buffer(2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        if (b == 0)
+        {
+            midi.addEvent(juce::MidiMessage::noteOn(1, 48, static_cast<juce::uint8>(110)), 10);
+            midi.addEvent(juce::MidiMessage::noteOn(1, 55, static_cast<juce::uint8>(110)), 20);
+        }
+        if (b == 30)
+            midi.addEvent(juce::MidiMessage::noteOff(1, 48), 0);
+        plugin->processBlock(buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+            {
+                finite = finite && std::isfinite(buffer.getSample(ch, i));
+                peak = std::max(peak, std::abs(buffer.getSample(ch, i)));
+            }
+    }
+    plugin->releaseResources();
+    EXPECT_TRUE(finite);
+    EXPECT_GT(peak, 0.01f);
+    EXPECT_LE(peak, 1.0f);
+}
+
+TEST_F(Vst3Host, StateFromOneInstanceRestoresEveryParameterInAnother)
+{
+    auto first = instantiate();
+    auto second = instantiate();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    first->setCurrentProgram(12);
+    const auto& params = first->getParameters();
+    for (int i : { 0, 1, 7, 8, 20, 41, 43, 51 })
+        params[i]->setValueNotifyingHost(0.137f * static_cast<float>(i % 7 + 1));
+
+    juce::MemoryBlock state;
+    first->getStateInformation(state);
+    ASSERT_GT(state.getSize(), 0u);
+    second->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+
+    // The second instance now stores exactly what the first one stored.
+    juce::MemoryBlock restored;
+    second->getStateInformation(restored);
+    EXPECT_EQ(restored, state);
+
+    const auto& got = second->getParameters();
+    EXPECT_FLOAT_EQ(got[0]->getValue(), 0.14f);               // Galaxy X, snapped to 0.01
+    EXPECT_FLOAT_EQ(got[14]->getValue(), (12.0f + 1.0f) / 96.0f); // Factory sound 12
+    EXPECT_FLOAT_EQ(got[20]->getValue(), 0.137f * 7.0f);      // a continuous core gene
+    EXPECT_EQ(second->getCurrentProgram(), 12);
+}
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (argc < 2)
+    {
+        std::fprintf(stderr, "usage: %s <path of KELVATRO.so inside KELVATRO.vst3>\n", argv[0]);
+        return 2;
+    }
+    moduleLibrary = juce::File(juce::String(argv[1]));
+    const juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}
