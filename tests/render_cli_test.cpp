@@ -1,52 +1,13 @@
 // End to end: the kelvatro-render program as a user runs it.
 
+#include "render_program.h"
+
 #include <gtest/gtest.h>
 
-#include <juce_audio_formats/juce_audio_formats.h>
+using namespace rendertest;
 
 namespace
 {
-
-struct Run
-{
-    int exitCode = -1;
-    juce::String output; // standard output and standard error together
-};
-
-Run runProgram(const juce::StringArray& args, const juce::File& workingDirectory)
-{
-    juce::StringArray command;
-    command.add(KELVATRO_RENDER_PROGRAM);
-    command.addArray(args);
-
-    // ChildProcess starts in this process's directory.
-    const auto previous = juce::File::getCurrentWorkingDirectory();
-    workingDirectory.setAsCurrentWorkingDirectory();
-    juce::ChildProcess process;
-    const bool started = process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
-    previous.setAsCurrentWorkingDirectory();
-
-    Run run;
-    if (!started)
-        return run;
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish(60000);
-    run.exitCode = (int) process.getExitCode();
-    return run;
-}
-
-struct Scratch
-{
-    Scratch()
-        : dir(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                  .getNonexistentChildFile("kelvatro-render-cli", "", false))
-    {
-        dir.createDirectory();
-    }
-    ~Scratch() { dir.deleteRecursively(); }
-
-    juce::File dir;
-};
 
 // One note, 60, from 0.5 s to 0.75 s at 120 beats per minute.
 void writeOneNote(const juce::File& file)
@@ -67,17 +28,6 @@ void writeOneNote(const juce::File& file)
     file.deleteFile();
     juce::FileOutputStream out(file);
     midi.writeTo(out, 0);
-}
-
-juce::AudioBuffer<float> readWav(const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(new juce::FileInputStream(file), true));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> b((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read(&b, 0, b.getNumSamples(), 0, true, true);
-    return b;
 }
 
 int firstAudibleSample(const juce::AudioBuffer<float>& b)

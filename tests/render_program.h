@@ -1,0 +1,66 @@
+#pragma once
+
+// Running the kelvatro-render program from the tests, and reading what it wrote.
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+namespace rendertest
+{
+
+struct Run
+{
+    int exitCode = -1;
+    juce::String output; // standard output and standard error together
+};
+
+// Runs the program with the arguments in the given directory and waits for it.
+inline Run runProgram(const juce::StringArray& args, const juce::File& workingDirectory)
+{
+    juce::StringArray command;
+    command.add(KELVATRO_RENDER_PROGRAM);
+    command.addArray(args);
+
+    // A child process starts in this process's directory.
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    workingDirectory.setAsCurrentWorkingDirectory();
+    juce::ChildProcess process;
+    const bool started = process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+    previous.setAsCurrentWorkingDirectory();
+
+    Run run;
+    if (!started)
+        return run;
+    run.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish(60000);
+    run.exitCode = (int) process.getExitCode();
+    return run;
+}
+
+// The samples of a WAV file; an empty buffer when it cannot be read.
+inline juce::AudioBuffer<float> readWav(const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(new juce::FileInputStream(file), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> b((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read(&b, 0, b.getNumSamples(), 0, true, true);
+    return b;
+}
+
+// A fresh directory, removed with everything in it afterwards.
+struct Scratch
+{
+    explicit Scratch(const char* name = "kelvatro-render-test")
+        : dir(juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile(name, "", false))
+    {
+        dir.createDirectory();
+    }
+    ~Scratch() { dir.deleteRecursively(); }
+
+    juce::File dir;
+};
+
+} // namespace rendertest
