@@ -1,0 +1,59 @@
+// The whole block loop of the processor: twelve held notes of the start-up
+// sound at 48 kHz in 256-sample blocks. "realtime" is the real-time factor:
+// seconds of audio rendered per second of processing.
+
+#include "PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+
+void heldNotes(benchmark::State& state, int sound)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256;
+
+    KelvatroProcessor processor;
+    processor.loadFactoryPreset(sound, false);
+    processor.prepareToPlay(sampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 12; ++i)
+        midi.addEvent(juce::MidiMessage::noteOn(1, 43 + 3 * i, static_cast<juce::uint8>(100)), i);
+    processor.processBlock(buffer, midi);
+
+    for (int i = 0; i < 200; ++i) // past the attacks
+        processor.processBlock(buffer, midi);
+
+    for (auto _ : state)
+    {
+        processor.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+
+    const double audioSeconds = static_cast<double>(state.iterations()) * blockSize / sampleRate;
+    state.counters["realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
+    state.counters["voices"] = processor.voicesShown.load();
+}
+
+void ProcessorTwelveHeldNotesSound48(benchmark::State& state)
+{
+    heldNotes(state, 48);
+}
+
+} // namespace
+
+BENCHMARK(ProcessorTwelveHeldNotesSound48)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
