@@ -12,7 +12,7 @@ struct ScratchDirectory
 {
     ScratchDirectory()
         : dir(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                  .getNonexistentChildFile("kelvatro-render-output", "", false))
+                  .getChildFile("kelvatro-render-output-" + juce::Uuid().toString()))
     {
         dir.createDirectory();
     }

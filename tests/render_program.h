@@ -50,11 +50,12 @@ inline juce::AudioBuffer<float> readWav(const juce::File& file)
     return b;
 }
 
-// A fresh directory, removed with everything in it afterwards.
+// A fresh directory of its own (tests may run in parallel processes), removed with everything in it afterwards.
 struct Scratch
 {
     explicit Scratch(const char* name = "kelvatro-render-test")
-        : dir(juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile(name, "", false))
+        : dir(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                  .getChildFile(juce::String(name) + "-" + juce::Uuid().toString()))
     {
         dir.createDirectory();
     }

@@ -132,7 +132,7 @@ TEST(RenderSound, AStateEqualToTheCurrentSoundIsNotMistakenForARejection)
 TEST(RenderSound, SoundFilesLoadOrNameTheirFault)
 {
     const auto dir = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                         .getNonexistentChildFile("kelvatro-render-sounds", "", false);
+                         .getChildFile("kelvatro-render-sounds-" + juce::Uuid().toString());
     dir.createDirectory();
 
     KelvatroProcessor saver;
