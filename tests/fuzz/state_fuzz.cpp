@@ -1,0 +1,154 @@
+// libFuzzer target for the two readers of stored sounds from outside: the host
+// state blob (setStateInformation) and sound files (loadPatchFile).
+//
+// Input: the first byte chooses the reader (even: state blob, odd: sound file),
+// the rest is handed to it. Whatever the input, the process must not crash, and
+// an input that is refused must leave every parameter and flag as it was. An
+// accepted input must leave only legal parameter values behind.
+//
+// With KELVATRO_FUZZ_SEEDS set to a folder, start-up writes a few valid inputs
+// there to start the corpus from.
+
+#include "PluginProcessor.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+struct Harness
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    KelvatroProcessor processor;
+    juce::File file = juce::File::createTempFile(".kelvatro");
+};
+
+// Built once and never destroyed: the process ends when the fuzzer says so.
+Harness& harness()
+{
+    static auto* h = new Harness();
+    return *h;
+}
+
+std::vector<float> values(KelvatroProcessor& p)
+{
+    std::vector<float> v;
+    for (auto* parameter : p.getParameters())
+        v.push_back(p.parameters.getRawParameterValue(
+            dynamic_cast<juce::RangedAudioParameter*>(parameter)->getParameterID())->load());
+    return v;
+}
+
+void require(bool condition, const char* what)
+{
+    if (!condition)
+    {
+        std::fprintf(stderr, "stored-sound fuzz: %s\n", what);
+        std::abort();
+    }
+}
+
+bool allLegal(KelvatroProcessor& p)
+{
+    for (auto* parameter : p.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+        const float v = p.parameters.getRawParameterValue(ranged->getParameterID())->load();
+        if (!std::isfinite(v) || ranged->convertFrom0to1(ranged->convertTo0to1(v)) != v)
+            return false;
+    }
+    return true;
+}
+
+void writeSeed(const juce::File& folder, const char* name, std::uint8_t reader, const void* data, size_t size)
+{
+    juce::MemoryBlock seed(&reader, 1);
+    seed.append(data, size);
+    folder.getChildFile(name).replaceWithData(seed.getData(), seed.getSize());
+}
+
+void writeSeeds(const juce::File& folder)
+{
+    auto& p = harness().processor;
+    folder.createDirectory();
+
+    juce::MemoryBlock state;
+    p.getStateInformation(state);
+    writeSeed(folder, "state-startup", 0, state.getData(), state.getSize());
+
+    p.loadFactoryPreset(12, false);
+    p.setPhysical("x", 0.8f, false);
+    p.captureSound();
+    const auto file = harness().file;
+    p.savePatchFile(file);
+    juce::MemoryBlock text;
+    file.loadFileAsData(text);
+    writeSeed(folder, "file-captured", 1, text.getData(), text.getSize());
+
+    const char legacy[] = "<?xml version=\"1.0\"?>\n<KELVATRO_V1>\n  <PARAM id=\"x\" value=\"0.2\"/>\n"
+                          "  <PARAM id=\"seed\" value=\"77\"/>\n</KELVATRO_V1>\n";
+    writeSeed(folder, "file-legacy", 1, legacy, std::strlen(legacy));
+
+    p.loadFactoryPreset(KelvatroProcessor::startupSound, false);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    harness();
+    if (const char* folder = std::getenv("KELVATRO_FUZZ_SEEDS"))
+        writeSeeds(juce::File(juce::String::fromUTF8(folder)));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+
+    auto& h = harness();
+    auto& p = h.processor;
+    const bool toFile = (data[0] & 1) != 0;
+    const auto* payload = data + 1;
+    const size_t length = size - 1;
+
+    // Flags set so that a restore is seen: it raises the snap request (nothing
+    // is playing) and lowers the modified flag.
+    p.soundModified.store(true);
+    p.snapRequest.store(false);
+    p.wheelResetRequest.store(false);
+    const auto before = values(p);
+
+    bool accepted = false;
+    if (toFile)
+    {
+        require(h.file.replaceWithData(payload, length), "could not write the temporary sound file");
+        accepted = p.loadPatchFile(h.file);
+    }
+    else
+    {
+        p.setStateInformation(payload, static_cast<int>(length));
+        accepted = p.snapRequest.load();
+    }
+
+    if (accepted)
+    {
+        require(p.snapRequest.load(), "an accepted sound did not ask the audio thread to snap");
+        require(!p.soundModified.load(), "an accepted sound left the modified flag raised");
+        require(allLegal(p), "an accepted sound left an illegal parameter value");
+    }
+    else
+    {
+        const auto after = values(p);
+        require(std::memcmp(after.data(), before.data(), after.size() * sizeof(float)) == 0,
+                "a refused sound changed a parameter");
+        require(p.soundModified.load() && !p.snapRequest.load() && !p.wheelResetRequest.load(),
+                "a refused sound changed a flag");
+    }
+    return 0;
+}
