@@ -280,8 +280,9 @@ Sound (default: the start-up sound):
 Music:
   --midi FILE.mid        MIDI file (type 0 or 1, all channels, tempo map honoured);
                          without it a short demo phrase is played
-  --tempo BPM            tempo of the simulated host transport, which plays from
-                         quarter note 0 (default: the sound's own tempo)
+  --tempo BPM            constant tempo of the simulated host transport, which plays
+                         from quarter note 0 (default: the MIDI file's tempo map, or
+                         for the demo phrase the sound's own pattern tempo)
   --tail SECONDS         time rendered after the last MIDI event (default 3)
 
 Output:
