@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "Controls.h"
 #include "Genome.h"
@@ -187,4 +188,19 @@ TEST(Genome, StaysInRangeAllOverTheGalaxy)
                 for (float v : kel::genome(c))
                     ASSERT_TRUE(v >= 0.0f && v <= 1.0f) << "x " << c.x << " y " << c.y << " weird " << weird;
             }
+}
+
+TEST(Genome, NaNGalaxyPositionStaysDefined)
+{
+    // A NaN position has no sector; the sector index must still come out of a
+    // defined conversion. Meant for a sanitizer build, which flags the
+    // float-to-int cast; the genome's values are not checked here.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const auto& pt : { std::pair<float, float> { nan, 0.3f }, { 0.3f, nan }, { nan, nan } })
+    {
+        kel::Controls c = recordAt(pt.first, pt.second);
+        c.weird = 0.5f;
+        const kel::Genome g = kel::genome(c);
+        EXPECT_EQ(g.size(), 24u);
+    }
 }

@@ -78,7 +78,9 @@ Genome genome(const Controls& c) noexcept
         theta += twoPi;
     const float p = theta * eighthsPerRadian;
 
-    const int a = static_cast<int>(p) % 8;
+    // p lies in [0, 8] for every real position; a NaN one (only a broken
+    // parameter value gets here) must not reach the float-to-int conversion.
+    const int a = std::isnan(p) ? 0 : static_cast<int>(p) % 8;
     const int b = (a + 1) % 8;
     const float f = p - std::floor(p);
     const float s = f * f * (3.0f - 2.0f * f);
