@@ -47,7 +47,6 @@ struct RenderOptions
     int blockSize = 256;
     double tailSeconds = 3.0;
     std::optional<double> tempo; // unset: the sound's own "tempo" value
-    bool transportPlaying = true;
 
     juce::String outputPath;
     int bits = 24;
