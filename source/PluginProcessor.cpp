@@ -14,9 +14,18 @@ std::atomic<float>* rawValue(juce::AudioProcessorValueTreeState& tree, const cha
     return p;
 }
 
-int truncated(const std::atomic<float>* p) noexcept
+// A host can hand a parameter a NaN or infinite value, which the parameter objects pass on.
+// Such a value would stick in the engine's gliding state for good, so it reads as the
+// record's default instead.
+float finiteOr(const std::atomic<float>* p, float fallback) noexcept
 {
-    return static_cast<int>(p->load());
+    const float v = p->load();
+    return std::isfinite(v) ? v : fallback;
+}
+
+int truncated(const std::atomic<float>* p, int fallback) noexcept
+{
+    return static_cast<int>(finiteOr(p, static_cast<float>(fallback)));
 }
 
 } // namespace
@@ -97,35 +106,35 @@ bool KelvatroProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 kel::Controls KelvatroProcessor::controls() const noexcept
 {
     kel::Controls c;
-    c.x = raw.x->load();
-    c.y = raw.y->load();
-    c.matter = raw.matter->load();
-    c.alien = raw.alien->load();
-    c.motion = raw.motion->load();
-    c.bloom = raw.bloom->load();
-    c.space = raw.space->load();
-    c.gain = raw.gain->load();
-    c.seed = truncated(raw.seed);
-    c.depth = raw.depth->load();
-    c.resonator = raw.resonator->load();
-    c.shatter = raw.shatter->load();
-    c.halo = raw.halo->load();
-    c.engine = truncated(raw.engine);
-    c.weird = raw.weird->load();
-    c.acid = raw.acid->load();
-    c.stepGate = raw.stepGate->load();
-    c.tempo = raw.tempo->load();
-    c.pitchDepth = raw.pitchDepth->load();
-    c.modDepth = raw.modDepth->load();
-    c.vibrato = raw.vibrato->load();
-    c.pattern = truncated(raw.pattern);
-    c.chord = truncated(raw.chord);
-    c.pitchRoute = truncated(raw.pitchRoute);
-    c.modRoute = truncated(raw.modRoute);
-    c.bendRange = truncated(raw.bendRange);
-    c.sync = raw.sync->load() >= 0.5f;
+    c.x = finiteOr(raw.x, c.x);
+    c.y = finiteOr(raw.y, c.y);
+    c.matter = finiteOr(raw.matter, c.matter);
+    c.alien = finiteOr(raw.alien, c.alien);
+    c.motion = finiteOr(raw.motion, c.motion);
+    c.bloom = finiteOr(raw.bloom, c.bloom);
+    c.space = finiteOr(raw.space, c.space);
+    c.gain = finiteOr(raw.gain, c.gain);
+    c.seed = truncated(raw.seed, c.seed);
+    c.depth = finiteOr(raw.depth, c.depth);
+    c.resonator = finiteOr(raw.resonator, c.resonator);
+    c.shatter = finiteOr(raw.shatter, c.shatter);
+    c.halo = finiteOr(raw.halo, c.halo);
+    c.engine = truncated(raw.engine, c.engine);
+    c.weird = finiteOr(raw.weird, c.weird);
+    c.acid = finiteOr(raw.acid, c.acid);
+    c.stepGate = finiteOr(raw.stepGate, c.stepGate);
+    c.tempo = finiteOr(raw.tempo, c.tempo);
+    c.pitchDepth = finiteOr(raw.pitchDepth, c.pitchDepth);
+    c.modDepth = finiteOr(raw.modDepth, c.modDepth);
+    c.vibrato = finiteOr(raw.vibrato, c.vibrato);
+    c.pattern = truncated(raw.pattern, c.pattern);
+    c.chord = truncated(raw.chord, c.chord);
+    c.pitchRoute = truncated(raw.pitchRoute, c.pitchRoute);
+    c.modRoute = truncated(raw.modRoute, c.modRoute);
+    c.bendRange = truncated(raw.bendRange, c.bendRange);
+    c.sync = finiteOr(raw.sync, 1.0f) >= 0.5f;
     for (size_t i = 0; i < c.genes.size(); ++i)
-        c.genes[i] = raw.genes[i]->load();
+        c.genes[i] = finiteOr(raw.genes[i], c.genes[i]);
     return c;
 }
 

@@ -168,3 +168,35 @@ TEST(ProcessorParameters, AnyChangeRaisesSoundModifiedAndAFactoryLoadLowersIt)
     pp.processor->loadFactoryPreset(48, false);
     EXPECT_FALSE(pp.processor->soundModified.load());
 }
+
+// A host may push a NaN or infinite normalised value; the parameter objects
+// pass it through. It must not reach the engine, where gliding would keep it
+// for good.
+TEST(ProcessorParameters, NonFiniteHostValuesReadAsDefaultsAndKeepTheSoundAlive)
+{
+    PlayedProcessor pp;
+    const kel::Controls defaults;
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() };
+    for (const float value : bad)
+    {
+        for (const char* id : { "x", "matter", "g5", "seed", "tempo" })
+            pp.processor->parameters.getParameter(id)->setValueNotifyingHost(value);
+
+        const kel::Controls c = pp.processor->controls();
+        for (const float f : { c.x, c.matter, c.genes[5], c.tempo })
+            EXPECT_TRUE(std::isfinite(f));
+        if (std::isnan(value))
+            EXPECT_EQ(c.genes[5], defaults.genes[5]);
+        EXPECT_GE(c.seed, 1);
+
+        const auto out = pp.block(2048, events({ { on(60), 0 } }));
+        float peak = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+            {
+                ASSERT_TRUE(std::isfinite(out.getSample(ch, i)));
+                peak = std::max(peak, std::abs(out.getSample(ch, i)));
+            }
+        EXPECT_GT(peak, 0.0f);
+    }
+}
