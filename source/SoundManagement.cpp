@@ -163,7 +163,7 @@ bool KelvatroProcessor::loadPatchFile(const juce::File& file)
     if (!kelsound::readStoredFile(file, bytes))
         return false;
 
-    const auto xml = kelsound::parseStoredText(bytes.toString());
+    const auto xml = kelsound::parseStoredText(kelsound::utf8Text(bytes.getData(), bytes.getSize()));
     if (xml == nullptr)
         return false;
 

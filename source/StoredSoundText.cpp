@@ -1,5 +1,7 @@
 #include "StoredSoundText.h"
 
+#include <cstring>
+
 namespace kelsound
 {
 
@@ -46,6 +48,26 @@ bool readStoredFile(const juce::File& file, juce::MemoryBlock& bytes)
     return read <= static_cast<size_t>(maxStoredBytes);
 }
 
+juce::String utf8Text(const void* data, size_t size)
+{
+    const auto* text = static_cast<const char*>(data);
+    if (text == nullptr)
+        return {};
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark(text))
+    {
+        text += 3;
+        size -= 3;
+    }
+
+    const auto* end = static_cast<const char*>(std::memchr(text, 0, size));
+    const auto length = static_cast<int>(end != nullptr ? end - text : static_cast<std::ptrdiff_t>(size));
+    if (!juce::CharPointer_UTF8::isValidString(text, length))
+        return {};
+
+    return juce::String::fromUTF8(text, length);
+}
+
 juce::String binaryXmlText(const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt(data) != binaryXmlMagic)
@@ -56,7 +78,7 @@ juce::String binaryXmlText(const void* data, int sizeInBytes)
     if (length <= 0 || length > sizeInBytes - 8)
         return {};
 
-    return juce::String::fromUTF8(bytes + 8, static_cast<int>(length));
+    return utf8Text(bytes + 8, static_cast<size_t>(length));
 }
 
 std::unique_ptr<juce::XmlElement> parseStoredText(const juce::String& text)

@@ -23,9 +23,14 @@ inline constexpr int maxStoredElements = 1024;
 // device that never ends.
 bool readStoredFile(const juce::File& file, juce::MemoryBlock& bytes);
 
+// Bytes as text: a UTF-8 byte order mark is skipped and the text ends at the
+// first zero byte. Empty when the bytes are not valid UTF-8, which the XML reader
+// would otherwise walk past the end of.
+juce::String utf8Text(const void* data, size_t size);
+
 // The XML text inside the framework's binary XML wrapper (magic number, 32-bit
 // little-endian length, text). Empty when the magic number is wrong, the length
-// is not positive or the blob ends before the text does.
+// is not positive, the blob ends before the text does or the text is not UTF-8.
 juce::String binaryXmlText(const void* data, int sizeInBytes);
 
 // The document element of a stored sound's text, or nullptr when the text is not

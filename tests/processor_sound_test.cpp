@@ -69,24 +69,42 @@ juce::ValueTree stored(const Entries& entries, const char* type = "KELVATRO_V1")
     return tree;
 }
 
-// The framework's binary XML wrapper around a text, with the text's own length
-// unless another is given.
-juce::MemoryBlock blobOf(const juce::String& xmlText, int declaredLength = -1)
+// The framework's binary XML wrapper around raw text bytes, with their own
+// length unless another is given.
+juce::MemoryBlock blobOfBytes(const std::string& bytes, int declaredLength = -1)
 {
     juce::MemoryBlock blob;
     juce::MemoryOutputStream out(blob, false);
     out.writeInt(0x21324356);
-    out.writeInt(declaredLength >= 0 ? declaredLength : static_cast<int>(xmlText.getNumBytesAsUTF8()));
-    out << xmlText;
+    out.writeInt(declaredLength >= 0 ? declaredLength : static_cast<int>(bytes.size()));
+    out.write(bytes.data(), bytes.size());
     out.writeByte(0);
     out.flush();
     return blob;
+}
+
+juce::MemoryBlock blobOf(const juce::String& xmlText, int declaredLength = -1)
+{
+    return blobOfBytes(xmlText.toStdString(), declaredLength);
 }
 
 float defaultOf(KelvatroProcessor& p, const juce::String& id)
 {
     auto* parameter = p.parameters.getParameter(id);
     return parameter->convertFrom0to1(parameter->getDefaultValue());
+}
+
+void writeBytes(const juce::File& f, const std::string& bytes)
+{
+    ASSERT_TRUE(f.replaceWithData(bytes.data(), bytes.size()));
+}
+
+// A closing tag of the stored text broken by bytes that are not UTF-8.
+std::string malformedUtf8(const juce::String& text)
+{
+    auto bytes = text.toStdString();
+    bytes.insert(bytes.find("</KELVATRO_V1>") + 2, std::string(40, '\xE5'));
+    return bytes;
 }
 
 void writeText(const juce::File& f, const juce::String& text)
@@ -401,6 +419,7 @@ TEST_F(SoundTest, UnusableStateBlobsAreIgnored)
         { "length beyond the blob", blobOf(goodText, static_cast<int>(goodText.getNumBytesAsUTF8()) + 2) },
         { "not XML", blobOf("KELVATRO_V1 x=0.1") },
         { "empty text", blobOf("") },
+        { "malformed UTF-8", blobOfBytes(malformedUtf8(goodText)) },
         { "other root type", blobOf(goodText.replace("KELVATRO_V1", "KELVATRO_V2")) },
         { "non-finite value", blobOf(stateTextWith("x", "nan")) },
         { "value beyond float range", blobOf(stateTextWith("tempo", "1e39")) },
@@ -507,7 +526,7 @@ TEST_F(SoundTest, UnusableFilesAreRefusedChangingNothing)
     };
 
     file("folder.kelvatro").createDirectory();
-    const std::vector<std::pair<const char*, juce::File>> cases = {
+    std::vector<std::pair<const char*, juce::File>> cases = {
         { "missing", file("missing.kelvatro") },
         { "a directory", file("folder.kelvatro") },
         { "empty", make("empty.kelvatro", "") },
@@ -523,6 +542,10 @@ TEST_F(SoundTest, UnusableFilesAreRefusedChangingNothing)
                                       + secret.getFullPathName() + "\">]><KELVATRO_V1><PARAM id=\"engine\" "
                                       "value=\"1\"/><PARAM id=\"x\" value=\"&s;\"/></KELVATRO_V1>") },
     };
+
+    const auto malformed = file("malformed.kelvatro");
+    writeBytes(malformed, malformedUtf8(text));
+    cases.push_back({ "malformed UTF-8", malformed });
 
     for (const auto& [name, f] : cases)
     {
