@@ -31,6 +31,23 @@ bool withinElementLimit(const juce::String& text)
     return true;
 }
 
+// The XML reader loops forever on a processing instruction followed by text
+// inside an element. A stored sound has no processing instruction but its
+// leading XML declaration.
+bool onlyLeadingDeclaration(const juce::String& text)
+{
+    const auto body = text.trimStart();
+    int from = 0;
+    if (body.startsWith("<?xml"))
+    {
+        const auto end = body.indexOf("?>");
+        if (end < 0)
+            return false;
+        from = end + 2;
+    }
+    return body.indexOf(from, "<?") < 0;
+}
+
 } // namespace
 
 bool readStoredFile(const juce::File& file, juce::MemoryBlock& bytes)
@@ -83,7 +100,7 @@ juce::String binaryXmlText(const void* data, int sizeInBytes)
 
 std::unique_ptr<juce::XmlElement> parseStoredText(const juce::String& text)
 {
-    if (text.contains("<!DOCTYPE") || !withinElementLimit(text))
+    if (text.contains("<!DOCTYPE") || !onlyLeadingDeclaration(text) || !withinElementLimit(text))
         return nullptr;
 
     return juce::XmlDocument(text).getDocumentElement();

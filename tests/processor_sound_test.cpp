@@ -424,6 +424,7 @@ TEST_F(SoundTest, UnusableStateBlobsAreIgnored)
         { "non-finite value", blobOf(stateTextWith("x", "nan")) },
         { "value beyond float range", blobOf(stateTextWith("tempo", "1e39")) },
         { "document type declaration", blobOf("<!DOCTYPE KELVATRO_V1 [<!ENTITY v \"0.9\">]>" + stateTextWith("x", "&v;")) },
+        { "processing instruction inside the sound", blobOf(goodText.replace("<PARAM id=\"y\"", "<?pi?>text<PARAM id=\"y\"")) },
         { "deeply nested", blobOf("<KELVATRO_V1>" + juce::String(nested(100000)) + "</KELVATRO_V1>") },
         { "more elements than a sound can have", blobOf(manyEntries) },
     };
@@ -536,6 +537,8 @@ TEST_F(SoundTest, UnusableFilesAreRefusedChangingNothing)
         { "infinite value", make("inf.kelvatro", text.replace("\"100.0\"", "\"inf\"")) },
         { "NaN value", make("nan.kelvatro", text.replace("\"100.0\"", "\"NaN\"")) },
         { "value beyond float range", make("big.kelvatro", text.replace("\"100.0\"", "\"1e39\"")) },
+        { "processing instruction inside the sound",
+          make("pi.kelvatro", text.replace("<PARAM id=\"y\"", "<?pi?>text<PARAM id=\"y\"")) },
         { "deeply nested", make("nested.kelvatro", juce::String(nested(100000))) },
         { "external entity", make("entity.kelvatro",
                                   "<?xml version=\"1.0\"?><!DOCTYPE KELVATRO_V1 [<!ENTITY s SYSTEM \""
