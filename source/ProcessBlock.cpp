@@ -198,7 +198,11 @@ void KelvatroProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
         return;
     }
 
-    keyboardState.processNextMidiBuffer(midi, 0, n, true);
+    // The on-screen keyboard's pending events join this block's MIDI. An empty
+    // block leaves them pending: the keyboard state would place them at sample
+    // -1 of a block that plays nothing, and a lost key-up would hang its note.
+    if (n > 0)
+        keyboardState.processNextMidiBuffer(midi, 0, n, true);
 
     if (panicRequest.exchange(false))
         fullReset();
@@ -250,7 +254,12 @@ void KelvatroProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     {
         for (; event != lastEvent && (*event).samplePosition <= i; ++event)
         {
-            handleMidiEvent((*event).getMessage(), c, i, n);
+            // Every message we act on is at most three bytes long; longer ones
+            // (system exclusive) are ignored without copying them into a
+            // juce::MidiMessage, which would allocate.
+            const auto metadata = *event;
+            if (metadata.numBytes <= 3)
+                handleMidiEvent(metadata.getMessage(), c, i, n);
             publishWheels();
             wheeled = kel::applyWheels(c, pitchShown.load(), modShown.load());
         }

@@ -291,6 +291,27 @@ TEST(ProcessorBlock, EmptyBlockHandlesNoMidiAndPublishesZeroPeak)
     EXPECT_TRUE(midi.isEmpty());
 }
 
+// Hosts may send empty blocks between real ones; on-screen key presses and
+// releases made meanwhile must reach the next block that plays.
+TEST(ProcessorBlock, OnScreenKeysWaitThroughAnEmptyBlock)
+{
+    PlayedProcessor pp;
+    juce::AudioBuffer<float> empty(2, 0);
+    juce::MidiBuffer none;
+
+    pp.processor->keyboardState.noteOn(1, 72, 0.8f);
+    pp.processor->processBlock(empty, none);
+    pp.block(64);
+    EXPECT_EQ(voicesPlaying(pp.engine(), 72), 1);
+    EXPECT_TRUE(pp.engine().voices[0].gate);
+
+    pp.processor->keyboardState.noteOff(1, 72, 0.0f);
+    pp.processor->processBlock(empty, none);
+    pp.block(64);
+    EXPECT_FALSE(pp.engine().voices[0].gate);
+    EXPECT_EQ(pp.engine().voices[0].stage, kel::Engine::release);
+}
+
 TEST(ProcessorBlock, ProcessingBeforePrepareIsSilentAndSafe)
 {
     KelvatroProcessor p;

@@ -284,3 +284,34 @@ TEST(ProcessorRealtime, EveryFactorySoundPlaysWithoutAllocationOrLockOfOurOwn)
     EXPECT_GT(check.peak, 0.01f);
     EXPECT_EQ(blocks, 96 * blocksPerSound);
 }
+
+// A system-exclusive message is longer than a juce::MidiMessage keeps inline.
+// The keyboard state copies every event of the block (its own allocations,
+// measured here on their own); the block loop must add none for it.
+TEST(ProcessorRealtime, SystemExclusiveMessagesAddNoAllocationOfOurOwn)
+{
+    constexpr int blockSize = 128;
+    PlayedProcessor pp(48000.0, blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    pp.block(blockSize, events({ { on(60), 0 } }));
+
+    const juce::uint8 payload[24] = { 0x7d, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23 };
+    juce::MidiBuffer midi;
+    midi.ensureSize(1024);
+    const auto fill = [&] {
+        midi.clear();
+        midi.addEvent(juce::MidiMessage::createSysExMessage(payload, static_cast<int>(sizeof(payload))), 10);
+        midi.addEvent(juce::MidiMessage::createSysExMessage(payload, static_cast<int>(sizeof(payload))), 50);
+    };
+
+    fill();
+    Watch keyboardOnly;
+    keyboardOnly.run([&] { pp.processor->keyboardState.processNextMidiBuffer(midi, 0, blockSize, false); });
+    const long keyboardHeap = heapCalls.load();
+
+    fill();
+    Watch whole;
+    whole.run([&] { pp.processor->processBlock(buffer, midi); });
+    EXPECT_EQ(heapCalls.load(), keyboardHeap);
+    EXPECT_EQ(pp.engine().voices[0].note, 60);
+}
