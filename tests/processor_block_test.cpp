@@ -226,8 +226,17 @@ TEST(ProcessorBlock, AuditionVoicePlaysBesideHeldKeysAndReleasesAlone)
         if (keyHeld)
             pp.block(32, events({ { on(48), 0 } }));
         pp.processor->auditionRequest = true;
-        const auto sound = pp.block(256);
         const auto& a = pp.engine().voices[kel::Engine::auditionVoice];
+
+        // An empty block starts the voice without rendering it: its noise
+        // state is still the seeded one.
+        pp.block(0);
+        const std::uint64_t age = keyHeld ? 2 : 1; // the voice counter restarts at prepareToPlay
+        EXPECT_EQ(a.age, age);
+        EXPECT_EQ(pp.engine().voiceCounter, age);
+        EXPECT_EQ(a.random, static_cast<std::uint32_t>(61u * 747796405u + static_cast<std::uint32_t>(age) * 2891336453u));
+
+        const auto sound = pp.block(256);
         EXPECT_EQ(a.note, 60);
         EXPECT_EQ(a.channel, 17);
         EXPECT_TRUE(a.gate);
@@ -276,6 +285,36 @@ TEST(ProcessorBlock, MonoBusGetsTheMidOfStereoAndExtraChannelsStaySilent)
         EXPECT_EQ(q.getSample(3, i), 0.0f);
     }
     EXPECT_NE(s.getSample(0, 300), s.getSample(1, 300));
+}
+
+// With every effect amount at 0 the chain passes the mix through, so the
+// output is tanh(1.25 x gain x pan x voice) and the pan law can be read back.
+TEST(ProcessorBlock, EachNoteIsPannedByItsNoteAndGeneFifteen)
+{
+    for (const int note : { 36, 60, 61, 95 })
+    {
+        SCOPED_TRACE(note);
+        PlayedProcessor pp;
+        for (const char* id : { "shatter", "resonator", "space", "halo" })
+            pp.set(id, 0.0f);
+        pp.processor->prepareToPlay(48000.0, 512);
+        const auto b = pp.block(512, events({ { on(note), 0 } }));
+
+        const float g15 = pp.engine().liveGenome[15];
+        const float p = std::sin(1.73f * static_cast<float>(note) + 5.3f * g15) * 0.33f + 0.5f;
+        const double expected = std::sqrt(static_cast<double>(p) / (1.0 - p));
+        int checked = 0;
+        for (int i = 0; i < 512; ++i)
+        {
+            const double l = std::atanh(static_cast<double>(b.getSample(0, i)));
+            const double r = std::atanh(static_cast<double>(b.getSample(1, i)));
+            if (std::abs(l) < 1e-3)
+                continue;
+            EXPECT_NEAR(r / l, expected, 1e-4 * expected) << i;
+            ++checked;
+        }
+        EXPECT_GT(checked, 100);
+    }
 }
 
 TEST(ProcessorBlock, EmptyBlockHandlesNoMidiAndPublishesZeroPeak)
