@@ -427,3 +427,54 @@ TEST(ProcessorBlock, WheelResetAndScreenWheelsAreConsumedAtBlockStart)
     EXPECT_EQ(pp.processor->channelMod[4], 0.0f);
     EXPECT_FALSE(pp.processor->wheelResetRequest.load());
 }
+
+// A second prepareToPlay (new rate or block size) puts every piece of sound
+// state back to rest and takes the current parameters at once; the panic and
+// snap requests wait for the next block.
+TEST(ProcessorBlock, PrepareAgainResetsSoundStateAndKeepsPanicAndSnap)
+{
+    PlayedProcessor pp;
+    pp.set("pattern", 2.0f);
+    pp.processor->keyboardState.noteOn(1, 70, 0.5f);
+    pp.block(512, events({ { on(60), 0 }, { cc(64, 127, 2), 1 }, { bend(15000), 2 }, { cc(1, 99, 4), 3 } }));
+    pp.processor->auditionRequest = true;
+    pp.block(512);
+    ASSERT_GE(pp.processor->stepShown.load(), 0);
+    ASSERT_GT(pp.processor->meterPeak.load(), 0.0f);
+    ASSERT_GT(pp.processor->voicesShown.load(), 0);
+
+    pp.set("matter", pp.get("matter") < 0.5f ? 0.9f : 0.1f);
+    pp.processor->panicRequest = true;
+    pp.processor->snapRequest = true;
+    pp.processor->wheelResetRequest = true;
+    pp.processor->screenPitchChanged = true;
+    pp.processor->prepareToPlay(44100.0, 128);
+
+    auto& e = pp.engine();
+    for (const auto& v : e.voices)
+        EXPECT_EQ(v.note, -1);
+    for (const auto& v : pp.processor->legacy.voices)
+        EXPECT_EQ(v.note, -1);
+    EXPECT_FALSE(e.sustain[1]);
+    EXPECT_FALSE(pp.processor->legacy.sustain[1]);
+    EXPECT_EQ(e.bendRatio[0], 1.0f);
+    EXPECT_EQ(pp.processor->legacy.bend[0], 0.0f);
+    EXPECT_EQ(e.voiceCounter, 0u);
+    EXPECT_EQ(e.stepIndex, -1);
+    EXPECT_EQ(e.liveControls.matter, pp.get("matter")); // snapped, not glided
+    EXPECT_FALSE(pp.processor->keyboardState.isNoteOn(1, 70));
+    EXPECT_EQ(pp.processor->channelBend[0], 0.0f);
+    EXPECT_EQ(pp.processor->channelMod[3], 0.0f);
+    EXPECT_EQ(pp.processor->pitchShown.load(), 0.0f);
+    EXPECT_FALSE(pp.processor->screenPitchChanged.load());
+    EXPECT_FALSE(pp.processor->wheelResetRequest.load());
+    EXPECT_FALSE(pp.processor->auditionRequest.load());
+    EXPECT_EQ(pp.processor->stepShown.load(), -1);
+    EXPECT_EQ(pp.processor->meterPeak.load(), 0.0f);
+    EXPECT_EQ(pp.processor->voicesShown.load(), 0);
+    EXPECT_EQ(pp.processor->scopeWrite.load(), 0);
+    for (const auto& s : pp.processor->scope)
+        EXPECT_EQ(s.load(), 0.0f);
+    EXPECT_TRUE(pp.processor->panicRequest.load());
+    EXPECT_TRUE(pp.processor->snapRequest.load());
+}
