@@ -48,6 +48,40 @@ bool onlyLeadingDeclaration(const juce::String& text)
     return body.indexOf(from, "<?") < 0;
 }
 
+// Numeric character references ("&#60;", "&#x3c;") must be complete and name a
+// Unicode character: the reader steps past the end of the text after an
+// unfinished hexadecimal one, and writes any number it reads into its strings
+// as a character, which can leave them malformed.
+bool wellFormedCharacterReferences(const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        if (p.getAndAdvance() != '&' || *p != '#')
+            continue;
+
+        ++p;
+        const bool hex = *p == 'x' || *p == 'X';
+        if (hex)
+            ++p;
+
+        juce::int64 code = 0;
+        int digits = 0;
+        for (; !p.isEmpty() && *p != ';'; ++p)
+        {
+            const int digit = hex ? juce::CharacterFunctions::getHexDigitValue(*p)
+                                  : (juce::CharacterFunctions::isDigit(*p) ? static_cast<int>(*p - '0') : -1);
+            if (digit < 0 || ++digits > 8)
+                return false;
+            code = code * (hex ? 16 : 10) + digit;
+        }
+
+        const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+        if (p.isEmpty() || digits == 0 || code == 0 || code > 0x10FFFF || surrogate)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool readStoredFile(const juce::File& file, juce::MemoryBlock& bytes)
@@ -100,7 +134,8 @@ juce::String binaryXmlText(const void* data, int sizeInBytes)
 
 std::unique_ptr<juce::XmlElement> parseStoredText(const juce::String& text)
 {
-    if (text.contains("<!DOCTYPE") || !onlyLeadingDeclaration(text) || !withinElementLimit(text))
+    if (text.contains("<!DOCTYPE") || !onlyLeadingDeclaration(text) || !wellFormedCharacterReferences(text)
+        || !withinElementLimit(text))
         return nullptr;
 
     return juce::XmlDocument(text).getDocumentElement();

@@ -36,8 +36,10 @@ juce::String binaryXmlText(const void* data, int sizeInBytes);
 // The document element of a stored sound's text, or nullptr when the text is not
 // XML or cannot be read safely: a document type declaration (whose entities the
 // reader expands into markup), a processing instruction other than the leading
-// XML declaration (on which the reader can loop forever) or more element starts
-// than maxStoredElements.
+// XML declaration (on which the reader can loop forever), an unfinished or
+// out-of-range numeric character reference (which the reader runs past the end
+// of the text on or turns into malformed text) or more element starts than
+// maxStoredElements.
 // The text is parsed without a file as input source, so nothing in it can make
 // the reader open other files.
 std::unique_ptr<juce::XmlElement> parseStoredText(const juce::String& text);

@@ -425,6 +425,8 @@ TEST_F(SoundTest, UnusableStateBlobsAreIgnored)
         { "value beyond float range", blobOf(stateTextWith("tempo", "1e39")) },
         { "document type declaration", blobOf("<!DOCTYPE KELVATRO_V1 [<!ENTITY v \"0.9\">]>" + stateTextWith("x", "&v;")) },
         { "processing instruction inside the sound", blobOf(goodText.replace("<PARAM id=\"y\"", "<?pi?>text<PARAM id=\"y\"")) },
+        { "unfinished character reference", blobOf(goodText.replace("</KELVATRO_V1>", "&#x")) },
+        { "character reference beyond Unicode", blobOf(stateTextWith("x", "0.5").replace("\"x\"", "\"&#x7FFFFFFF;\"")) },
         { "deeply nested", blobOf("<KELVATRO_V1>" + juce::String(nested(100000)) + "</KELVATRO_V1>") },
         { "more elements than a sound can have", blobOf(manyEntries) },
     };
