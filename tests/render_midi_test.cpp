@@ -140,6 +140,16 @@ TEST(RenderMidi, TempoChangesMoveNotesToTheirSamples)
         EXPECT_DOUBLE_EQ(loaded.music.tempo.ppqAt(2.0), 3.0);
         EXPECT_DOUBLE_EQ(loaded.music.tempo.bpmAt(0.5), 120.0);
         EXPECT_DOUBLE_EQ(loaded.music.tempo.bpmAt(1.5), 60.0);
+
+        // Played block by block, each note reaches the processor at its sample.
+        RecordingProcessor processor;
+        SimulatedTransport transport(loaded.music.tempo, rate);
+        renderEvents(processor, transport, e, RenderSettings { rate, 500, 130000 },
+                     [](const juce::AudioBuffer<float>&, int) { return true; });
+        ASSERT_EQ(processor.received.size(), 4u);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(processor.received[i].sample, e[i].sample);
+        EXPECT_DOUBLE_EQ(processor.blockPpq[192], 3.0) << "block 192 starts at 2 s, quarter note 3";
     }
 }
 
