@@ -217,15 +217,7 @@ void Engine::resetSound() noexcept
     bendRatio.fill(1.0f);
     effects.reset();
 
-    // The clock's tempo and host positions are kept; they are set again at
-    // every block start.
-    clock.freeStepPosition = 0.0;
-    clock.samplesIntoBlock = 0;
-    clock.previousPattern = 0;
-    clock.previousStep = PatternClock::noStep;
-    clock.hostLocked = false;
-    clock.wasHostLocked = false;
-    clock.hostTempoUsed = false;
+    clock.reset();
     resetStepState();
 
     voiceCounter = 0;

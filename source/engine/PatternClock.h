@@ -21,6 +21,19 @@ struct PatternClock
     bool hostLocked = false;
     bool wasHostLocked = false;
     bool hostTempoUsed = false;
+
+    // Back to the reset values. The tempo and the host positions are kept:
+    // they are set again at every block start.
+    void reset() noexcept
+    {
+        freeStepPosition = 0.0;
+        samplesIntoBlock = 0;
+        previousPattern = 0;
+        previousStep = noStep;
+        hostLocked = false;
+        wasHostLocked = false;
+        hostTempoUsed = false;
+    }
 };
 
 } // namespace kel

@@ -224,14 +224,7 @@ void advancePattern(Engine& engine, const Controls& w) noexcept
 
 void resetPattern(Engine& engine) noexcept
 {
-    PatternClock& clock = engine.clock;
-    clock.freeStepPosition = 0.0;
-    clock.samplesIntoBlock = 0;
-    clock.previousPattern = 0;
-    clock.previousStep = PatternClock::noStep;
-    clock.hostLocked = false;
-    clock.wasHostLocked = false;
-    clock.hostTempoUsed = false;
+    engine.clock.reset();
     engine.resetStepState();
 }
 
