@@ -168,6 +168,59 @@ TEST_F(Vst3Host, StateFromOneInstanceRestoresEveryParameterInAnother)
     EXPECT_EQ(second->getCurrentProgram(), 12);
 }
 
+// Hosts often send the current program again right after restoring a state.
+// A restored captured or legacy sound reports program 0, an edited factory
+// sound its own index: that echo must not replace the restored sound.
+TEST_F(Vst3Host, RestoredSoundsSurviveTheHostResendingTheCurrentProgram)
+{
+    struct Case
+    {
+        const char* what;
+        int factoryIndex;
+        float engine; // normalised "Sound engine"
+        float factory; // normalised "Factory sound"; < 0 leaves the loaded index
+    };
+    const Case cases[] = {
+        { "edited factory sound", 12, 1.0f, -1.0f },
+        { "captured sound", 30, 1.0f, 0.0f },
+        { "legacy sound", 30, 0.0f, -1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto first = instantiate();
+        auto second = instantiate();
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+
+        first->setCurrentProgram(c.factoryIndex);
+        const auto& params = first->getParameters();
+        params[0]->setValueNotifyingHost(0.83f); // Galaxy X
+        params[20]->setValueNotifyingHost(0.271f); // a core gene
+        params[13]->setValueNotifyingHost(c.engine);
+        if (c.factory >= 0.0f)
+            params[14]->setValueNotifyingHost(c.factory); // -1: not a factory sound
+
+        juce::MemoryBlock state;
+        first->getStateInformation(state);
+        second->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+
+        second->prepareToPlay(48000.0, 256);
+        second->setCurrentProgram(second->getCurrentProgram());
+        for (int b = 0; b < 4; ++b)
+        {
+            juce::AudioBuffer<float> buffer(2, 256);
+            juce::MidiBuffer midi;
+            second->processBlock(buffer, midi);
+        }
+        second->releaseResources();
+
+        juce::MemoryBlock after;
+        second->getStateInformation(after);
+        EXPECT_EQ(after, state) << c.what;
+    }
+}
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
