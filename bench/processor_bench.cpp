@@ -46,14 +46,3 @@ void ProcessorTwelveHeldNotesSound48(benchmark::State& state)
 } // namespace
 
 BENCHMARK(ProcessorTwelveHeldNotesSound48)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

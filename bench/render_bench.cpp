@@ -57,15 +57,3 @@ void renderDemo(benchmark::State& state)
 } // namespace
 
 BENCHMARK(renderDemo)->Arg(0)->Arg(48)->Arg(83)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
-// The processor's parameter tree needs JUCE's message machinery, as in a host.
-int main(int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
