@@ -1,0 +1,400 @@
+#include "Galaxy.h"
+
+#include "Hash.h"
+#include "Palette.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace kel
+{
+
+const char* species(int sector) noexcept
+{
+    static const char* const names[8] = { "AURORA", "CRYSTAL", "FERAL", "CHOIR",
+                                          "DUST",   "PULSAR",  "RELIC", "CHIMERA" };
+    return names[std::min(std::max(sector, 0), 7)];
+}
+
+} // namespace kel
+
+namespace keleditor
+{
+namespace
+{
+
+constexpr float rim = 0.39f;
+constexpr float pi = 3.14159265f;
+constexpr double piDouble = 3.14159265358979323846;
+
+float clamp01(float v) noexcept { return std::min(std::max(v, 0.0f), 1.0f); }
+
+void fillCircle(juce::Graphics& g, juce::Point<float> centre, float radius)
+{
+    g.fillEllipse(centre.x - radius, centre.y - radius, radius * 2.0f, radius * 2.0f);
+}
+
+void outlineCircle(juce::Graphics& g, juce::Point<float> centre, float radius, float thickness)
+{
+    g.drawEllipse(centre.x - radius, centre.y - radius, radius * 2.0f, radius * 2.0f, thickness);
+}
+
+} // namespace
+
+FieldSquare fieldSquare(juce::Rectangle<int> bounds) noexcept
+{
+    const auto x0 = static_cast<float>(bounds.getX());
+    const auto y0 = static_cast<float>(bounds.getY());
+    const auto w = static_cast<float>(bounds.getWidth());
+    const auto h = static_cast<float>(bounds.getHeight());
+
+    const float fw = std::max(w - 80.0f, 0.0f);
+    const float fh = std::max(std::max(std::max(h - 46.0f, 0.0f) - 59.0f, 0.0f) - 16.0f, 0.0f);
+
+    FieldSquare f;
+    f.side = std::min(fw, fh);
+    f.left = x0 + 40.0f + fw / 2.0f - f.side / 2.0f;
+    f.top = y0 + 54.0f + fh / 2.0f - f.side / 2.0f;
+    f.cx = x0 + 40.0f + fw / 2.0f;
+    f.cy = y0 + 54.0f + fh / 2.0f;
+    f.ringR = rim * f.side;
+    return f;
+}
+
+MarkerState markerState(const kel::Controls& v)
+{
+    const float dx = v.x - 0.5f;
+    const float dy = v.y - 0.5f;
+
+    MarkerState s;
+    s.mutation = std::pow(std::min(std::hypot(dx, dy) / rim, 1.0f), 0.72f) * clamp01(v.depth);
+    if (std::isnan(s.mutation))
+        s.mutation = 0.0f;
+
+    float theta = std::atan2(dy, dx) + pi / 2.0f;
+    if (theta < 0.0f)
+        theta += 2.0f * pi;
+    const float nearest = std::floor(theta * 4.0f / pi + 0.5f);
+    s.sector = std::isfinite(nearest) ? ((static_cast<int>(nearest) % 8) + 8) % 8 : 0;
+
+    s.colour = s.mutation < 0.03f ? cyan : accent(s.sector);
+    s.spokeLit = s.mutation > 0.035f;
+
+    if (v.engine == 0)
+        s.status = "LEGACY v0.1 SOUND";
+    else if (s.mutation < 0.03f)
+        s.status = "CORE SEED";
+    else
+        s.status = juce::String(kel::species(std::max(s.sector, 0))) + "   /   "
+                   + juce::String(juce::roundToInt(s.mutation * 100.0f)) + "% MUTATION";
+    return s;
+}
+
+Galaxy::Galaxy(KelvatroProcessor& p) : processor(p)
+{
+    setName("galaxy");
+    setTitle("Mutation galaxy");
+    setDescription("Drag outward for stronger mutation. Move around for different sound species. "
+                   "Shift drag for fine control. Capture keeps a discovery as a new seed.");
+    startTimerHz(24);
+}
+
+Galaxy::~Galaxy()
+{
+    stopTimer();
+    // A window closed in the middle of a press must not leave the host's
+    // gestures open or the audition note sounding.
+    endGestures();
+    if (previewStarted)
+        processor.auditionRequest.exchange(false);
+}
+
+void Galaxy::beginGestures()
+{
+    for (const char* id : { "x", "y" })
+        if (auto* p = processor.parameters.getParameter(id))
+            p->beginChangeGesture();
+}
+
+void Galaxy::endGestures()
+{
+    if (!gestureOpen)
+        return;
+    for (const char* id : { "x", "y" })
+        if (auto* p = processor.parameters.getParameter(id))
+            p->endChangeGesture();
+    gestureOpen = false;
+}
+
+void Galaxy::moveTo(juce::Point<float> mouse, bool fine, juce::Point<float> mouseDownPosition)
+{
+    const auto f = fieldSquare(getLocalBounds());
+    // A field squeezed to nothing has no mapping: the point stays where it is.
+    if (!(f.side > 0.0f))
+        return;
+
+    float x = 0.0f;
+    float y = 0.0f;
+    if (fine)
+    {
+        const auto d = mouse - mouseDownPosition;
+        x = clamp01(dragStart.x + d.x / f.side * 0.15f);
+        y = clamp01(dragStart.y + d.y / f.side * 0.15f);
+    }
+    else
+    {
+        x = clamp01((mouse.x - f.left) / f.side);
+        y = clamp01((mouse.y - f.top) / f.side);
+    }
+    processor.setPhysical("x", x, false);
+    processor.setPhysical("y", y, false);
+}
+
+void Galaxy::mouseDown(const juce::MouseEvent& e)
+{
+    const auto c = processor.controls();
+    dragStart = { c.x, c.y };
+    // A second press while one is still open (another finger) shares its gestures.
+    if (!gestureOpen)
+        beginGestures();
+    gestureOpen = true;
+
+    if (auditionEnabled && processor.voicesShown.load() == 0 && c.engine != 0)
+    {
+        processor.auditionRequest.exchange(true);
+        previewStarted = true;
+    }
+
+    if (e.mods.isShiftDown())
+        return;
+    moveTo(e.position, false, e.mouseDownPosition);
+}
+
+void Galaxy::mouseDrag(const juce::MouseEvent& e)
+{
+    moveTo(e.position, e.mods.isShiftDown(), e.mouseDownPosition);
+}
+
+void Galaxy::mouseUp(const juce::MouseEvent&)
+{
+    endGestures();
+    if (previewStarted)
+    {
+        processor.auditionRequest.exchange(false);
+        previewStarted = false;
+    }
+    if (onRelease)
+        onRelease();
+}
+
+void Galaxy::mouseDoubleClick(const juce::MouseEvent&)
+{
+    processor.setPhysical("x", 0.5f, true);
+    processor.setPhysical("y", 0.5f, true);
+}
+
+void Galaxy::timerCallback()
+{
+    const auto v = processor.visualControls();
+    const auto point = fieldSquare(getLocalBounds()).pixel(v.x, v.y);
+
+    if (trailCount == 0 || point.getDistanceFrom(trail[0]) > 0.6f)
+    {
+        for (int i = trailSize - 1; i > 0; --i)
+            trail[(size_t) i] = trail[(size_t) (i - 1)];
+        trail[0] = point;
+        trailCount = std::min(trailCount + 1, trailSize);
+    }
+    repaint();
+}
+
+void Galaxy::resized()
+{
+    starCache = juce::Image();
+    trailCount = 0;
+}
+
+void Galaxy::drawStarField(int seed)
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    starCache = juce::Image(juce::Image::ARGB, w, h, true);
+    cachedSeed = seed;
+
+    juce::Graphics g(starCache);
+    const auto f = fieldSquare(getLocalBounds());
+    const juce::Point<float> centre { f.cx, f.cy };
+
+    // Background stars: the same sky for every seed.
+    for (std::uint32_t i = 0; i < 400; ++i)
+    {
+        const float sx = kel::unitHash(87, i + 1, 1) * static_cast<float>(w);
+        const float sy = kel::unitHash(23, i + 1, 2) * static_cast<float>(h);
+        const float d = i % 19 == 0 ? 2.0f : 1.0f;
+        g.setColour(text.withAlpha(kel::unitHash(93, i + 1, 3) * 0.34f + 0.06f));
+        g.fillEllipse(sx, sy, d, d);
+    }
+
+    // Nebula.
+    const float R = 0.48f * f.side;
+    g.setGradientFill(juce::ColourGradient(violet.withAlpha(0.16f), f.cx, f.cy, background.withAlpha(0.0f),
+                                           f.cx + 1.1f * R, f.cy, true));
+    fillCircle(g, centre, 1.2f * R);
+
+    // Spiral arms: four arms of 550 particles; only the jitter follows the seed.
+    const auto seedBits = static_cast<std::uint32_t>(seed);
+    for (std::uint32_t m = 0; m < 2200; ++m)
+    {
+        const auto k = static_cast<int>(m / 550);
+        const float r = std::pow(kel::unitHash(104, m + 1, 1), 0.65f);
+        const float j = (kel::unitHash(seedBits, m + 1, 2) - 0.5f) * (0.08f + 0.15f * r);
+        const auto armAngle = static_cast<float>(k * piDouble / 2.0);
+        const float phi = armAngle + 5.5f * r + 2.0f * j;
+        const float q = R * (r + j);
+        const juce::Point<float> point { f.cx + std::cos(phi) * q, f.cy + std::sin(phi) * q };
+        const float size = kel::unitHash(32, m + 1, 3) * 2.0f + 0.7f;
+        const auto c = (k % 2 == 1 ? cyan : violet).interpolatedWith(amber, (1.0f - r) * 0.7f);
+
+        g.setColour(c.withAlpha(0.025f));
+        fillCircle(g, point, 3.0f * size);
+        g.setColour(c.withAlpha(0.28f * (1.0f - r) + 0.13f));
+        fillCircle(g, point, 0.5f * size);
+    }
+
+    // Core glow.
+    g.setColour(amber.withAlpha(0.022f));
+    for (int n = 8; n >= 1; --n)
+        fillCircle(g, centre, 6.0f * static_cast<float>(n));
+}
+
+void Galaxy::paint(juce::Graphics& g)
+{
+    const auto v = processor.visualControls();
+    const int w = getWidth();
+    const int h = getHeight();
+    const auto f = fieldSquare(getLocalBounds());
+    const juce::Point<float> centre { f.cx, f.cy };
+
+    if ((starCache.isNull() || v.seed != cachedSeed) && w > 0 && h > 0)
+        drawStarField(processor.controls().seed);
+    if (starCache.isValid())
+        g.drawImageAt(starCache, 0, 0);
+
+    const auto P = f.pixel(v.x, v.y);
+    const auto marker = markerState(v);
+    const auto mc = marker.colour;
+
+    // Rings.
+    g.setColour(muted.withAlpha(0.1f));
+    for (int i = 1; i <= 3; ++i)
+        outlineCircle(g, centre, static_cast<float>(i) * f.ringR / 3.0f, 1.0f);
+
+    // Ticks around the rim, clockwise from straight up.
+    const float tickRadius = f.ringR + 10.0f;
+    for (int i = 0; i < 64; ++i)
+    {
+        const float a = static_cast<float>(i) * 2.0f * pi / 64.0f;
+        const bool major = i % 8 == 0;
+        const float length = major ? 5.0f : 2.0f;
+        const float s = std::sin(a);
+        const float c = std::cos(a);
+        g.setColour(muted.withAlpha(major ? 0.55f : 0.18f));
+        g.drawLine(f.cx + s * tickRadius, f.cy - c * tickRadius, f.cx + s * (tickRadius + length),
+                   f.cy - c * (tickRadius + length), 1.0f);
+    }
+
+    // Species spokes.
+    const float labelHeight = w > 499 ? 10.5f : 9.0f;
+    for (int j = 0; j < 8; ++j)
+    {
+        const auto c = accent(j);
+        const bool active = j == marker.sector && marker.spokeLit;
+        const double alpha = j * piDouble / 4.0 - piDouble / 2.0;
+        const auto A = f.pixel(0.5f + rim * static_cast<float>(std::cos(alpha)),
+                               0.5f + rim * static_cast<float>(std::sin(alpha)));
+        const auto d = A - centre;
+
+        juce::Path spoke;
+        spoke.startNewSubPath(centre);
+        spoke.cubicTo(centre + d * 0.33f + juce::Point<float>(d.y, -d.x) * 0.08f, centre + d * 0.66f, A);
+        g.setColour(c.withAlpha(active ? 0.48f : 0.09f));
+        g.strokePath(spoke, juce::PathStrokeType(active ? 1.4f : 0.7f));
+
+        g.setColour(c.withAlpha(active ? 0.035f : 0.025f));
+        for (int n = 4; n >= 1; --n)
+            fillCircle(g, A, (active ? 5.0f : 3.6f) * static_cast<float>(n));
+
+        g.setColour(c);
+        fillCircle(g, A, 2.8f);
+        if (active)
+        {
+            g.setColour(c.withAlpha(0.45f));
+            outlineCircle(g, A, 9.0f, 1.0f);
+        }
+
+        const auto L = A + d / std::max(d.getDistanceFromOrigin(), 1.0f) * 22.0f;
+        g.setFont(juce::Font(labelHeight, active ? juce::Font::bold : juce::Font::plain));
+        g.setColour(active ? c : muted.brighter(0.2f));
+        g.drawText(kel::species(j), static_cast<int>(L.x) - 43, static_cast<int>(L.y) - 7, 86, 16,
+                   juce::Justification::centred, true);
+    }
+
+    // Trail, oldest first.
+    for (int n = trailCount - 1; n >= 0; --n)
+    {
+        const auto fn = static_cast<float>(n);
+        g.setColour(mc.withAlpha((1.0f - fn / 14.0f) * 0.025f));
+        fillCircle(g, trail[(size_t) n], (14.0f - fn) * 0.3f + 2.0f);
+    }
+
+    // Tether from the core to the marker.
+    juce::Path tether;
+    tether.startNewSubPath(centre);
+    tether.lineTo(P);
+    g.setColour(mc.withAlpha(0.13f));
+    g.strokePath(tether, juce::PathStrokeType(7.0f));
+    g.setColour(mc.withAlpha(0.8f));
+    g.strokePath(tether, juce::PathStrokeType(1.4f));
+
+    // Marker glow swells with the output level.
+    const float swell = 1.0f + std::min(2.0f * processor.meterPeak.load(), 0.25f);
+    g.setColour(mc.withAlpha(0.045f));
+    for (int n : { 16, 12, 8, 4 })
+        fillCircle(g, P, static_cast<float>(n + 8) * swell);
+
+    g.setColour(mc);
+    outlineCircle(g, P, 12.0f, 1.0f);
+    g.setColour(text);
+    fillCircle(g, P, 3.5f);
+    g.setColour(amber);
+    fillCircle(g, centre, 2.0f);
+
+    // Status line.
+    g.setFont(juce::Font(10.5f, juce::Font::bold));
+    g.setColour(mc);
+    g.drawText(marker.status, 0, h - 39, w, 18, juce::Justification::centred, true);
+
+    // Scope, oldest sample first.
+    const auto wf = static_cast<float>(w);
+    const float sw = std::min(0.55f * wf, 250.0f);
+    const float sx = (wf - sw) / 2.0f;
+    const int start = ((processor.scopeWrite.load() % KelvatroProcessor::scopeSize) + KelvatroProcessor::scopeSize)
+                      % KelvatroProcessor::scopeSize;
+    juce::Path scope;
+    for (int k = 0; k < KelvatroProcessor::scopeSize; ++k)
+    {
+        const float sample = processor.scope[(size_t) ((start + k) % KelvatroProcessor::scopeSize)].load(
+            std::memory_order_relaxed);
+        const juce::Point<float> point { sx + static_cast<float>(k) * sw / 127.0f,
+                                         static_cast<float>(h) - 12.0f - sample * 24.0f };
+        if (k == 0)
+            scope.startNewSubPath(point);
+        else
+            scope.lineTo(point);
+    }
+    g.setColour(mc.withAlpha(0.45f));
+    g.strokePath(scope, juce::PathStrokeType(1.0f));
+}
+
+} // namespace keleditor

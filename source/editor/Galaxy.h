@@ -1,0 +1,103 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+
+#include "PluginProcessor.h"
+
+namespace kel
+{
+
+// Name of one of the eight galaxy sectors (0 = up, then clockwise on screen).
+// Out-of-range sectors are clamped into 0 ... 7.
+const char* species(int sector) noexcept;
+
+} // namespace kel
+
+namespace keleditor
+{
+
+// The square that the galaxy draws into and maps the mouse onto, from the
+// component's local bounds. A galaxy position (x, y) in [0, 1]^2 lies at pixel
+// (left + side * x, top + side * y).
+struct FieldSquare
+{
+    float left = 0.0f;
+    float top = 0.0f;
+    float side = 0.0f;
+    float cx = 0.0f;
+    float cy = 0.0f;
+    float ringR = 0.0f; // pixel radius of the rim (0.39 in galaxy units)
+
+    juce::Point<float> pixel(float x, float y) const noexcept { return { left + side * x, top + side * y }; }
+};
+
+FieldSquare fieldSquare(juce::Rectangle<int> bounds) noexcept;
+
+// What the marker shows for one (wheel-applied) record.
+struct MarkerState
+{
+    float mutation = 0.0f; // the genome's mutation amount at this position
+    int sector = 0;        // the nearest sector direction
+    juce::Colour colour;   // marker, trail, tether, status and scope colour
+    juce::String status;   // the status line under the field
+    bool spokeLit = false; // the current sector's spoke is highlighted
+};
+
+MarkerState markerState(const kel::Controls& v);
+
+// The mutation galaxy: a map of the parameters "x" and "y". Dragging moves the
+// played point; the farther out, the stronger the mutation towards the species
+// of the nearest sector. While pressed with no MIDI note held it can ask the
+// processor for an audition note.
+class Galaxy : public juce::Component, public juce::Timer
+{
+public:
+    static constexpr int trailSize = 14;
+
+    explicit Galaxy(KelvatroProcessor& processor);
+    ~Galaxy() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
+
+    // Mirrors the editor's "AUDITION" toggle.
+    bool auditionEnabled = true;
+    // Called at the end of every mouse release.
+    std::function<void()> onRelease;
+
+    // Read-only views for the window and its tests.
+    int trailLength() const noexcept { return trailCount; }
+    juce::Point<float> trailPoint(int index) const noexcept { return trail[(size_t) index]; }
+    bool isGestureOpen() const noexcept { return gestureOpen; }
+    bool isPreviewing() const noexcept { return previewStarted; }
+    const juce::Image& starField() const noexcept { return starCache; }
+    int starFieldSeed() const noexcept { return cachedSeed; }
+
+private:
+    void moveTo(juce::Point<float> mouse, bool fine, juce::Point<float> mouseDownPosition);
+    void drawStarField(int seed);
+    void beginGestures();
+    void endGestures();
+
+    KelvatroProcessor& processor;
+    juce::Image starCache;
+    int cachedSeed = -1;
+    bool gestureOpen = false;
+    bool previewStarted = false;
+    juce::Point<float> dragStart;
+    std::array<juce::Point<float>, trailSize> trail {};
+    int trailCount = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Galaxy)
+};
+
+} // namespace keleditor
