@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "PerformanceRhythm.h"
+#include "PerformanceStyle.h"
+#include "PerformanceWheels.h"
+
+class KelvatroProcessor;
+
+namespace kelui
+{
+
+// The performance view shown in place of the galaxy: the wheels page and the
+// rhythm page in two tabs.
+class PerformancePanel : public juce::Component
+{
+public:
+    explicit PerformancePanel(KelvatroProcessor& processor);
+    ~PerformancePanel() override;
+
+    void resized() override;
+
+    Wheels wheels;
+    Rhythm rhythm;
+    juce::TabbedComponent tabs { juce::TabbedButtonBar::TabsAtTop };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PerformancePanel)
+};
+
+} // namespace kelui

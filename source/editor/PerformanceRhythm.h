@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+
+#include "PerformanceStyle.h"
+
+class KelvatroProcessor;
+
+namespace kelui
+{
+
+// The rhythm page: held-note pattern, host sync and tempo, gate, acid and
+// chord settings, the clock status and a sixteen-step display of the running
+// pattern.
+class Rhythm : public juce::Component, private juce::Timer
+{
+public:
+    explicit Rhythm(KelvatroProcessor& processor);
+    ~Rhythm() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    KelvatroProcessor& processor;
+    juce::ComboBox patternBox;
+    juce::ComboBox chordBox;
+    juce::Slider tempoSlider;
+    juce::Slider gateSlider;
+    juce::Slider acidSlider;
+    juce::ToggleButton syncToggle { "HOST SYNC" };
+    // "HELD-NOTE PATTERN", "GATE", "ACID", "CHORD".
+    std::array<juce::Label, 4> labels;
+    juce::Label statusLabel;
+
+private:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    std::unique_ptr<ComboBoxAttachment> patternAttachment;
+    std::unique_ptr<ComboBoxAttachment> chordAttachment;
+    std::unique_ptr<SliderAttachment> tempoAttachment;
+    std::unique_ptr<SliderAttachment> gateAttachment;
+    std::unique_ptr<SliderAttachment> acidAttachment;
+    std::unique_ptr<ButtonAttachment> syncAttachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Rhythm)
+};
+
+} // namespace kelui

@@ -1,0 +1,176 @@
+#include "PerformanceWheels.h"
+
+#include "PluginProcessor.h"
+#include "Wheels.h"
+
+#include <algorithm>
+
+namespace kelui
+{
+namespace
+{
+
+void setUpWheel(juce::Slider& wheel, const char* name, double minimum, juce::Colour thumb, const char* tooltip)
+{
+    wheel.setName(name);
+    wheel.setRange(minimum, 1.0, 0.0);
+    wheel.setSliderStyle(juce::Slider::LinearVertical);
+    wheel.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+    wheel.setScrollWheelEnabled(false);
+    wheel.setDoubleClickReturnValue(true, 0.0);
+    wheel.setColour(juce::Slider::thumbColourId, thumb);
+    wheel.setTooltip(tooltip);
+}
+
+} // namespace
+
+Wheels::Wheels(KelvatroProcessor& p) : processor(p)
+{
+    setName("wheelPanel");
+
+    setUpWheel(pitchWheel, "pitchWheel", -1.0, green,
+               "Live pitch wheel on MIDI channel 1. Springs to centre on release. "
+               "Hardware pitch wheel is also supported per MIDI channel.");
+    setUpWheel(modWheel, "modWheel", 0.0, purple,
+               "Live mod wheel (CC1), channel 1. Latches on release. Double click resets to zero.");
+    pitchWheel.setValue(0.0, juce::dontSendNotification);
+    modWheel.setValue(0.0, juce::dontSendNotification);
+    pitchWheel.onValueChange = [this] { sendPitch(); };
+    // Released: back to the centre at once, which sends the 0.
+    pitchWheel.onDragEnd = [this] { pitchWheel.setValue(0.0, juce::sendNotificationSync); };
+    modWheel.onValueChange = [this] { sendMod(); };
+
+    pitchDepth.setName("pitchDepth");
+    modDepth.setName("modDepth");
+    pitchRoute.setName("pitchRoute");
+    modRoute.setName("modRoute");
+    bendRange.setName("bendRange");
+    for (int i = 0; i < kel::wheelDestinationCount; ++i)
+    {
+        pitchRoute.addItem(kel::pitchDestinations[static_cast<size_t>(i)], i + 1);
+        modRoute.addItem(kel::modDestinations[static_cast<size_t>(i)], i + 1);
+    }
+    for (int n = 1; n <= 24; ++n)
+        bendRange.addItem("+/- " + juce::String(n) + " semitones", n);
+
+    resetButton.setName("resetWheels");
+    resetButton.setTooltip("Centre transient wheels without releasing MIDI notes. Routes and depths are kept.");
+    resetButton.onClick = [this] { resetWheels(); };
+
+    const char* texts[] = { "PITCH WHEEL", "MOD WHEEL / CC1", "DESTINATION", "DESTINATION", "DEPTH", "DEPTH" };
+    for (size_t i = 0; i < labels.size(); ++i)
+    {
+        labels[i].setText(texts[i], juce::dontSendNotification);
+        labels[i].setFont(juce::Font(10.5f));
+        labels[i].setColour(juce::Label::textColourId, dim);
+    }
+
+    auto& state = processor.parameters;
+    pitchDepthAttachment = std::make_unique<SliderAttachment>(state, "pitchDepth", pitchDepth);
+    modDepthAttachment = std::make_unique<SliderAttachment>(state, "modDepth", modDepth);
+    pitchRouteAttachment = std::make_unique<ComboBoxAttachment>(state, "pitchRoute", pitchRoute);
+    modRouteAttachment = std::make_unique<ComboBoxAttachment>(state, "modRoute", modRoute);
+    bendRangeAttachment = std::make_unique<ComboBoxAttachment>(state, "bendRange", bendRange);
+    percent(pitchDepth);
+    percent(modDepth);
+
+    for (auto& label : labels)
+        addAndMakeVisible(label);
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &pitchWheel, &modWheel, &pitchRoute, &modRoute, &pitchDepth, &modDepth, &bendRange, &resetButton })
+        addAndMakeVisible(c);
+
+    timerCallback();
+    startTimerHz(20);
+}
+
+Wheels::~Wheels()
+{
+    stopTimer();
+}
+
+void Wheels::sendPitch()
+{
+    const float value = std::clamp(static_cast<float>(pitchWheel.getValue()), -1.0f, 1.0f);
+    processor.screenPitch.exchange(value);
+    processor.screenPitchChanged.exchange(true);
+}
+
+void Wheels::sendMod()
+{
+    const float value = std::clamp(static_cast<float>(modWheel.getValue()), 0.0f, 1.0f);
+    processor.screenMod.exchange(value);
+    processor.screenModChanged.exchange(true);
+}
+
+void Wheels::resetWheels()
+{
+    processor.wheelResetRequest.exchange(true);
+    processor.pitchShown.exchange(0.0f);
+    processor.modShown.exchange(0.0f);
+    pitchWheel.setValue(0.0, juce::dontSendNotification);
+    modWheel.setValue(0.0, juce::dontSendNotification);
+}
+
+void Wheels::timerCallback()
+{
+    // Follow what the audio thread plays (hardware wheels included) unless the
+    // mouse holds the wheel; following never sends the value back.
+    if (pitchWheel.getThumbBeingDragged() < 0)
+        pitchWheel.setValue(processor.pitchShown.load(), juce::dontSendNotification);
+    if (modWheel.getThumbBeingDragged() < 0)
+        modWheel.setValue(processor.modShown.load(), juce::dontSendNotification);
+
+    // Legacy sounds keep their own bend range.
+    bendRange.setEnabled(processor.controls().engine != 0);
+    repaint();
+}
+
+void Wheels::paint(juce::Graphics& g)
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    const int half = w / 2;
+
+    g.fillAll(bg);
+
+    g.setFont(juce::Font(9.0f));
+    g.setColour(dim);
+    g.drawText("SPRING", juce::Rectangle<int>(6, h - 42, 58, 17), juce::Justification::centred, true);
+    g.drawText("LATCH", juce::Rectangle<int>(half + 6, h - 42, 58, 17), juce::Justification::centred, true);
+
+    g.setColour(juce::Colour(0xFF263449));
+    g.drawLine(static_cast<float>(half), 10.0f, static_cast<float>(half), static_cast<float>(h - 30));
+
+    const juce::String hint =
+        processor.controls().engine != 0
+            ? "Hardware wheels work live. Routes, depths and range are saved; wheel positions are transient."
+            : "Legacy v0.1 keeps its original +/-2 pitch range. Choose a factory sound for the new engine.";
+    g.setColour(dim);
+    g.drawFittedText(hint, juce::Rectangle<int>(10, h - 22, w - 20, 20), juce::Justification::centred, 2);
+}
+
+void Wheels::resized()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    const int half = w / 2;
+    const int cw = half - 78;
+
+    labels[0].setBounds(12, 3, half - 24, 20);
+    labels[1].setBounds(half + 12, 3, half - 24, 20);
+    pitchWheel.setBounds(14, 34, 40, h - 79);
+    modWheel.setBounds(half + 14, 34, 40, h - 79);
+    labels[2].setBounds(66, 28, cw, 17);
+    labels[3].setBounds(half + 66, 28, cw, 17);
+    pitchRoute.setBounds(66, 47, cw, 26);
+    modRoute.setBounds(half + 66, 47, cw, 26);
+    labels[4].setBounds(66, 81, cw, 18);
+    labels[5].setBounds(half + 66, 81, cw, 18);
+    pitchDepth.setBounds(66, 101, cw, 29);
+    modDepth.setBounds(half + 66, 101, cw, 29);
+    bendRange.setBounds(66, 145, cw, 28);
+    resetButton.setBounds(half + 66, 145, cw, 28);
+}
+
+} // namespace kelui

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+
+#include "PerformanceStyle.h"
+
+class KelvatroProcessor;
+
+namespace kelui
+{
+
+// The wheels page: on-screen pitch wheel (springs back to the centre) and mod
+// wheel (latches), their destinations and depths, the bend range and a reset.
+// The wheels reach the audio thread through the processor's screen-wheel
+// atomics and follow what it publishes while the mouse is not on them.
+class Wheels : public juce::Component, private juce::Timer
+{
+public:
+    explicit Wheels(KelvatroProcessor& processor);
+    ~Wheels() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    KelvatroProcessor& processor;
+    juce::Slider pitchWheel;
+    juce::Slider modWheel;
+    juce::Slider pitchDepth;
+    juce::Slider modDepth;
+    juce::ComboBox pitchRoute;
+    juce::ComboBox modRoute;
+    juce::ComboBox bendRange;
+    juce::TextButton resetButton { "RESET WHEELS" };
+    // "PITCH WHEEL", "MOD WHEEL / CC1", "DESTINATION" twice, "DEPTH" twice.
+    std::array<juce::Label, 6> labels;
+
+private:
+    void sendPitch();
+    void sendMod();
+    void resetWheels();
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+    std::unique_ptr<SliderAttachment> pitchDepthAttachment;
+    std::unique_ptr<SliderAttachment> modDepthAttachment;
+    std::unique_ptr<ComboBoxAttachment> pitchRouteAttachment;
+    std::unique_ptr<ComboBoxAttachment> modRouteAttachment;
+    std::unique_ptr<ComboBoxAttachment> bendRangeAttachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Wheels)
+};
+
+} // namespace kelui
