@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "Wheels.h"
+#include "editor/PluginEditor.h"
 
 #include <cmath>
 
@@ -196,7 +197,7 @@ void KelvatroProcessor::applyBends(const kel::Controls& c) noexcept
 
 juce::AudioProcessorEditor* KelvatroProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new Editor(*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace keleditor
+{
+
+// The window's look: the palette on the standard widgets, glowing dot-ring knobs
+// that take their colour from the slider's "accent" property, and outlined
+// rounded buttons, highlighted in cyan when the button's "primary" property is set.
+class CosmicLook : public juce::LookAndFeel_V4
+{
+public:
+    CosmicLook();
+
+    juce::Font getTextButtonFont(juce::TextButton& button, int buttonHeight) override;
+
+    void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float pos,
+                          float startAngle, float endAngle, juce::Slider& slider) override;
+
+    void drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& colour,
+                              bool highlighted, bool down) override;
+};
+
+} // namespace keleditor

@@ -1,0 +1,439 @@
+#include "PluginEditor.h"
+
+#include "Palette.h"
+#include "PluginProcessor.h"
+#include "Presets.h"
+
+#include <algorithm>
+
+namespace
+{
+
+struct KnobInfo
+{
+    const char* id;
+    const char* title;
+    const char* tooltip;
+};
+
+// Row k of this table is knob k; its accent is accent(k).
+const std::array<KnobInfo, Editor::knobCount> knobTable { {
+    { "matter", "MATTER", "Tone brightness. Double click resets; Shift drag for fine changes." },
+    { "alien", "ALIEN", "FM, ring modulation and wavefold intensity." },
+    { "motion", "MOTION", "Living pitch and rhythmic amplitude movement." },
+    { "bloom", "BLOOM", "Attack and release scaling; each genome has its own ADSR shape." },
+    { "space", "ORBIT ECHO", "Modulated stereo cross-feedback echo amount." },
+    { "gain", "OUTPUT", "Master output. Kept unchanged when browsing factory sounds." },
+    { "depth", "MUTATION",
+      "How far the galaxy can depart from the central seed. Start at 100% for dramatic changes." },
+    { "resonator", "RESONATOR", "Tuned cross-feedback comb resonator. Zero bypasses it." },
+    { "shatter", "SHATTER",
+      "Parallel rate and bit reduction; galaxy DNA changes the damage character. Zero bypasses it." },
+    { "halo", "HALO", "Diffuse four-line reverb with genetic decay and damping. Zero bypasses it." },
+    { "weird", "WEIRDNESS",
+      "Nonlinear DNA pressure, phase feedback and irregular frequency movement. Zero keeps v0.2 character." },
+} };
+
+// Genes shown by the small bars under the knob column.
+constexpr std::array<int, 6> shownGenes { 5, 8, 16, 19, 20, 21 };
+
+constexpr int soundCount = 96;
+
+} // namespace
+
+Editor::Editor(KelvatroProcessor& owner)
+    : juce::AudioProcessorEditor(owner),
+      kelvatro(owner),
+      galaxy(owner),
+      performancePanel(owner),
+      browser(owner),
+      keyboard(owner.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
+{
+    using namespace keleditor;
+
+    galaxy.setName("galaxy");
+    performancePanel.setName("performancePanel");
+    browser.setName("presetBrowser");
+    keyboard.setName("keyboard");
+
+    keyboard.setAvailableRange(36, 96);
+    keyboard.setLowestVisibleKey(48);
+    keyboard.setWantsKeyboardFocus(true);
+    keyboard.setColour(juce::MidiKeyboardComponent::whiteNoteColourId, juce::Colour(0xFFC5CEDB));
+    keyboard.setColour(juce::MidiKeyboardComponent::blackNoteColourId, juce::Colour(0xFF0D1520));
+    keyboard.setColour(juce::MidiKeyboardComponent::keyDownOverlayColourId, cyan.withAlpha(0.6f));
+    keyboard.setColour(juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, violet.withAlpha(0.2f));
+
+    setLookAndFeel(&look);
+
+    addAndMakeVisible(galaxy);
+    addChildComponent(performancePanel);
+    addAndMakeVisible(browser);
+    addAndMakeVisible(keyboard);
+    for (int k = 0; k < knobCount; ++k)
+    {
+        configureKnob(k);
+        addAndMakeVisible(knobs[(size_t) k]);
+        addAndMakeVisible(knobLabels[(size_t) k]);
+    }
+
+    newStarsButton.setTooltip("Generate new mutation paths around the same core seed. Move outward to hear them.");
+    captureButton.setTooltip("Keep this exact sound genome as the new central seed, then explore fresh stars. "
+                             "Undo restores the previous constellation.");
+    captureButton.getProperties().set("primary", true);
+    undoButton.setTooltip("Undo the last preset, capture, new-stars or load action; click again to redo.");
+    homeButton.setTooltip("Return to the core seed.");
+    panicButton.setTooltip("Stop MIDI/preview voices and clear all effect tails.");
+    performButton.setTooltip("Pitch/mod wheel destinations, bend range, depths, live wheels and held-note "
+                             "loop/acid/chord controls.");
+    performButton.setClickingTogglesState(true);
+    auditionToggle.setTooltip("When no MIDI notes are held, dragging the galaxy auditions a separate C note. "
+                              "Release stops preview without releasing your MIDI notes.");
+    auditionToggle.setToggleState(true, juce::dontSendNotification);
+
+    for (auto* b : { &newStarsButton, &captureButton, &undoButton, &homeButton, &panicButton, &saveButton,
+                     &loadButton, &previousButton, &nextButton, &performButton })
+        addAndMakeVisible(*b);
+    addAndMakeVisible(auditionToggle);
+
+    nameLabel.setFont(juce::Font(22.0f, juce::Font::bold));
+    nameLabel.setColour(juce::Label::textColourId, text);
+    infoLabel.setFont(juce::Font(10.0f));
+    infoLabel.setColour(juce::Label::textColourId, muted);
+    addAndMakeVisible(nameLabel);
+    addAndMakeVisible(infoLabel);
+
+    newStarsButton.onClick = [this] {
+        snapshot();
+        kelvatro.newBranches();
+        timerCallback();
+    };
+    captureButton.onClick = [this] {
+        snapshot();
+        kelvatro.captureSound();
+        timerCallback();
+    };
+    undoButton.onClick = [this] {
+        undo();
+        timerCallback();
+    };
+    homeButton.onClick = [this] {
+        kelvatro.setPhysical("x", 0.5f, true);
+        kelvatro.setPhysical("y", 0.5f, true);
+    };
+    panicButton.onClick = [this] { kelvatro.panicRequest.exchange(true); };
+    previousButton.onClick = [this] { stepSound(95); };
+    nextButton.onClick = [this] { stepSound(97); };
+    saveButton.onClick = [this] { fileDialog(true); };
+    loadButton.onClick = [this] { fileDialog(false); };
+    performButton.onClick = [this] { togglePerform(); };
+    auditionToggle.onClick = [this] { toggleAudition(); };
+    browser.onChoose = [this](int index) { chooseSound(index); };
+    galaxy.onRelease = [this] { keyboard.grabKeyboardFocus(); };
+
+    setResizable(true, true);
+    setResizeLimits(900, 650, 1700, 1120);
+    setSize(1280, 860);
+
+    timerCallback();
+    startTimerHz(20);
+}
+
+Editor::~Editor()
+{
+    stopTimer();
+    kelvatro.auditionRequest.exchange(false);
+    setLookAndFeel(nullptr);
+}
+
+void Editor::configureKnob(int k)
+{
+    const auto& info = knobTable[(size_t) k];
+    auto& knob = knobs[(size_t) k];
+    auto& label = knobLabels[(size_t) k];
+    const auto colour = keleditor::accent(k);
+
+    knob.setName(info.id);
+    knob.setTitle(info.title);
+    knob.setTooltip(info.tooltip);
+    knob.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 64, 19);
+    knob.setTextValueSuffix(" %");
+    knob.setScrollWheelEnabled(false);
+    knob.getProperties().set("accent", (int) colour.getARGB());
+
+    attachments[(size_t) k] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(
+        kelvatro.parameters, info.id, knob);
+
+    // The attachment installs the parameter's own texts; the knobs show percent.
+    knob.textFromValueFunction = [](double v) { return juce::String(juce::roundToInt(v * 100.0)); };
+    knob.valueFromTextFunction = [](const juce::String& t) { return t.getDoubleValue() / 100.0; };
+    knob.updateText();
+
+    if (auto* parameter = kelvatro.parameters.getParameter(info.id))
+        knob.setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()));
+
+    label.setText(info.title, juce::dontSendNotification);
+    label.setName(juce::String(info.id) + "Label");
+    label.setJustificationType(juce::Justification::centred);
+    label.setFont(juce::Font(10.5f, juce::Font::bold));
+    label.setColour(juce::Label::textColourId, colour.withAlpha(0.8f));
+}
+
+void Editor::resized()
+{
+    const int W = getWidth();
+    const int H = getHeight();
+
+    const bool wide = W > 1049;
+    leftWidth = wide ? 220 : 188;
+    knobWidth = wide ? 232 : 194;
+    const int L = leftWidth;
+    const int R = knobWidth;
+    const int T = top;
+    mainHeight = H - 366;
+    const int M = mainHeight;
+
+    browser.setBounds(20, T, L, H - T - 110);
+
+    galaxyArea = { L + 34, T, W - L - R - 66, M };
+    const auto G = galaxyArea;
+    galaxy.setBounds(G);
+    performancePanel.setBounds(G.getX(), G.getY() + 37, G.getWidth(), std::max(G.getHeight() - 37, 0));
+
+    bottomStrip = { G.getX(), H - 235, W - G.getX() - 20, 125 };
+    const auto B = bottomStrip;
+
+    // Action row across the top of the galaxy.
+    const int rowY = T + 3;
+    const int b = G.getWidth() > 499 ? 82 : 70;
+    newStarsButton.setBounds(G.getX() + 5, rowY, b, 27);
+    captureButton.setBounds(G.getX() + 10 + b, rowY, b, 27);
+    const int u = G.getX() + 15 + 2 * b;
+    undoButton.setBounds(u, rowY, 52, 27);
+    homeButton.setBounds(u + 57, rowY, 52, 27);
+    auditionToggle.setBounds(u + 115, rowY, 86, 27);
+    performButton.setBounds(u + 204, rowY, 78, 27);
+
+    // Knob column: three rows of two.
+    const int x0 = W - R - 20;
+    const int pitch = (M - 26) / 3;
+    const int knobHeight = std::min(pitch - 20, 118);
+    for (int i = 0; i < 6; ++i)
+    {
+        const int c = i % 2;
+        const int r = i / 2;
+        const juce::Rectangle<int> label { x0 + c * (R / 2), T + r * pitch + 8, R / 2, 18 };
+        knobLabels[(size_t) i].setBounds(label);
+        knobs[(size_t) i].setBounds(label.getX() + (R / 2 - 94) / 2, label.getY() + 20, 94, knobHeight);
+    }
+
+    // Lower strip: five cells.
+    const int w = B.getWidth() / 5;
+    for (int j = 0; j < 5; ++j)
+    {
+        knobLabels[(size_t) (6 + j)].setBounds(B.getX() + j * w + 3, B.getY() + 6, w - 6, 17);
+        knobs[(size_t) (6 + j)].setBounds(B.getX() + j * w + (w - 80) / 2, B.getY() + 24, 80, 88);
+    }
+
+    keyboard.setBounds(20, H - 91, W - 40, 59);
+    keyboard.setKeyWidth(static_cast<float>(W - 40) / 36.0f);
+
+    // Header.
+    nameLabel.setBounds(L + 34, 15, W - L - 270, 32);
+    previousButton.setBounds(L + 37, 59, 30, 25);
+    nextButton.setBounds(L + 73, 59, 30, 25);
+    infoLabel.setBounds(L + 115, 58, W - L - 340, 26);
+    saveButton.setBounds(W - 185, 18, 76, 28);
+    loadButton.setBounds(W - 100, 18, 76, 28);
+    panicButton.setBounds(W - 100, 58, 76, 27);
+}
+
+void Editor::paint(juce::Graphics& g)
+{
+    using namespace keleditor;
+
+    const int W = getWidth();
+    const int H = getHeight();
+    const int L = leftWidth;
+    const int R = knobWidth;
+    const int T = top;
+    const int M = mainHeight;
+    const auto B = bottomStrip;
+
+    g.fillAll(background);
+
+    // Header band.
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xFF151C2D), 0.0f, 0.0f, background, (float) W, 100.0f,
+                                           false));
+    g.fillRect(0, 0, W, 96);
+    g.setColour(edge.withAlpha(0.5f));
+    g.drawHorizontalLine(96, 20.0f, (float) (W - 20));
+
+    g.setFont(juce::Font(23.0f));
+    g.setColour(cyan);
+    g.drawText("K E L V A T R O", 24, 19, L - 4, 32, juce::Justification::centredLeft, true);
+    g.setFont(juce::Font(8.5f));
+    g.setColour(muted);
+    g.drawText("GENETIC CONSTELLATION INSTRUMENT", 25, 55, L - 4, 18, juce::Justification::centredLeft, true);
+    g.setColour(violet.withAlpha(0.8f));
+    g.drawText("v0.3.0   /   PERFORMANCE BUILD", 25, 76, L - 4, 14, juce::Justification::centredLeft, true);
+
+    // Knob column and lower strip panels.
+    g.setColour(panel);
+    g.fillRoundedRectangle(juce::Rectangle<int>(W - R - 20, T, R, M).toFloat(), 12.0f);
+    g.fillRoundedRectangle(B.toFloat(), 12.0f);
+    g.setColour(edge.withAlpha(0.6f));
+    for (int i = 1; i <= 4; ++i)
+        g.drawVerticalLine(B.getX() + B.getWidth() * i / 5, (float) (B.getY() + 13),
+                           (float) (B.getY() + B.getHeight() - 13));
+
+    // Gene bars.
+    const auto genes = kel::genome(kelvatro.visualControls());
+    const int slot = (R - 28) / 6;
+    const float barWidth = (float) (slot - 4);
+    for (int i = 0; i < (int) shownGenes.size(); ++i)
+    {
+        const float bx = (float) (W - R - 6 + i * slot);
+        const float by = (float) (T + M - 14);
+        g.setColour(edge);
+        g.fillRoundedRectangle(bx, by, barWidth, 3.0f, 1.0f);
+        g.setColour(accent(i).withAlpha(0.7f));
+        g.fillRoundedRectangle(bx, by, genes[(size_t) shownGenes[(size_t) i]] * barWidth, 3.0f, 1.0f);
+    }
+
+    g.setFont(juce::Font(8.5f));
+    g.setColour(muted);
+    g.drawText("MOVE OUTWARD TO MUTATE  /  CAPTURE TO KEEP EXPLORING", B.getX() + 8, H - 109, B.getWidth() - 16, 14,
+               juce::Justification::centred, true);
+
+    // Output meter and voice count.
+    g.setColour(edge);
+    g.fillRoundedRectangle((float) (W - 245), 69.0f, 50.0f, 3.0f, 1.0f);
+    g.setColour(displayLevel > 0.7f ? amber : cyan);
+    g.fillRoundedRectangle((float) (W - 245), 69.0f, std::min(140.0f * displayLevel, 50.0f), 3.0f, 1.0f);
+
+    g.setFont(juce::Font(9.0f));
+    g.setColour(muted);
+    g.drawText(juce::String(kelvatro.voicesShown.load()) + " / 12", W - 243, 76, 50, 12,
+               juce::Justification::centred, true);
+
+    g.drawText("SOMETHING UNKNOWN. SOMETHING YOU REMEMBER.", 22, H - 23, W - 190, 16,
+               juce::Justification::centredLeft, true);
+}
+
+void Editor::timerCallback()
+{
+    displayLevel = std::max(0.88f * displayLevel, kelvatro.meterPeak.load());
+
+    nameLabel.setText(kelvatro.soundName() + (kelvatro.soundModified.load() ? " *" : ""),
+                      juce::dontSendNotification);
+
+    const auto c = kelvatro.controls();
+    const int f = static_cast<int>(kelvatro.parameters.getRawParameterValue("factory")->load());
+    const juce::String category = (f >= 0 && f < soundCount) ? juce::String(kel::presets[(size_t) f].category)
+                                                             : juce::String("Your own discovery");
+    infoLabel.setText(category + "   /   SEED " + juce::String(c.seed), juce::dontSendNotification);
+
+    undoButton.setEnabled(undoState.isValid());
+    captureButton.setEnabled(c.engine != 0);
+
+    browser.suppressSelection = true;
+    const int row = browser.rows().indexOf(f);
+    if (row >= 0)
+        browser.list.selectRow(row, true);
+    else
+        browser.list.deselectAllRows();
+    browser.suppressSelection = false;
+    browser.list.repaint();
+
+    galaxy.auditionEnabled = auditionToggle.getToggleState();
+
+    repaint();
+}
+
+void Editor::snapshot()
+{
+    undoState = kelvatro.parameters.copyState();
+}
+
+void Editor::undo()
+{
+    if (!undoState.isValid())
+        return;
+    auto current = kelvatro.parameters.copyState();
+    kelvatro.restorePatch(undoState, true);
+    undoState = current;
+}
+
+void Editor::stepSound(int offset)
+{
+    const int current = kelvatro.getCurrentProgram();
+    snapshot();
+    kelvatro.loadFactoryPreset((current + offset) % soundCount, true);
+    timerCallback();
+}
+
+void Editor::chooseSound(int index)
+{
+    snapshot();
+    kelvatro.loadFactoryPreset((index + soundCount) % soundCount, true);
+    timerCallback();
+}
+
+void Editor::togglePerform()
+{
+    const bool perform = performButton.getToggleState();
+    performancePanel.setVisible(perform);
+    galaxy.setVisible(!perform);
+}
+
+void Editor::toggleAudition()
+{
+    galaxy.auditionEnabled = auditionToggle.getToggleState();
+    if (!galaxy.auditionEnabled)
+        kelvatro.auditionRequest.exchange(false);
+}
+
+void Editor::fileDialog(bool save)
+{
+    const auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    const auto start = save ? documents.getChildFile("Discovery.kelvatro") : documents;
+    const juce::String title = save ? "Save KELVATRO sound" : "Load KELVATRO sound";
+    chooser = std::make_unique<juce::FileChooser>(title, start, "*.kelvatro", true, false);
+
+    const int mode = save ? (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::warnAboutOverwriting)
+                           : (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
+
+    juce::Component::SafePointer<Editor> safe(this);
+    chooser->launchAsync(mode, [safe, save](const juce::FileChooser& fc) {
+        if (safe == nullptr)
+            return;
+        const auto file = fc.getResult();
+        if (file == juce::File())
+            return;
+        safe->fileChosen(file, save);
+    });
+}
+
+void Editor::fileChosen(const juce::File& file, bool save)
+{
+    bool ok = false;
+    if (save)
+    {
+        ok = kelvatro.savePatchFile(file);
+    }
+    else
+    {
+        snapshot();
+        ok = kelvatro.loadPatchFile(file);
+    }
+
+    if (!ok)
+        juce::AlertWindow::showMessageBoxAsync(
+            juce::MessageBoxIconType::WarningIcon, save ? "Save failed" : "Load failed",
+            save ? "The sound could not be saved here." : "Choose a valid KELVATRO sound file (maximum 1 MB).");
+
+    timerCallback();
+}

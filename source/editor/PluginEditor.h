@@ -1,0 +1,88 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <array>
+#include <memory>
+
+#include "CosmicLook.h"
+#include "Galaxy.h"
+#include "PerformancePanel.h"
+#include "PresetBrowser.h"
+
+class KelvatroProcessor;
+
+// The instrument's window: header with the sound name, the library column, the
+// galaxy (or the performance panel), the knob column and strip, the action
+// buttons and the on-screen keyboard. It changes the sound only through the
+// parameter tree and the processor's sound operations, and talks to the audio
+// thread only through the processor's atomics.
+class Editor : public juce::AudioProcessorEditor, public juce::Timer
+{
+public:
+    static constexpr int knobCount = 11;
+
+    explicit Editor(KelvatroProcessor& owner);
+    ~Editor() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    // The 20 Hz refresh; the actions run it too once they are done.
+    void timerCallback() override;
+    // Opens the sound-file dialog for saving or loading.
+    void fileDialog(bool save);
+    // What a completed dialog does with the chosen file: save to it, or take an
+    // undo snapshot and load it; a failure shows a warning box.
+    void fileChosen(const juce::File& file, bool save);
+
+private:
+    void snapshot();
+    void undo();
+    void stepSound(int offset);
+    void chooseSound(int index);
+    void togglePerform();
+    void toggleAudition();
+    void configureKnob(int k);
+
+    KelvatroProcessor& kelvatro;
+    keleditor::CosmicLook look;
+    juce::TooltipWindow tooltips { this, 400 };
+    keleditor::Galaxy galaxy;
+    kelui::PerformancePanel performancePanel;
+    keleditor::PresetBrowser browser;
+    juce::MidiKeyboardComponent keyboard;
+    std::array<juce::Slider, knobCount> knobs;
+    std::array<juce::Label, knobCount> knobLabels;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, knobCount> attachments;
+    juce::TextButton newStarsButton { "NEW STARS" };
+    juce::TextButton captureButton { "CAPTURE" };
+    juce::TextButton undoButton { "UNDO" };
+    juce::TextButton homeButton { "HOME" };
+    juce::TextButton panicButton { "PANIC" };
+    juce::TextButton saveButton { "SAVE" };
+    juce::TextButton loadButton { "LOAD" };
+    juce::TextButton previousButton { "<" };
+    juce::TextButton nextButton { ">" };
+    juce::TextButton performButton { "PERFORM" };
+    juce::ToggleButton auditionToggle { "AUDITION" };
+    juce::Label nameLabel { "soundName" };
+    juce::Label infoLabel { "soundInfo" };
+
+public:
+    // The undo slot: one stored sound, empty until the first snapshot.
+    juce::ValueTree undoState;
+    // The most recently opened file dialog.
+    std::unique_ptr<juce::FileChooser> chooser;
+    // Output level for the header meter, decaying between peaks.
+    float displayLevel = 0.0f;
+    // Layout values, set by resized().
+    int leftWidth = 220;
+    int knobWidth = 232;
+    static constexpr int top = 114;
+    int mainHeight = 400;
+    juce::Rectangle<int> galaxyArea;
+    juce::Rectangle<int> bottomStrip;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Editor)
+};
