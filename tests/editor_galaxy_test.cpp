@@ -421,6 +421,22 @@ TEST_F(GalaxyTest, TrailGrowsOnMovementAndRestartsAfterResize)
     EXPECT_NEAR(galaxy->trailPoint(0).x, f.left + 0.7f * f.side, 1e-3f);
     EXPECT_NEAR(galaxy->trailPoint(13).x, f.left + 0.57f * f.side, 1e-3f);
 
+    // The pitch wheel on "Galaxy X" moves the shown point off the parameter grid:
+    // half a pixel is no movement, three quarters of a pixel is.
+    const int before = galaxy->trailLength();
+    const auto newest = galaxy->trailPoint(0);
+    processor->setPhysical("pitchRoute", 1.0f, false); // "Galaxy X"
+    processor->setPhysical("pitchDepth", 1.0f, false);
+    processor->pitchShown.store(2.0f * 0.5f / f.side);
+    galaxy->timerCallback();
+    EXPECT_EQ(galaxy->trailPoint(0), newest);
+    processor->pitchShown.store(2.0f * 0.75f / f.side);
+    galaxy->timerCallback();
+    EXPECT_EQ(galaxy->trailLength(), before);
+    EXPECT_NEAR(galaxy->trailPoint(0).x, newest.x + 0.75f, 1e-3f);
+    EXPECT_EQ(galaxy->trailPoint(1), newest);
+    processor->pitchShown.store(0.0f);
+
     galaxy->setBounds(0, 0, 600, 400);
     EXPECT_EQ(galaxy->trailLength(), 0);
     galaxy->timerCallback();
