@@ -1,3 +1,4 @@
+#include "PluginEditor.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@ TEST(EditorSmoke, ProcessorCreatesAndDeletesItsEditor)
     ASSERT_TRUE(processor->hasEditor());
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor->createEditor());
     ASSERT_NE(editor, nullptr);
+    EXPECT_NE(dynamic_cast<Editor*>(editor.get()), nullptr);
     EXPECT_GT(editor->getWidth(), 0);
     EXPECT_GT(editor->getHeight(), 0);
     editor.reset();

@@ -64,16 +64,14 @@ Editor::Editor(KelvatroProcessor& owner)
     keyboard.setColour(juce::MidiKeyboardComponent::keyDownOverlayColourId, cyan.withAlpha(0.6f));
     keyboard.setColour(juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, violet.withAlpha(0.2f));
 
-    setLookAndFeel(&look);
-
     addAndMakeVisible(galaxy);
     addChildComponent(performancePanel);
     addAndMakeVisible(browser);
     addAndMakeVisible(keyboard);
     for (int k = 0; k < knobCount; ++k)
     {
-        configureKnob(k);
         addAndMakeVisible(knobs[(size_t) k]);
+        configureKnob(k);
         addAndMakeVisible(knobLabels[(size_t) k]);
     }
 
@@ -103,6 +101,11 @@ Editor::Editor(KelvatroProcessor& owner)
     addAndMakeVisible(nameLabel);
     addAndMakeVisible(infoLabel);
 
+    // Installed once every child is in place: the change reaches all of them, so
+    // widgets that were set up before they had a parent (slider text boxes)
+    // take the window's colours too.
+    setLookAndFeel(&look);
+
     newStarsButton.onClick = [this] {
         snapshot();
         kelvatro.newBranches();
@@ -130,6 +133,10 @@ Editor::Editor(KelvatroProcessor& owner)
     auditionToggle.onClick = [this] { toggleAudition(); };
     browser.onChoose = [this](int index) { chooseSound(index); };
     galaxy.onRelease = [this] { keyboard.grabKeyboardFocus(); };
+
+    showWarning = [](const juce::String& title, const juce::String& message) {
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message);
+    };
 
     setResizable(true, true);
     setResizeLimits(900, 650, 1700, 1120);
@@ -430,10 +437,9 @@ void Editor::fileChosen(const juce::File& file, bool save)
         ok = kelvatro.loadPatchFile(file);
     }
 
-    if (!ok)
-        juce::AlertWindow::showMessageBoxAsync(
-            juce::MessageBoxIconType::WarningIcon, save ? "Save failed" : "Load failed",
-            save ? "The sound could not be saved here." : "Choose a valid KELVATRO sound file (maximum 1 MB).");
+    if (!ok && showWarning)
+        showWarning(save ? "Save failed" : "Load failed",
+                    save ? "The sound could not be saved here." : "Choose a valid KELVATRO sound file (maximum 1 MB).");
 
     timerCallback();
 }

@@ -4,6 +4,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "CosmicLook.h"
@@ -83,6 +84,8 @@ public:
     int mainHeight = 400;
     juce::Rectangle<int> galaxyArea;
     juce::Rectangle<int> bottomStrip;
+    // Shows a failed file operation: an asynchronous warning box.
+    std::function<void(const juce::String& title, const juce::String& message)> showWarning;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Editor)
 };
