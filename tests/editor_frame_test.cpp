@@ -4,6 +4,7 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "PresetBrowser.h"
+#include "Genome.h"
 
 #include <gtest/gtest.h>
 
@@ -609,6 +610,39 @@ TEST_F(EditorFrame, WholeWindowDrawsHeaderAndPanels)
             titleLit = near(image.getPixelAt(x, y), keleditor::cyan, 20);
     EXPECT_TRUE(titleLit);
     EXPECT_FALSE(near(image.getPixelAt(640, 96), image.getPixelAt(640, 98), 2));
+}
+
+TEST_F(EditorFrame, GeneBarsShowSixGenesOfThePlayedGenome)
+{
+    // Far out in the galaxy so the played genome differs from the core.
+    setReal(*processor, "x", 0.9f);
+    setReal(*processor, "y", 0.2f);
+    const auto genes = kel::genome(processor->visualControls());
+    const int shown[] = { 5, 8, 16, 19, 20, 21 };
+
+    const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true);
+    const int slot = (232 - 28) / 6;
+    const int y = 114 + 494 - 14 + 1;
+    for (int i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(i);
+        const int x = 1280 - 232 - 6 + i * slot;
+        const float fill = genes[(size_t) shown[i]] * static_cast<float>(slot - 4);
+        const auto lit = keleditor::edge.overlaidWith(keleditor::accent(i).withAlpha(0.7f));
+        if (fill > 6.0f)
+            EXPECT_TRUE(near(image.getPixelAt(x + static_cast<int>(fill / 2.0f), y), lit, 8))
+                << image.getPixelAt(x + static_cast<int>(fill / 2.0f), y).toDisplayString(true);
+        if (fill < static_cast<float>(slot - 4) - 6.0f)
+            EXPECT_TRUE(near(image.getPixelAt(x + static_cast<int>(fill) + 3, y), keleditor::edge, 8))
+                << image.getPixelAt(x + static_cast<int>(fill) + 3, y).toDisplayString(true);
+    }
+}
+
+TEST_F(EditorFrame, RefreshRunsAtTwentyHertz)
+{
+    EXPECT_TRUE(editor->isTimerRunning());
+    EXPECT_EQ(editor->getTimerInterval(), 50);
+    EXPECT_TRUE(galaxy().onRelease);
 }
 
 TEST_F(EditorFrame, PerformViewDraws)
