@@ -281,6 +281,50 @@ TEST_F(PanelTest, PitchWheelDraggedDownSendsMinusOne)
     EXPECT_EQ(processor->screenPitch.load(), 0.0f);
 }
 
+// Closing the window while the mouse still holds a wheel: the pitch wheel
+// is centred as if released, the mod wheel keeps its latched value, and a
+// wheel that is not held sends nothing. The slider ends the unfinished drag
+// from its own destructor; nothing may move the half-destroyed wheel then.
+TEST_F(PanelTest, ClosingWhileAWheelIsHeldCentresOnlyThePitchWheel)
+{
+    struct ValueChanges : juce::Slider::Listener
+    {
+        void sliderValueChanged(juce::Slider*) override { ++count; }
+        int count = 0;
+    };
+
+    struct Case
+    {
+        bool holdPitch;
+        bool holdMod;
+    };
+    const Case cases[] = { { true, false }, { false, true }, { true, true }, { false, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "pitch held " << c.holdPitch << ", mod held " << c.holdMod);
+        TearDown();
+        SetUp();
+        wheels().setBounds(0, 0, 600, 300);
+        if (c.holdPitch)
+            pressAndDragTo(wheels().pitchWheel, 1.0);
+        if (c.holdMod)
+            pressAndDragTo(wheels().modWheel, 0.7);
+        const float mod = processor->screenMod.load();
+        processor->screenPitchChanged.store(false);
+        processor->screenModChanged.store(false);
+        ValueChanges changes;
+        wheels().pitchWheel.addListener(&changes);
+        wheels().modWheel.addListener(&changes);
+
+        panel.reset();
+        EXPECT_EQ(changes.count, 0);
+        EXPECT_EQ(processor->screenPitchChanged.load(), c.holdPitch);
+        EXPECT_EQ(processor->screenPitch.load(), 0.0f);
+        EXPECT_FALSE(processor->screenModChanged.load());
+        EXPECT_EQ(processor->screenMod.load(), mod);
+    }
+}
+
 TEST_F(PanelTest, ModWheelLatchesWhereItIsReleased)
 {
     wheels().setBounds(0, 0, 600, 300);

@@ -87,6 +87,20 @@ Wheels::Wheels(KelvatroProcessor& p) : processor(p)
 Wheels::~Wheels()
 {
     stopTimer();
+
+    // A slider deleted in the middle of a drag ends that drag from inside its
+    // own destructor, so the spring-back handler would run on a half-destroyed
+    // wheel. Detach the handlers first and centre a pitch wheel that is still
+    // held here, as its release would have done; otherwise the bend would
+    // stay on after the window closes.
+    pitchWheel.onDragEnd = nullptr;
+    pitchWheel.onValueChange = nullptr;
+    modWheel.onValueChange = nullptr;
+    if (pitchWheel.getThumbBeingDragged() >= 0)
+    {
+        processor.screenPitch.exchange(0.0f);
+        processor.screenPitchChanged.exchange(true);
+    }
 }
 
 void Wheels::sendPitch()
