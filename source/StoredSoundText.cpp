@@ -32,20 +32,39 @@ bool withinElementLimit(const juce::String& text)
 }
 
 // The XML reader loops forever on a processing instruction followed by text
-// inside an element. A stored sound has no processing instruction but its
-// leading XML declaration.
-bool onlyLeadingDeclaration(const juce::String& text)
+// inside an element. Before the document element it skips whitespace, comments
+// and processing instructions (the XML declaration among them) without harm, so
+// that prolog is skipped here the same way; after it a stored sound has no
+// processing instruction.
+bool noInstructionAfterProlog(const juce::String& text)
 {
-    const auto body = text.trimStart();
-    int from = 0;
-    if (body.startsWith("<?xml"))
+    auto p = text.getCharPointer();
+    for (;;)
     {
-        const auto end = body.indexOf("?>");
+        p.incrementToEndOfWhitespace();
+
+        const char* close = nullptr;
+        if (p.compareUpTo(juce::CharPointer_ASCII("<!--"), 4) == 0)
+        {
+            p += 4;
+            close = "-->";
+        }
+        else if (*p == '<' && p[1] == '?')
+        {
+            p += 2;
+            close = "?>";
+        }
+        else
+        {
+            break;
+        }
+
+        const int end = p.indexOf(juce::CharPointer_ASCII(close));
         if (end < 0)
             return false;
-        from = end + 2;
+        p += end + static_cast<int>(std::strlen(close));
     }
-    return body.indexOf(from, "<?") < 0;
+    return p.indexOf(juce::CharPointer_ASCII("<?")) < 0;
 }
 
 // Numeric character references ("&#60;", "&#x3c;") must be complete and name a
@@ -134,7 +153,7 @@ juce::String binaryXmlText(const void* data, int sizeInBytes)
 
 std::unique_ptr<juce::XmlElement> parseStoredText(const juce::String& text)
 {
-    if (text.contains("<!DOCTYPE") || !onlyLeadingDeclaration(text) || !wellFormedCharacterReferences(text)
+    if (text.contains("<!DOCTYPE") || !noInstructionAfterProlog(text) || !wellFormedCharacterReferences(text)
         || !withinElementLimit(text))
         return nullptr;
 

@@ -35,8 +35,9 @@ juce::String binaryXmlText(const void* data, int sizeInBytes);
 
 // The document element of a stored sound's text, or nullptr when the text is not
 // XML or cannot be read safely: a document type declaration (whose entities the
-// reader expands into markup), a processing instruction other than the leading
-// XML declaration (on which the reader can loop forever), an unfinished or
+// reader expands into markup), a processing instruction after the prolog of
+// whitespace, comments and the XML declaration (on which the reader can loop
+// forever), an unfinished or
 // out-of-range numeric character reference (which the reader runs past the end
 // of the text on or turns into malformed text) or more element starts than
 // maxStoredElements.

@@ -1,4 +1,5 @@
 #include "processor_fixture.h"
+#include "processor_host_events.h"
 
 #include "Genome.h"
 #include "Presets.h"
@@ -541,6 +542,9 @@ TEST_F(SoundTest, UnusableFilesAreRefusedChangingNothing)
         { "value beyond float range", make("big.kelvatro", text.replace("\"100.0\"", "\"1e39\"")) },
         { "processing instruction inside the sound",
           make("pi.kelvatro", text.replace("<PARAM id=\"y\"", "<?pi?>text<PARAM id=\"y\"")) },
+        { "processing instruction inside the sound after a commented prolog",
+          make("pi2.kelvatro", "<!-- note -->\n" + text.replace("<PARAM id=\"y\"", "<?pi?>text<PARAM id=\"y\"")) },
+        { "unfinished comment before the sound", make("comment.kelvatro", "<!-- note\n" + text) },
         { "deeply nested", make("nested.kelvatro", juce::String(nested(100000))) },
         { "external entity", make("entity.kelvatro",
                                   "<?xml version=\"1.0\"?><!DOCTYPE KELVATRO_V1 [<!ENTITY s SYSTEM \""
@@ -577,6 +581,60 @@ TEST_F(SoundTest, SaveReportsAPlaceItCannotWrite)
     EXPECT_FALSE(p.savePatchFile(blocker.getChildFile("sound.kelvatro")));
     EXPECT_FALSE(p.savePatchFile(dir.getFile()));
     EXPECT_TRUE(dir.getFile().isDirectory());
+}
+
+// A sound file as someone might retouch it in a text editor: CRLF line ends,
+// tabs and spaces around "=", single quotes, attributes and elements in another
+// order, comments (one of them holding an entry taken out of use), an explicit
+// closing tag and numbers written in other ways.
+TEST_F(SoundTest, HandEditedFilesAreRead)
+{
+    const std::string body = "<KELVATRO_V1>\r\n"
+                             "\t<!-- retouched by hand -->\r\n"
+                             "\t<PARAM value='0.25' id='x'/>\r\n"
+                             "\t<!-- <PARAM id=\"y\" value=\"0.9\"/> -->\r\n"
+                             "  <PARAM   id = \"seed\"\tvalue =  '4242' />\r\n"
+                             "\t<PARAM id=\"tempo\" value=\" 120.5 \"></PARAM>\r\n"
+                             "\t<PARAM\r\n\t\tid=\"matter\"\r\n\t\tvalue=\".5\"/>\r\n"
+                             "\t<PARAM id=\"alien\" value=\"+7e-1\"/>\r\n"
+                             "\t<PARAM id=\"factory\" value=\"-1\"/>\r\n"
+                             "\t<PARAM id=\"engine\" value=\"1\"/>\r\n"
+                             "</KELVATRO_V1>\r\n"
+                             "<!-- end of sound -->\r\n";
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        { "declaration in double quotes", declaration + body },
+        { "declaration in single quotes", "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\r\n\r\n" + body },
+        { "byte order mark", "\xEF\xBB\xBF" + declaration + body },
+        { "no declaration", body },
+        { "comment above the declaration", "<!-- my favourite -->\r\n" + declaration + body },
+        { "comment before the sound", declaration + "<!-- Sound \xC3\xA9" "dit\xC3\xA9" "e -->\r\n" + body },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        set("y", 0.2f);
+        set("x", 0.8f);
+        const auto f = file("edited.kelvatro");
+        writeBytes(f, c.bytes);
+        ASSERT_TRUE(p.loadPatchFile(f));
+
+        EXPECT_FLOAT_EQ(get("x"), 0.25f);
+        EXPECT_FLOAT_EQ(get("y"), 0.5f) << "a commented-out entry is not read";
+        EXPECT_EQ(get("seed"), 4242.0f);
+        EXPECT_FLOAT_EQ(get("tempo"), 120.5f);
+        EXPECT_FLOAT_EQ(get("matter"), 0.5f);
+        EXPECT_FLOAT_EQ(get("alien"), 0.7f);
+        EXPECT_EQ(get("engine"), 1.0f);
+        EXPECT_EQ(p.soundName(), "Captured constellation");
+    }
 }
 
 // ---------------------------------------------------------------------------
