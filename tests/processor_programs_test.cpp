@@ -1,4 +1,5 @@
 #include "processor_fixture.h"
+#include "processor_host_events.h"
 
 #include "Presets.h"
 
@@ -39,6 +40,39 @@ TEST(ProcessorPrograms, FactoryLoadClampsIndexWritesEngineAndKeepsGain)
         EXPECT_EQ(got.pattern, expected.pattern);
         EXPECT_EQ(got.genes, expected.genes); // genes are continuous: stored exactly
     }
+}
+
+TEST(ProcessorPrograms, FactoryLoadWritesInOrderWithoutGesturesThenAnnouncesTheProgram)
+{
+    const std::vector<juce::String> order = concat({
+        { "x", "y", "seed", "matter", "alien", "motion", "bloom", "space", "depth", "resonator", "shatter", "halo",
+          "engine", "factory" },
+        geneIds(),
+        { "weird", "acid", "chord", "pattern", "tempo", "sync", "stepGate", "pitchRoute", "modRoute", "bendRange",
+          "pitchDepth", "modDepth", "vibrato" },
+    });
+
+    PlayedProcessor pp;
+    HostEvents host(*pp.processor);
+    bool modifiedWhenAnnounced = true;
+    host.onProgramChange = [&] { modifiedWhenAnnounced = pp.processor->soundModified.load(); };
+
+    pp.set("matter", 0.9f);
+    host.clear();
+    pp.processor->loadFactoryPreset(20, false);
+    EXPECT_EQ(host.log, order) << "no gesture, no \"gain\", no program notice without notifyHost";
+    EXPECT_FALSE(pp.processor->soundModified.load());
+
+    pp.set("matter", 0.9f);
+    host.clear();
+    pp.processor->loadFactoryPreset(21, true);
+    EXPECT_EQ(host.log, concat({ order, { "program" } }));
+    EXPECT_FALSE(modifiedWhenAnnounced) << "the flag is lowered before the host is told";
+
+    // The host's own program change takes the same way.
+    host.clear();
+    pp.processor->setCurrentProgram(22);
+    EXPECT_EQ(host.log, concat({ order, { "program" } }));
 }
 
 TEST(ProcessorPrograms, SetCurrentProgramLoadsAndCapturedSoundsReportProgramZero)
