@@ -8,15 +8,15 @@
 namespace keleditor
 {
 
-const juce::Colour background { 0xFF080B13 };
-const juce::Colour panel { 0xFF101725 };
-const juce::Colour edge { 0xFF263449 };
-const juce::Colour text { 0xFFE5EDF6 };
-const juce::Colour muted { 0xFF8D9DB1 };
-const juce::Colour cyan { 0xFF8AF5DC };
-const juce::Colour violet { 0xFFB29AFF };
-const juce::Colour pink { 0xFFEE9EDB };
-const juce::Colour amber { 0xFFFFCF99 };
+inline const juce::Colour background { 0xFF080B13 };
+inline const juce::Colour panel { 0xFF101725 };
+inline const juce::Colour edge { 0xFF263449 };
+inline const juce::Colour text { 0xFFE5EDF6 };
+inline const juce::Colour muted { 0xFF8D9DB1 };
+inline const juce::Colour cyan { 0xFF8AF5DC };
+inline const juce::Colour violet { 0xFFB29AFF };
+inline const juce::Colour pink { 0xFFEE9EDB };
+inline const juce::Colour amber { 0xFFFFCF99 };
 
 // Ten accent colours, indexed by knob row, galaxy sector and category.
 inline juce::Colour accent(int i)
