@@ -315,6 +315,36 @@ TEST_F(EditorFrame, KnobsShowAndTakePercent)
 // ---------------------------------------------------------------------------
 // Actions and the undo slot
 
+// "Shift drag for fine changes": the same mouse movement with Shift held
+// moves a knob by much less than without.
+TEST_F(EditorFrame, ShiftDragMovesAKnobFinely)
+{
+    auto drag = [this](int extra) {
+        auto& k = knob("matter");
+        k.setValue(0.5, juce::sendNotificationSync);
+        const juce::Point<float> down(40.0f, 40.0f);
+        const auto mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | extra);
+        auto event = [&](juce::Point<float> at, bool dragged) {
+            const auto now = juce::Time::getCurrentTime();
+            return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                    juce::MouseInputSource::defaultTiltY, &k, &k, now, down, now, 1, dragged);
+        };
+        k.mouseDown(event(down, false));
+        for (int step = 1; step <= 10; ++step)
+            k.mouseDrag(event(down.translated(0.0f, -4.0f * static_cast<float>(step)), true));
+        k.mouseUp(event(down.translated(0.0f, -40.0f), true));
+        return k.getValue() - 0.5;
+    };
+
+    const double plain = drag(0);
+    const double fine = drag(juce::ModifierKeys::shiftModifier);
+    EXPECT_GT(plain, 0.1);
+    EXPECT_GT(fine, 0.0);
+    EXPECT_LT(fine, plain * 0.5);
+}
+
 TEST_F(EditorFrame, NewStarsThenUndoSwapsBackAndForth)
 {
     const int before = processor->controls().seed;

@@ -9,6 +9,7 @@
 
 #include "CosmicLook.h"
 #include "Galaxy.h"
+#include "Knob.h"
 #include "PerformancePanel.h"
 #include "PresetBrowser.h"
 
@@ -53,7 +54,7 @@ private:
     kelui::PerformancePanel performancePanel;
     keleditor::PresetBrowser browser;
     juce::MidiKeyboardComponent keyboard;
-    std::array<juce::Slider, knobCount> knobs;
+    std::array<keleditor::Knob, knobCount> knobs;
     std::array<juce::Label, knobCount> knobLabels;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, knobCount> attachments;
     juce::TextButton newStarsButton { "NEW STARS" };
