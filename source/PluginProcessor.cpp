@@ -72,6 +72,12 @@ KelvatroProcessor::KelvatroProcessor()
     defaultState = parameters.copyState();
     loadFactoryPreset(startupSound, false);
 
+    // The tree tells its listeners about a parameter's first write even when the
+    // value stays. Spend that first write now (the start-up sound skips "gain"),
+    // so that only real changes mark the sound as modified.
+    for (auto* p : getParameters())
+        p->setValueNotifyingHost(p->getValue());
+
     for (auto* p : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
         {

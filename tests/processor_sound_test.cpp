@@ -801,10 +801,9 @@ TEST(SoundModified, RaisedOnlyByWritesThatChangeAValue)
 }
 
 // The parameter tree calls its listeners on a parameter's first write even
-// when the value stays; the start-up sound spends that first write for every
-// parameter but "gain", so a fresh instance still reports an unchanged "gain"
-// as a change. Enable once construction settles "gain" before listening.
-TEST(SoundModified, DISABLED_FirstUnchangedGainWriteOfAFreshInstance)
+// when the value stays; the start-up sound never writes "gain", so a fresh
+// instance must not report an unchanged "gain" as a change either.
+TEST(SoundModified, FirstUnchangedGainWriteOfAFreshInstance)
 {
     expectRaisedOnlyByChange({ "gain" });
 }
