@@ -35,7 +35,6 @@ void KelvatroProcessor::prepareToPlay(double sampleRate, int)
 
     legacy.reset();
     engine.resetSound();
-    kel::resetPattern(engine);
 
     const kel::Controls c = controls();
     engine.snap(c);
@@ -60,7 +59,6 @@ void KelvatroProcessor::fullReset() noexcept
 {
     legacy.reset();
     engine.resetSound();
-    kel::resetPattern(engine);
     keyboardState.reset();
     auditionRequest.store(false);
     resetControllers();
@@ -70,7 +68,6 @@ void KelvatroProcessor::noteReset(const kel::Controls& c, int sampleIndex, int b
 {
     legacy.reset();
     engine.resetSound();
-    kel::resetPattern(engine);
     auditionRequest.store(false);
     applyBends(c);
     kel::setupClock(engine, host, sampleIndex, blockLength, hostSampleRate, c);

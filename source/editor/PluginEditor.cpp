@@ -345,13 +345,7 @@ void Editor::timerCallback()
     undoButton.setEnabled(undoState.isValid());
     captureButton.setEnabled(c.engine != 0);
 
-    browser.suppressSelection = true;
-    const int row = browser.rows().indexOf(f);
-    if (row >= 0)
-        browser.list.selectRow(row, true);
-    else
-        browser.list.deselectAllRows();
-    browser.suppressSelection = false;
+    browser.selectCurrentSound();
     browser.list.repaint();
 
     galaxy.auditionEnabled = auditionToggle.getToggleState();

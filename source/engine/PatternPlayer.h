@@ -12,7 +12,9 @@
 // All functions run on the audio thread, allocate nothing and take no lock.
 // The processor calls them at fixed points of its block loop:
 //
-//   prepareToPlay, full reset, note reset -> resetPattern
+//   prepareToPlay, full reset, note reset -> Engine::resetSound (which also
+//                                               resets the clock; resetPattern
+//                                               alone resets only the pattern)
 //   every block start, after the bend tables -> setupClock(..., 0, n, ...)
 //   after a note reset at sample i           -> setupClock(..., i, n, ...)
 //   note on / audition start                 -> restartFreeClockIfIdle,
