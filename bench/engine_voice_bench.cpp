@@ -1,10 +1,12 @@
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 
 #include "Controls.h"
 #include "Engine.h"
+#include "PatternPlayer.h"
 #include "Presets.h"
 
 namespace
@@ -24,9 +26,10 @@ std::unique_ptr<kel::Engine> preparedEngine(int sound)
 
 } // namespace
 
-// One held voice rendering one output sample (both oversampled passes).
-// Sound 0: plain; 48 "Neural Acid": acid ladder on; 83 "Psy Circuit": acid,
-// chord oscillators and weirdness.
+// One voice stepped alone through the one-voice path (glide, then render),
+// the way tests drive it: a whole lane group for a single voice. Sound 0:
+// plain; 48 "Neural Acid": acid ladder on; 83 "Psy Circuit": acid, chord
+// oscillators and weirdness.
 static void BM_VoiceSample(benchmark::State& state)
 {
     auto engine = preparedEngine(static_cast<int>(state.range(0)));
@@ -42,39 +45,58 @@ static void BM_VoiceSample(benchmark::State& state)
 }
 BENCHMARK(BM_VoiceSample)->Arg(0)->Arg(48)->Arg(83)->ArgNames({ "sound" });
 
-// Twelve voices of sound 48 for one second at 48 kHz, the way the processor
-// runs them: control glide, voices, panning, effects chain and output
-// saturation. "realtime" is seconds of audio per second of one core.
-static void BM_TwelveVoicesWithEffects(benchmark::State& state)
+// `notes` held notes of one sound for one second at 48 kHz through the
+// engine's own segment loop (control glide, pattern, voices side by side,
+// panning, effects chain, output saturation) in 256-sample segments.
+// "realtime" is seconds of audio per second of one core; "ns_per_voice" the
+// cost of one voice for one output sample, everything included.
+static void heldNotes(benchmark::State& state, int sound, int notes)
 {
-    auto engine = preparedEngine(48);
-    for (int i = 0; i < 12; ++i)
+    auto engine = preparedEngine(sound);
+    for (int i = 0; i < notes; ++i)
+    {
+        kel::restartFreeClockIfIdle(*engine);
         engine->startNote(36 + 2 * i, 1, 0.8f);
+    }
     const kel::Controls w = engine->liveControls;
-    const int samples = static_cast<int>(benchRate);
+    constexpr int segment = 256;
+    const int segments = static_cast<int>(benchRate) / segment;
+    std::array<float, segment> left {};
+    std::array<float, segment> right {};
     for (auto _ : state)
     {
-        float peak = 0.0f;
-        for (int i = 0; i < samples; ++i)
+        for (int i = 0; i < segments; ++i)
         {
-            engine->glide(w);
-            float left = 0.0f;
-            float right = 0.0f;
-            for (kel::Engine::Voice& v : engine->voices)
-            {
-                if (v.note < 0)
-                    continue;
-                const float s = engine->render(v);
-                const float p = std::sin(1.73f * static_cast<float>(v.note) + 5.3f * engine->liveGenome[15]) * 0.33f + 0.5f;
-                left += std::sqrt(1.0f - p) * s;
-                right += std::sqrt(p) * s;
-            }
-            const auto out = engine->effects.process(left, right, engine->liveControls, engine->liveGenome);
-            const float gain = 1.25f * engine->liveControls.gain;
-            peak = std::max(peak, std::abs(std::tanh(gain * out.first)) + std::abs(std::tanh(gain * out.second)));
+            kel::setupClock(*engine, kel::HostPosition {}, 0, segment, benchRate, w);
+            engine->renderSegment(w, left.data(), right.data(), segment);
         }
-        benchmark::DoNotOptimize(peak);
+        benchmark::DoNotOptimize(left.data());
     }
-    state.counters["realtime"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
+    const double samples = static_cast<double>(segments * segment);
+    state.counters["realtime"] = benchmark::Counter(samples / benchRate, benchmark::Counter::kIsIterationInvariantRate);
+    if (notes > 0)
+        state.counters["ns_per_voice"] = benchmark::Counter(
+            samples * notes * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_TwelveVoicesWithEffects)->Unit(benchmark::kMillisecond);
+
+// Every factory sound with twelve held notes; the benchmark program's main
+// sums them up (min, median, max and the slowest three).
+static void BM_TwelveVoices(benchmark::State& state)
+{
+    heldNotes(state, static_cast<int>(state.range(0)), 12);
+}
+BENCHMARK(BM_TwelveVoices)->DenseRange(0, kel::presetCount - 1)->ArgNames({ "sound" })->Unit(benchmark::kMillisecond);
+
+// One held note: the cost of a voice when the lanes are mostly empty.
+static void BM_OneVoice(benchmark::State& state)
+{
+    heldNotes(state, 48, 1);
+}
+BENCHMARK(BM_OneVoice)->Unit(benchmark::kMillisecond);
+
+// No notes: glide, effects tails and output saturation only.
+static void BM_Idle(benchmark::State& state)
+{
+    heldNotes(state, 48, 0);
+}
+BENCHMARK(BM_Idle)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
-// The whole block loop of the processor: twelve held notes of the start-up
-// sound at 48 kHz in 256-sample blocks. "realtime" is the real-time factor:
-// seconds of audio rendered per second of processing.
+// The whole block loop of the processor at 48 kHz in 256-sample blocks: held
+// notes of a factory sound (past their attacks), and the idle cost with no
+// notes. "realtime" is the real-time factor: seconds of audio rendered per
+// second of processing.
 
 #include "PluginProcessor.h"
 
@@ -9,7 +10,7 @@
 namespace
 {
 
-void heldNotes(benchmark::State& state, int sound)
+void heldNotes(benchmark::State& state, int sound, int notes)
 {
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 256;
@@ -20,7 +21,7 @@ void heldNotes(benchmark::State& state, int sound)
 
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < notes; ++i)
         midi.addEvent(juce::MidiMessage::noteOn(1, 43 + 3 * i, static_cast<juce::uint8>(100)), i);
     processor.processBlock(buffer, midi);
 
@@ -40,9 +41,21 @@ void heldNotes(benchmark::State& state, int sound)
 
 void ProcessorTwelveHeldNotesSound48(benchmark::State& state)
 {
-    heldNotes(state, 48);
+    heldNotes(state, 48, 12);
+}
+
+void ProcessorTwelveHeldNotesSound83(benchmark::State& state)
+{
+    heldNotes(state, 83, 12);
+}
+
+void ProcessorIdleSound48(benchmark::State& state)
+{
+    heldNotes(state, 48, 0);
 }
 
 } // namespace
 
 BENCHMARK(ProcessorTwelveHeldNotesSound48)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ProcessorTwelveHeldNotesSound83)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ProcessorIdleSound48)->Unit(benchmark::kMicrosecond);

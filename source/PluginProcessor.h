@@ -164,6 +164,9 @@ private:
     void readHost() noexcept;
     void publishWheels() noexcept;
     int countSoundingVoices() const noexcept;
+    // Renders `count` (at most segmentLimit) samples of the selected engine
+    // toward `wheeled` into segmentLeft and segmentRight.
+    void renderSegment(int count) noexcept;
 
     RawValues raw;
     juce::StringArray parameterIds;
@@ -174,6 +177,11 @@ private:
     bool prepared = false;
     // The wheel-routed record the engines glide toward.
     kel::Controls wheeled {};
+
+    // One segment of the block loop: the samples between two MIDI events.
+    static constexpr int segmentLimit = 128;
+    std::array<float, segmentLimit> segmentLeft {};
+    std::array<float, segmentLimit> segmentRight {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KelvatroProcessor)
 };

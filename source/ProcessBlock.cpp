@@ -179,6 +179,21 @@ int KelvatroProcessor::countSoundingVoices() const noexcept
     return count;
 }
 
+void KelvatroProcessor::renderSegment(int count) noexcept
+{
+    engine.engineKind = wheeled.engine;
+    if (engine.engineKind == 0)
+    {
+        const kellegacy::Controls lc = kellegacy::fromControls(wheeled);
+        for (size_t j = 0; j < static_cast<size_t>(count); ++j)
+            std::tie(segmentLeft[j], segmentRight[j]) = legacy.tick(lc);
+    }
+    else
+    {
+        engine.renderSegment(wheeled, segmentLeft.data(), segmentRight.data(), count);
+    }
+}
+
 void KelvatroProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
@@ -247,7 +262,9 @@ void KelvatroProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     auto event = midi.cbegin();
     const auto lastEvent = midi.cend();
 
-    for (int i = 0; i < n; ++i)
+    // The block in segments split at MIDI events, so every event lands on its
+    // sample; each segment renders in one call.
+    for (int i = 0; i < n;)
     {
         for (; event != lastEvent && (*event).samplePosition <= i; ++event)
         {
@@ -261,53 +278,34 @@ void KelvatroProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
             wheeled = kel::applyWheels(c, pitchShown.load(), modShown.load());
         }
 
-        engine.engineKind = wheeled.engine;
+        int end = std::min(n, i + segmentLimit);
+        if (event != lastEvent)
+            end = std::min(end, (*event).samplePosition);
 
-        float l = 0.0f;
-        float r = 0.0f;
-        if (engine.engineKind == 0)
-        {
-            std::tie(l, r) = legacy.tick(kellegacy::fromControls(wheeled));
-        }
-        else
-        {
-            engine.glide(wheeled);
-            kel::advancePattern(engine, wheeled);
+        const int count = end - i;
+        renderSegment(count);
 
-            const float spread = 5.3f * engine.liveGenome[15];
-            for (auto& voice : engine.voices)
+        for (int j = 0; j < count; ++j, ++i)
+        {
+            const float l = segmentLeft[static_cast<size_t>(j)];
+            const float r = segmentRight[static_cast<size_t>(j)];
+            if (right != nullptr)
             {
-                if (voice.note < 0)
-                    continue;
-                const int note = voice.note;
-                const float s = engine.render(voice);
-                const float p = std::sin(1.73f * static_cast<float>(note) + spread) * 0.33f + 0.5f;
-                l += std::sqrt(1.0f - p) * s;
-                r += std::sqrt(p) * s;
+                left[i] = l;
+                right[i] = r;
+            }
+            else if (left != nullptr)
+            {
+                left[i] = (l + r) / 2.0f;
             }
 
-            std::tie(l, r) = engine.effects.process(l, r, engine.liveControls, engine.liveGenome);
-            const float drive = 1.25f * engine.liveControls.gain;
-            l = std::tanh(drive * l);
-            r = std::tanh(drive * r);
-        }
+            peak = std::max(peak, std::max(std::abs(l), std::abs(r)));
 
-        if (right != nullptr)
-        {
-            left[i] = l;
-            right[i] = r;
-        }
-        else if (left != nullptr)
-        {
-            left[i] = (l + r) / 2.0f;
-        }
-
-        peak = std::max(peak, std::max(std::abs(l), std::abs(r)));
-
-        if (i % scopeInterval == 0)
-        {
-            scope[static_cast<size_t>(scopeCursor % scopeSize)].store((l + r) / 2.0f, std::memory_order_relaxed);
-            scopeCursor = (scopeCursor + 1) % scopeSize;
+            if (i % scopeInterval == 0)
+            {
+                scope[static_cast<size_t>(scopeCursor % scopeSize)].store((l + r) / 2.0f, std::memory_order_relaxed);
+                scopeCursor = (scopeCursor + 1) % scopeSize;
+            }
         }
     }
 

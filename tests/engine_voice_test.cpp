@@ -499,7 +499,7 @@ TEST_F(VoiceTimbre, WeirdnessZeroStillTracksFeedback)
     const float b = engine.render(preloaded);
     EXPECT_EQ(a, b); // no feedback into the operator
     EXPECT_NE(v.feedback, 0.0f);
-    EXPECT_EQ(v.feedback, static_cast<float>(std::sin(6.283185307179586 * v.phase)));
+    EXPECT_NEAR(v.feedback, std::sin(6.283185307179586 * v.phase), 1e-6);
     EXPECT_EQ(v.feedback, preloaded.feedback);
 
     // With weirdness the stored feedback changes the sound.

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+
+#include "MathKernels.h"
 
 namespace kel
 {
@@ -10,13 +13,27 @@ namespace kel
 namespace
 {
 
-constexpr float twoPi = 6.2831855f;
+using math::twoPiF;
 
 // Limits to [0, 1]; NaN becomes 0. Amounts and genes always arrive in range
 // from the engine, this only keeps a stray value from blowing up the feedback.
 float unit(float v) noexcept
 {
     return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+}
+
+// std::round (halfway cases away from zero) without a library call.
+float roundHalfAway(float x) noexcept
+{
+    if (!(std::abs(x) < 8388608.0f))
+        return x; // already whole, or not a number
+    const float t = std::copysign(static_cast<float>(static_cast<std::int32_t>(x)), x);
+    const float rest = x - t; // exact
+    if (rest >= 0.5f)
+        return t + 1.0f;
+    if (rest <= -0.5f)
+        return t - 1.0f;
+    return t;
 }
 
 std::size_t lineLength(double seconds, float sampleRate) noexcept
@@ -68,19 +85,36 @@ void Effects::reset() noexcept
     echoDelay = 0.27f * sampleRate;
 }
 
-std::pair<float, float> Effects::process(float left, float right, const Controls& c, const Genome& g) noexcept
+EffectAmounts EffectAmounts::from(const Controls& c, const Genome& g) noexcept
 {
-    const float shatterAmount = unit(c.shatter);
-    const float resonatorAmount = unit(c.resonator);
-    const float spaceAmount = unit(c.space);
-    const float haloAmount = unit(c.halo);
-    const float motion = unit(c.motion);
-    const float g8 = unit(g[8]);
-    const float g9 = unit(g[9]);
-    const float g19 = unit(g[19]);
-    const float g20 = unit(g[20]);
-    const float g21 = unit(g[21]);
-    const float g22 = unit(g[22]);
+    EffectAmounts a;
+    a.shatter = unit(c.shatter);
+    a.resonator = unit(c.resonator);
+    a.space = unit(c.space);
+    a.halo = unit(c.halo);
+    a.motion = unit(c.motion);
+    a.g8 = unit(g[8]);
+    a.g9 = unit(g[9]);
+    a.g19 = unit(g[19]);
+    a.g20 = unit(g[20]);
+    a.g21 = unit(g[21]);
+    a.g22 = unit(g[22]);
+    return a;
+}
+
+std::pair<float, float> Effects::process(float left, float right, const EffectAmounts& a) noexcept
+{
+    const float shatterAmount = a.shatter;
+    const float resonatorAmount = a.resonator;
+    const float spaceAmount = a.space;
+    const float haloAmount = a.halo;
+    const float motion = a.motion;
+    const float g8 = a.g8;
+    const float g9 = a.g9;
+    const float g19 = a.g19;
+    const float g20 = a.g20;
+    const float g21 = a.g21;
+    const float g22 = a.g22;
 
     // Shatter: hold a reduced sample for a while, mixed in parallel.
     const float s = shatterAmount;
@@ -88,10 +122,15 @@ std::pair<float, float> Effects::process(float left, float right, const Controls
     const float d = crushPhase + inc;
     if (d >= 1.0f)
     {
-        crushPhase = d - std::floor(d);
-        const float levels = std::exp2(15.0f - (4.0f * g20 + 7.0f) * s);
-        heldLeft = std::round(left * levels) / levels;
-        heldRight = std::round(right * levels) / levels;
+        crushPhase = d - static_cast<float>(static_cast<std::int32_t>(d)); // d is in [0, 2]
+        if (s != crushLevelsShatter || g20 != crushLevelsGene)
+        {
+            crushLevelsShatter = s;
+            crushLevelsGene = g20;
+            crushLevels = math::exp2(15.0f - (4.0f * g20 + 7.0f) * s);
+        }
+        heldLeft = roundHalfAway(left * crushLevels) / crushLevels;
+        heldRight = roundHalfAway(right * crushLevels) / crushLevels;
     }
     else
     {
@@ -106,23 +145,24 @@ std::pair<float, float> Effects::process(float left, float right, const Controls
     const float rL = comb[0].read(combDelay);
     const float rR = comb[1].read(combDelay * 1.021f);
     const float fb = 0.28f + 0.53f * g9;
-    comb[0].write(std::tanh(fb * rR + sL));
-    comb[1].write(std::tanh(fb * rL + sR));
+    comb[0].write(math::tanh(fb * rR + sL));
+    comb[1].write(math::tanh(fb * rL + sR));
     const float m = (0.25f + 0.75f * g19) * resonatorAmount * 0.85f;
     const float oL = sL + (0.9f * rL - sL) * m;
     const float oR = sR + (0.9f * rR - sR) * m;
 
     // Orbit echo: long crossed delays whose times circle slowly.
     echoPhase += (0.00003f + 0.00004f * motion) * (48000.0f / sampleRate);
-    if (echoPhase > twoPi)
-        echoPhase -= twoPi;
+    if (echoPhase > twoPiF)
+        echoPhase -= twoPiF;
     const float echoTarget = (0.14f + 0.32f * g22) * sampleRate;
     echoDelay += (echoTarget - echoDelay) * 0.0005f;
-    const float eL = echo[0].read(echoDelay + std::sin(echoPhase) * sampleRate * 0.002f);
-    const float eR = echo[1].read(echoDelay * 1.37f + std::cos(echoPhase) * sampleRate * 0.002f);
+    const float echoTurns = echoPhase * (1.0f / twoPiF);
+    const float eL = echo[0].read(echoDelay + math::sinTurns(echoTurns) * sampleRate * 0.002f);
+    const float eR = echo[1].read(echoDelay * 1.37f + math::sinTurns(echoTurns + 0.25f) * sampleRate * 0.002f);
     const float fe = 0.25f + 0.37f * g22;
-    echo[0].write(std::tanh(eR) * fe + oL);
-    echo[1].write(std::tanh(eL) * fe + oR);
+    echo[0].write(math::tanh(eR) * fe + oL);
+    echo[1].write(math::tanh(eL) * fe + oR);
     const float me = (0.3f + 0.7f * g22) * spaceAmount;
     const float pL = oL + eL * me * 0.72f;
     const float pR = oR + eR * me * 0.72f;

@@ -10,6 +10,25 @@
 namespace kel
 {
 
+// What the effects chain reads of the controls and the genome in one sample,
+// each limited to [0, 1] (NaN to 0).
+struct EffectAmounts
+{
+    float shatter = 0.0f;
+    float resonator = 0.0f;
+    float space = 0.0f;
+    float halo = 0.0f;
+    float motion = 0.0f;
+    float g8 = 0.0f;
+    float g9 = 0.0f;
+    float g19 = 0.0f;
+    float g20 = 0.0f;
+    float g21 = 0.0f;
+    float g22 = 0.0f;
+
+    static EffectAmounts from(const Controls& c, const Genome& g) noexcept;
+};
+
 // The stereo effects chain of the current engine: shatter (sample-rate and
 // bit-depth reduction), a cross-fed comb resonator, the orbit echo and the
 // halo reverb, in that order. Each amount scales only its own stage, and 0
@@ -35,7 +54,11 @@ public:
 
     // One stereo sample through the chain. Reads the record's shatter,
     // resonator, space, halo and motion and genes 8, 9, 19, 20, 21 and 22.
-    std::pair<float, float> process(float left, float right, const Controls& c, const Genome& g) noexcept;
+    std::pair<float, float> process(float left, float right, const Controls& c, const Genome& g) noexcept
+    {
+        return process(left, right, EffectAmounts::from(c, g));
+    }
+    std::pair<float, float> process(float left, float right, const EffectAmounts& a) noexcept;
 
     std::array<DelayLine, 2> echo;     // orbit echo, left then right
     std::array<DelayLine, 2> comb;     // resonator, left then right
@@ -47,6 +70,11 @@ public:
     float crushPhase = 1.0f;           // shatter's hold counter, fraction of a held period
     float heldLeft = 0.0f;
     float heldRight = 0.0f;
+    // The shatter's quantisation levels, kept for the amount and gene 20 they
+    // were worked out for.
+    float crushLevels = 32768.0f;
+    float crushLevelsShatter = 0.0f;
+    float crushLevelsGene = -1.0f;
     float combDelay = 0.008f * 48000.0f; // samples
     float echoDelay = 0.27f * 48000.0f;  // samples
 };

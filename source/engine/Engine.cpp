@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "MathKernels.h"
+
 namespace kel
 {
 
 namespace
 {
 
-constexpr double twoPi = 6.283185307179586;
+using math::twoPi;
 constexpr float piF = 3.14159265f;
 
 // glideCounter wraps here; a multiple of 32, so the refresh cadence is kept.
@@ -24,7 +26,7 @@ FilterCoefficients filterFor(float fc, float k, double sr) noexcept
     fc = std::max(fc, 30.0f);
     fc = std::min(fc, static_cast<float>(0.4 * sr));
     FilterCoefficients f;
-    const float g = std::tan(piF * fc / (2.0f * srF));
+    const float g = math::tan(piF * fc / (2.0f * srF));
     f.k = k;
     f.a1 = 1.0f / (1.0f + g * (g + k));
     f.a2 = g * f.a1;
@@ -37,6 +39,8 @@ FilterCoefficients filterFor(float fc, float k, double sr) noexcept
 Engine::Engine()
 {
     bendRatio.fill(1.0f);
+    panNote.fill(-1);
+    useSimdPath(fastestSimdPath());
     prepare(48000.0);
     refreshCoefficients();
 }
@@ -47,8 +51,8 @@ void Engine::prepare(double sr) noexcept
     // coefficient formulas, which divide by it.
     sr = std::isnan(sr) ? 48000.0 : std::min(std::max(sr, 8000.0), 192000.0);
     sampleRate = sr;
-    glideCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.018 * sr)));
-    genomeCoefficient = static_cast<float>(1.0 - std::exp(-32.0 / (0.022 * sr)));
+    glideCoefficient = static_cast<float>(1.0 - math::exp(-1.0 / (0.018 * sr)));
+    genomeCoefficient = static_cast<float>(1.0 - math::exp(-32.0 / (0.022 * sr)));
 }
 
 void Engine::snap(const Controls& c) noexcept
@@ -104,23 +108,23 @@ void Engine::refreshCoefficients() noexcept
     const Genome& g = liveGenome;
     const double sr = sampleRate;
 
-    fmRatio = std::exp2(5.0f * g[4] - 1.0f);
+    fmRatio = math::exp2(5.0f * g[4] - 1.0f);
     fmIndex = (19.0f * ctl.alien + 4.0f) * (g[5] * g[5]);
     foldDrive = (7.0f * ctl.alien + 1.0f) * g[6] + 1.0f;
 
     const float ta = (g[11] * g[11] * g[11]) * (3.0f * (ctl.bloom * ctl.bloom) + 0.008f) + 0.001f;
-    attackCoef = static_cast<float>(1.0 - std::exp(-1.0 / (static_cast<double>(ta) * sr)));
+    attackCoef = static_cast<float>(1.0 - math::exp(-1.0 / (static_cast<double>(ta) * sr)));
 
     const float td = 1.6f * (g[12] * g[12]) + 0.025f;
-    decayCoef = static_cast<float>(1.0 - std::exp(-1.0 / (static_cast<double>(td) * sr)));
+    decayCoef = static_cast<float>(1.0 - math::exp(-1.0 / (static_cast<double>(td) * sr)));
 
     const float tr = 0.022f + (3.4f * ctl.bloom + 0.12f) * (g[14] * g[14]);
-    releaseFactor = static_cast<float>(std::exp(-1.0 / (static_cast<double>(tr) * sr)));
+    releaseFactor = static_cast<float>(math::exp(-1.0 / (static_cast<double>(tr) * sr)));
 
     tremoloDepth = (0.7f * ctl.motion + 0.3f) * g[17];
-    detuneRatio = std::exp2((0.25f * g[15] + 0.1f * ctl.motion) / 12.0f);
+    detuneRatio = math::exp2((0.25f * g[15] + 0.1f * ctl.motion) / 12.0f);
 
-    const float toneCutoff = 65.0f * std::pow(240.0f, g[8]) * std::exp2((ctl.matter - 0.45f) * 3.2f);
+    const float toneCutoff = 65.0f * math::pow(240.0f, g[8]) * math::exp2((ctl.matter - 0.45f) * 3.2f);
     toneFilter = filterFor(toneCutoff, 2.0f - 1.84f * clamp01(g[9]), sr);
     formantLow = filterFor(220.0f + 1100.0f * g[10], 0.5648f, sr);
     formantHigh = filterFor(850.0f + 2600.0f * g[10], 0.67519987f, sr);
@@ -163,7 +167,7 @@ void Engine::startVoice(Voice& v, int note, int channel, float velocity) noexcep
     v.gate = true;
     v.stepRatio = 1.0f;
     v.velocity = std::isnan(velocity) ? 0.0f : clamp01(velocity);
-    v.frequency = 440.0 * std::exp2(static_cast<double>(note - 69) / 12.0);
+    v.frequency = 440.0 * math::exp2(static_cast<double>(note - 69) / 12.0);
     voiceCounter += 1;
     v.age = voiceCounter;
     const std::uint32_t r = static_cast<std::uint32_t>(note + 1) * 747796405u

@@ -2,11 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "Controls.h"
 #include "Effects.h"
 #include "Genome.h"
 #include "PatternClock.h"
+#include "SimdPath.h"
+#include "VoiceLanes.h"
 
 namespace kel
 {
@@ -25,9 +28,11 @@ struct FilterCoefficients
 // the coefficients derived from them, the step state of the pattern player,
 // the pattern clock and the effects chain.
 //
-// Audio thread only. Nothing here allocates, locks or logs. Per output sample
-// the caller runs glide(w), then the pattern player, then render() for every
-// voice whose note is >= 0.
+// Audio thread only. Nothing here allocates, locks or logs. renderSegment()
+// plays a run of output samples: per sample glide(w), the pattern player,
+// every sounding voice (side by side in SIMD lanes), panning, the effects
+// chain and the output saturation. render() advances one voice alone by one
+// sample, for tests and tools that drive the steps themselves.
 class Engine
 {
 public:
@@ -97,8 +102,14 @@ public:
 
     // Advances one voice (note >= 0) by one output sample and returns its mono
     // sample. A released voice whose level falls below the end threshold
-    // becomes free (note -1) and returns exactly 0 without advancing.
+    // becomes free (note -1) and returns exactly 0 without advancing. Gives
+    // the same bits as the same voice rendered by renderSegment().
     float render(Voice& v) noexcept;
+
+    // Renders `count` stereo output samples toward the wheel-routed controls
+    // w into left and right. The caller splits its block at MIDI events, so a
+    // segment sees no note or controller changes.
+    void renderSegment(const Controls& w, float* left, float* right, int count) noexcept;
 
     // Recomputes fmRatio ... formantHigh from liveControls and liveGenome.
     void refreshCoefficients() noexcept;
@@ -142,6 +153,30 @@ public:
     // centred, effect tails cleared, pattern clock and step state reset,
     // voiceCounter, drift and vibrato phases and glideCounter 0.
     void resetSound() noexcept;
+
+    // Renders with `path` from now on, or with the fastest slower path when
+    // this processor or this build lacks it; returns the path taken. A new
+    // engine takes the fastest path the processor has. Every path gives the
+    // same bits.
+    SimdPath useSimdPath(SimdPath path) noexcept;
+    SimdPath simdPath() const noexcept { return simd; }
+
+    // --- Rendering steps (used by renderSegment and render) ----------------
+
+    // The voices into the lanes, with their hold and bend for the segment,
+    // and the pan gains of voices whose note changed.
+    void gatherLanes() noexcept;
+    // What rendering changed, from the lanes back into the voices.
+    void scatterLanes() noexcept;
+    // v alone in lane 0, every other lane free.
+    void loadSingleLane(const Voice& v) noexcept;
+    void storeLane(int lane, Voice& v) const noexcept;
+    // A pattern step's trigger applied to the held voices in the lanes.
+    void retriggerLanes() noexcept;
+    // What every voice reads in the current sample.
+    SampleConstants sampleConstants() const noexcept;
+    // Mixes the voices' samples (one per lane, in voice order) to stereo.
+    std::pair<float, float> mixVoices(const float* voiceSamples) noexcept;
 
     // --- State --------------------------------------------------------------
 
@@ -187,6 +222,19 @@ public:
     int stepIndex = -1;
 
     PatternClock clock {};
+
+    // The voices while a segment renders.
+    VoiceLanes lanes {};
+
+    // Pan gains of each voice, worked out for its note and the spread (from
+    // gene 15) they were computed with.
+    std::array<float, voiceCount> panLeft {};
+    std::array<float, voiceCount> panRight {};
+    std::array<int, voiceCount> panNote {};
+    float panSpread = -1.0f;
+
+private:
+    SimdPath simd = SimdPath::scalar;
 };
 
 } // namespace kel

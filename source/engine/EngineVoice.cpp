@@ -1,288 +1,644 @@
-// One voice, one output sample: envelope, pitch, two oversampled passes of
-// oscillators, shaping and filters, then the level.
+// The voices of the current engine, side by side in SIMD lanes: envelope,
+// pitch, two oversampled passes of oscillators, shaping and filters, then the
+// level. Compiled once for every SIMD target; the best one the machine has is
+// chosen at run time. All targets, and the one-voice path, give the same bits.
 
-#include "Engine.h"
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "EngineVoice.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/highway.h>
 
 #include <algorithm>
-#include <cmath>
+#include <tuple>
 
+#include "Engine.h"
+#include "MathKernels-inl.h"
+#include "PatternPlayer.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace kel
+{
+namespace HWY_NAMESPACE
+{
+namespace
+{
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+// One group of voices: as many float lanes as the target holds, at most 16.
+using DF = hn::CappedTag<float, VoiceLanes::capacity>;
+using VF = hn::Vec<DF>;
+using MF = hn::Mask<DF>;
+using DI = hn::RebindToSigned<DF>;
+using VI = hn::Vec<DI>;
+using DU = hn::RebindToUnsigned<DF>;
+using VU = hn::Vec<DU>;
+// Doubles in two halves of the group (one on the single-lane target).
+#if HWY_TARGET == HWY_SCALAR
+constexpr size_t halves = 1;
+using DFH = DF;
+#else
+constexpr size_t halves = 2;
+using DFH = hn::Half<DF>;
+#endif
+using DD = hn::Rebind<double, DFH>;
+using VD = hn::Vec<DD>;
+
+constexpr DF df;
+constexpr DFH dfh;
+constexpr DD dd;
+constexpr DI di;
+constexpr DU du;
+
+constexpr float freeThreshold = 0.000025f;
+
+// A group's worth of doubles.
+struct Doubles
+{
+    VD half[halves];
+};
+
+HWY_INLINE VF F(float v) { return hn::Set(df, v); }
+HWY_INLINE VD D(double v) { return hn::Set(dd, v); }
+
+// Applies op to each half, with further Doubles or VD arguments.
+template <class Op>
+HWY_INLINE Doubles Each(Op op)
+{
+    Doubles r;
+    for (size_t h = 0; h < halves; ++h)
+        r.half[h] = op(h);
+    return r;
+}
+
+HWY_INLINE Doubles LoadDoubles(const double* p)
+{
+    return Each([p](size_t h) { return hn::Load(dd, p + h * hn::Lanes(dd)); });
+}
+
+HWY_INLINE void StoreDoubles(const Doubles& v, double* p)
+{
+    for (size_t h = 0; h < halves; ++h)
+        hn::Store(v.half[h], dd, p + h * hn::Lanes(dd));
+}
+
+HWY_INLINE VF ToFloat(const Doubles& v)
+{
+#if HWY_TARGET == HWY_SCALAR
+    return hn::DemoteTo(df, v.half[0]);
+#else
+    return hn::Combine(df, hn::DemoteTo(dfh, v.half[1]), hn::DemoteTo(dfh, v.half[0]));
+#endif
+}
+
+HWY_INLINE Doubles ToDouble(VF v)
+{
+#if HWY_TARGET == HWY_SCALAR
+    return Doubles { { hn::PromoteTo(dd, v) } };
+#else
+    return Doubles { { hn::PromoteTo(dd, hn::LowerHalf(dfh, v)), hn::PromoteTo(dd, hn::UpperHalf(dfh, v)) } };
+#endif
+}
+
+HWY_INLINE Doubles operator*(const Doubles& a, const Doubles& b)
+{
+    return Each([&](size_t h) { return a.half[h] * b.half[h]; });
+}
+
+HWY_INLINE Doubles Scale(const Doubles& a, double s)
+{
+    return Each([&](size_t h) { return a.half[h] * D(s); });
+}
+
+HWY_INLINE Doubles MinWith(const Doubles& a, double limit)
+{
+    return Each([&](size_t h) { return hn::Min(D(limit), a.half[h]); });
+}
+
+HWY_INLINE VD Wrap(VD p)
+{
+    return p - hn::Floor(p);
+}
+
+HWY_INLINE Doubles Advance(const Doubles& phase, const Doubles& inc)
+{
+    return Each([&](size_t h) { return Wrap(phase.half[h] + inc.half[h]); });
+}
+
+// Advances the phases in memory by two steps (one per pass; free lanes step
+// by 0 and stay put) and gives both new values in float.
+HWY_INLINE void AdvanceTwice(double* phase, const Doubles& inc, VF (&out)[2])
+{
+    const Doubles first = Advance(LoadDoubles(phase), inc);
+    const Doubles second = Advance(first, inc);
+    StoreDoubles(second, phase);
+    out[0] = ToFloat(first);
+    out[1] = ToFloat(second);
+}
+
+// sin(2 pi t) for a double t of any size: reduced to [-1/2, 1/2] in double.
+HWY_INLINE VF SinTurnsOf(const Doubles& t)
+{
+    const Doubles r = Each([&](size_t h) { return t.half[h] - hn::Round(t.half[h]); });
+    return SinTurns(df, ToFloat(r));
+}
+
+// An oscillator's increment in float, with what its PolyBLEP needs.
+struct Increment
+{
+    VF dt;
+    VF inverse;     // 1 / dt
+    VF oneMinusDt;  // 1 - dt
+};
+
+HWY_INLINE Increment IncrementOf(const Doubles& inc)
+{
+    const VF dt = ToFloat(inc);
+    return { dt, F(1.0f) / dt, F(1.0f) - dt };
+}
+
+// PolyBLEP residual of a unit step at phase 0 for phase t and increment dt.
+HWY_INLINE VF Blep(VF t, const Increment& inc)
+{
+    const MF rising = t < inc.dt;
+    const MF falling = t > inc.oneMinusDt;
+    const VF u = hn::IfThenElse(rising, t, t - F(1.0f)) * inc.inverse;
+    const VF u2 = u * u;
+    const VF early = F(2.0f) * u - u2 - F(1.0f);
+    const VF late = u2 + F(2.0f) * u + F(1.0f);
+    return hn::IfThenElse(rising, early, hn::IfThenElseZero(falling, late));
+}
+
+struct Svf
+{
+    VF low;
+    VF band;
+    VF high;
+};
+
+// A filter's two state values for every lane of the group.
+struct SvfState
+{
+    VF s0;
+    VF s1;
+};
+
+HWY_INLINE SvfState LoadSvf(const std::array<VoiceLanes::Lane<float>, 2>& s, size_t o)
+{
+    return { hn::Load(df, s[0].data() + o), hn::Load(df, s[1].data() + o) };
+}
+
+HWY_INLINE Svf SvfStep(VF x, const FilterCoefficients& c, SvfState& s)
+{
+    const VF q3 = x - s.s1;
+    const VF q1 = F(c.a1) * s.s0 + F(c.a2) * q3;
+    const VF q2 = s.s1 + F(c.a2) * s.s0 + F(c.a3) * q3;
+    s.s0 = F(2.0f) * q1 - s.s0;
+    s.s1 = F(2.0f) * q2 - s.s1;
+    return { q2, q1, x - F(c.k) * q1 - q2 };
+}
+
+// Keeps lanes outside `keep` as they were.
+HWY_INLINE void StoreWhere(MF keep, VF v, float* p)
+{
+    hn::Store(hn::IfThenElse(keep, v, hn::Load(df, p)), df, p);
+}
+
+HWY_INLINE void StoreSvf(MF keep, const SvfState& v, std::array<VoiceLanes::Lane<float>, 2>& s, size_t o)
+{
+    StoreWhere(keep, v.s0, s[0].data() + o);
+    StoreWhere(keep, v.s1, s[1].data() + o);
+}
+
+// The envelope step of every voice in the group. Returns the lanes that still
+// sound afterwards; lanes whose released level fell below the end threshold
+// become free and are left out.
+HWY_INLINE MF Envelope(VoiceLanes& L, size_t o, const SampleConstants& k, MF active, MF held, VF& env)
+{
+    const VF env0 = hn::Load(df, L.env.data() + o);
+    const VI stage0 = hn::Load(di, L.stage.data() + o);
+    const VF released = env0 * F(k.releaseFactor);
+
+    VF next;
+    VI stage;
+    MF dies;
+    if (k.stepGateClosed)
+    {
+        // Released, but a held voice stays allocated until the next trigger.
+        next = released;
+        stage = hn::Set(di, Engine::release);
+        dies = hn::AndNot(held, released < F(freeThreshold));
+    }
+    else
+    {
+        const VF attack = env0 + (F(1.0f) - env0) * F(k.attackCoef);
+        const VF decay = env0 + (F(k.sustainLevel) - env0) * F(k.decayCoef);
+        const VF sustain = env0 + (F(k.sustainLevel) - env0) * F(0.003f);
+        const MF inAttack = hn::RebindMask(df, stage0 == hn::Set(di, Engine::attack));
+        const MF inDecay = hn::RebindMask(df, stage0 == hn::Set(di, Engine::decay));
+        const MF inSustain = hn::RebindMask(df, stage0 == hn::Set(di, Engine::sustainStage));
+
+        const VF heldEnv = hn::IfThenElse(inAttack, attack,
+                                          hn::IfThenElse(inDecay, decay, hn::IfThenElse(inSustain, sustain, released)));
+        next = hn::IfThenElse(held, heldEnv, released);
+
+        const MF toDecay = hn::And(inAttack, attack > F(0.992f));
+        const MF toSustain = hn::And(inDecay, hn::Abs(decay - F(k.sustainLevel)) < F(0.0001f));
+        VI heldStage = hn::IfThenElse(hn::RebindMask(di, toDecay), hn::Set(di, Engine::decay), stage0);
+        heldStage = hn::IfThenElse(hn::RebindMask(di, toSustain), hn::Set(di, Engine::sustainStage), heldStage);
+        stage = hn::IfThenElse(hn::RebindMask(di, held), heldStage, hn::Set(di, Engine::release));
+        dies = hn::AndNot(held, released < F(freeThreshold));
+    }
+    dies = hn::And(dies, active);
+
+    StoreWhere(active, next, L.env.data() + o);
+    hn::Store(hn::IfThenElse(hn::RebindMask(di, active), stage, stage0), di, L.stage.data() + o);
+    const VI note = hn::Load(di, L.note.data() + o);
+    hn::Store(hn::IfThenElse(hn::RebindMask(di, dies), hn::Set(di, -1), note), di, L.note.data() + o);
+
+    env = next;
+    return hn::AndNot(dies, active);
+}
+
+// The frequency of every voice in the group for this sample, in Hz.
+HWY_INLINE Doubles Frequency(VoiceLanes& L, size_t o, const SampleConstants& k, MF held, MF live)
+{
+    const VF driftTurns = hn::Load(df, L.noteTurns.data() + o) + F(k.driftTurns);
+    const Doubles drift = ToDouble(SinTurns(df, driftTurns));
+    const Doubles bend = LoadDoubles(L.bend.data() + o);
+    const Doubles base = LoadDoubles(L.frequency.data() + o);
+    Doubles f = Each([&](size_t h) { return (D(1.0) + D(k.driftDepth) * drift.half[h]) * bend.half[h] * base.half[h]; });
+
+    if (k.stepActive)
+    {
+        float* stepRatio = L.stepRatio.data() + o;
+        VF ratio = hn::Load(df, stepRatio);
+        if (k.stepMoves)
+        {
+            const VF target = F(k.stepTarget);
+            const VF moved = k.stepSlide ? ratio + (target - ratio) * F(0.003f) : target;
+            ratio = hn::IfThenElse(hn::And(held, live), moved, ratio);
+            hn::Store(ratio, df, stepRatio);
+        }
+        f = f * ToDouble(ratio);
+    }
+    if (k.vibratoFactor != 1.0)
+        f = Scale(f, k.vibratoFactor);
+    if (k.weirdOn)
+    {
+        const Doubles mod = LoadDoubles(L.modPhase.data() + o);
+        const Doubles turns = Each([&](size_t h) { return D(1.618) * mod.half[h] + D(k.weirdTurns); });
+        const Doubles wobble = ToDouble(SinTurnsOf(turns));
+        f = Each([&](size_t h) { return f.half[h] * (D(1.0) + D(k.weirdDepth) * wobble.half[h]); });
+    }
+    return f;
+}
+
+// One output sample of the voices in lanes o .. o + N - 1; writes their mono
+// samples (0 for free lanes) to out.
+HWY_INLINE void RenderGroup(const Engine& e, VoiceLanes& L, size_t o, const SampleConstants& k, float* out)
+{
+    const MF active = hn::RebindMask(df, hn::Load(di, L.note.data() + o) > hn::Set(di, -1));
+    if (hn::AllFalse(df, active))
+    {
+        hn::Store(hn::Zero(df), df, out + o);
+        return;
+    }
+    const MF held = hn::And(active, hn::RebindMask(df, hn::Load(di, L.held.data() + o) != hn::Zero(di)));
+
+    // 1. Hold and envelope.
+    VF env;
+    const MF live = Envelope(L, o, k, active, held, env);
+
+    // 2. Frequency.
+    const Doubles f = Frequency(L, o, k, held, live);
+
+    // 3. Acid cutoff: follows the envelope, opened further by accents.
+    VF ca = hn::Zero(df);
+    if (k.acidOn)
+    {
+        VF fa = Exp2(df, (env - F(0.15f)) * F(4.5f)) * F(k.acidCutoffScale);
+        fa = hn::Min(hn::Max(fa, F(45.0f)), F(k.acidMaxCutoff));
+        ca = OneMinusExpNeg(df, fa * F(static_cast<float>(3.141592653589793 / k.sampleRate)));
+    }
+
+    // 4. Increments, shared by both passes. Free lanes get none, so their
+    // phases stay where they are.
+    const VF fmAmount = (F(0.8f) * env + F(0.2f)) * F(k.fmIndex);
+    const Doubles liveScale = ToDouble(hn::IfThenElseZero(live, F(1.0f)));
+    const Doubles inc = MinWith(Scale(f, 1.0 / (2.0 * k.sampleRate)), 0.22);
+    const Doubles inc2 = MinWith(Scale(inc, k.detuneRatio), 0.24);
+    const Doubles incM = MinWith(Scale(inc, k.fmRatio), 0.3);
+    const Doubles incS = Scale(inc, 0.5);
+    const Doubles incR = MinWith(Scale(inc, k.ringRatio), 0.3);
+    const Increment incF = IncrementOf(inc);
+    const Increment inc2F = IncrementOf(inc2);
+    const Doubles step = inc * liveScale;
+    const Doubles step2 = inc2 * liveScale;
+    const Doubles stepM = incM * liveScale;
+    const Doubles stepS = incS * liveScale;
+    const Doubles stepR = incR * liveScale;
+
+    Doubles chordInc[3];
+    Increment chordIncF[3];
+    Doubles chordStep[3];
+    for (size_t j = 0; j < 3; ++j)
+    {
+        chordInc[j] = MinWith(Scale(inc, k.chordRatio[j]), 0.3);
+        chordIncF[j] = IncrementOf(chordInc[j]);
+        chordStep[j] = chordInc[j] * liveScale;
+    }
+
+    VF feedback = hn::Load(df, L.feedback.data() + o);
+    VU random = hn::Load(du, L.random.data() + o);
+    VF acc = hn::Zero(df);
+
+    VF l0 = hn::Load(df, L.ladder[0].data() + o);
+    VF l1 = hn::Load(df, L.ladder[1].data() + o);
+    VF l2 = hn::Load(df, L.ladder[2].data() + o);
+    VF l3 = hn::Load(df, L.ladder[3].data() + o);
+    VF t0 = hn::Load(df, L.ladderTanh[0].data() + o);
+    VF t1 = hn::Load(df, L.ladderTanh[1].data() + o);
+    VF t2 = hn::Load(df, L.ladderTanh[2].data() + o);
+
+    // The phases of both passes, worked out in double and used in float.
+    VF p2[2], q2[2], mod2[2], sub2[2], ring2[2];
+    AdvanceTwice(L.phase.data() + o, step, p2);
+    AdvanceTwice(L.detunePhase.data() + o, step2, q2);
+    AdvanceTwice(L.modPhase.data() + o, stepM, mod2);
+    AdvanceTwice(L.subPhase.data() + o, stepS, sub2);
+    AdvanceTwice(L.ringPhase.data() + o, stepR, ring2);
+    SvfState toneState = LoadSvf(L.toneState, o);
+    SvfState formantLowState = LoadSvf(L.formantLowState, o);
+    SvfState formantHighState = LoadSvf(L.formantHighState, o);
+
+    // 5. Two passes at the doubled rate.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const VF p = p2[pass];
+        const VF q = q2[pass];
+        const VF modPhase = mod2[pass];
+        const VF subPhase = sub2[pass];
+        const VF ringPhase = ring2[pass];
+
+        // FM operator.
+        const VF m = SinTurns(df, modPhase);
+        VF a = fmAmount * m;
+        if (k.feedbackOn)
+            a = a + F(k.weirdFeedback) * feedback;
+        const VF op = SinTurns(df, p + a * F(inverseTwoPi));
+        feedback = hn::IfThenElse(live, op, feedback);
+
+        // Saws.
+        const VF blepP = Blep(p, incF);
+        const VF saw1 = F(2.0f) * p - F(1.0f) - blepP;
+        const VF saw2 = F(2.0f) * q - F(1.0f) - Blep(q, inc2F);
+        const VF sawMix = saw1 + F(k.sawDetuneMix) * (saw2 - saw1);
+
+        // Pulse.
+        VF r = p + F(1.0f) - F(k.pulseWidth);
+        r = hn::IfThenElse(r >= F(1.0f), r - F(1.0f), r);
+        const VF pulse = hn::IfThenElse(p >= F(k.pulseWidth), F(-1.0f), F(1.0f)) + blepP - Blep(r, incF);
+
+        // Noise.
+        random = hn::Xor(random, hn::ShiftLeft<13>(random));
+        random = hn::Xor(random, hn::ShiftRight<17>(random));
+        random = hn::Xor(random, hn::ShiftLeft<5>(random));
+        const VF n = hn::ConvertTo(df, hn::BitCast(di, hn::And(random, hn::Set(du, 0xFFFFFFu))))
+                         * F(1.0f / 8388607.5f)
+                     - F(1.0f);
+
+        // Mix.
+        VF x = (F(k.oscillatorLevel[0]) * op + F(k.oscillatorLevel[1]) * sawMix + F(k.oscillatorLevel[2]) * pulse
+                + F(k.noiseLevel) * n)
+               * F(k.inverseMixNorm);
+
+        // Chord oscillators.
+        if (k.chord > 0)
+        {
+            VF sum = hn::Zero(df);
+            const VF chordFm = F(k.chordFm) * m * F(inverseTwoPi);
+            for (size_t j = 0; j < 3; ++j)
+            {
+                double* chordPhase = L.chordPhase[j].data() + o;
+                const Doubles advanced = Advance(LoadDoubles(chordPhase), chordStep[j]);
+                StoreDoubles(advanced, chordPhase);
+                const VF c = ToFloat(advanced);
+                const VF cs = F(2.0f) * c - F(1.0f) - Blep(c, chordIncF[j]);
+                const VF cx = SinTurns(df, c + chordFm);
+                sum = sum + (F(0.35f) * cx + F(0.65f) * cs) * F(1.0f / 3.0f);
+            }
+            x = F(0.48f) * x + F(0.52f) * sum;
+        }
+
+        // Sub, wavefolder, ring modulator.
+        x = x + F(k.subLevel) * SinTurns(df, subPhase);
+        x = x + F(k.foldAmount) * (Sin(df, F(k.foldDrive) * x) - x);
+        x = x + (SinTurns(df, ringPhase) * x - x) * F(k.ringAlien) * F(k.ringGene);
+
+        // Morphing tone filter: low-pass -> band-pass -> high-pass.
+        const Svf tone = SvfStep(x, e.toneFilter, toneState);
+        VF y;
+        if (k.morph < 1.0f)
+            y = tone.low + (F(1.5f) * tone.band - tone.low) * F(k.morph);
+        else
+            y = F(1.5f) * tone.band + (F(0.7f) * tone.high - F(1.5f) * tone.band) * F(k.morph - 1.0f);
+
+        // Formants, fed the same input.
+        const VF b1 = SvfStep(x, e.formantLow, formantLowState).band;
+        const VF b2 = SvfStep(x, e.formantHigh, formantHighState).band;
+        y = y + (F(1.4f) * b1 + F(0.9f) * b2 - y) * F(0.88f) * F(k.formantGene);
+
+        // Acid ladder, fed from the unfiltered signal. Each stage reads the
+        // new value of the stage before it.
+        if (k.acidOn)
+        {
+            const VF u = F(k.acidDrive) * x - F(k.acidResonance) * l3;
+            const VF t = Tanh(df, u);
+            l0 = l0 + ca * (Tanh(df, t) - t0);
+            t0 = Tanh(df, l0);
+            l1 = l1 + ca * (t0 - t1);
+            t1 = Tanh(df, l1);
+            l2 = l2 + ca * (t1 - t2);
+            t2 = Tanh(df, l2);
+            l3 = l3 + ca * (t2 - Tanh(df, l3));
+            y = y + (F(k.acidOutput) * l3 - y) * F(k.acid);
+        }
+
+        acc = acc + F(0.5f) * Tanh(df, F(1.6f) * y);
+    }
+
+    StoreSvf(live, toneState, L.toneState, o);
+    StoreSvf(live, formantLowState, L.formantLowState, o);
+    StoreSvf(live, formantHighState, L.formantHighState, o);
+    StoreWhere(live, feedback, L.feedback.data() + o);
+    hn::Store(hn::IfThenElse(hn::RebindMask(du, live), random, hn::Load(du, L.random.data() + o)), du,
+              L.random.data() + o);
+    if (k.acidOn)
+    {
+        StoreWhere(live, l0, L.ladder[0].data() + o);
+        StoreWhere(live, l1, L.ladder[1].data() + o);
+        StoreWhere(live, l2, L.ladder[2].data() + o);
+        StoreWhere(live, l3, L.ladder[3].data() + o);
+        StoreWhere(live, t0, L.ladderTanh[0].data() + o);
+        StoreWhere(live, t1, L.ladderTanh[1].data() + o);
+        StoreWhere(live, t2, L.ladderTanh[2].data() + o);
+    }
+
+    // 6. Level.
+    const VF velocity = hn::Load(df, L.velocity.data() + o);
+    const VF level = F(k.tremolo) * acc * env * velocity * F(0.15f) * F(k.accent);
+    hn::Store(hn::IfThenElseZero(live, level), df, out + o);
+}
+
+} // namespace
+} // namespace HWY_NAMESPACE
+} // namespace kel
+HWY_AFTER_NAMESPACE();
+
+HWY_BEFORE_NAMESPACE();
+namespace kel
+{
+namespace HWY_NAMESPACE
+{
+
+// The output saturation of a chunk, with the samples in the lanes.
+void Saturate(const float* drive, const float* in, float* out, size_t count)
+{
+    for (size_t i = 0; i < count; i += hn::Lanes(df))
+        hn::Store(Tanh(df, hn::Load(df, drive + i) * hn::Load(df, in + i)), df, out + i);
+}
+
+// `count` output samples of the current engine into left and right, in
+// chunks: the voices and their mix for every sample of a chunk, then the
+// effects chain over the chunk, then the output saturation.
+void RenderSegment(Engine& e, const Controls& w, float* left, float* right, int count)
+{
+    constexpr int chunk = 64; // a multiple of every target's lane count
+    HWY_ALIGN float voiceOut[VoiceLanes::capacity];
+    HWY_ALIGN float mixLeft[chunk];
+    HWY_ALIGN float mixRight[chunk];
+    HWY_ALIGN float drive[chunk];
+    HWY_ALIGN float outLeft[chunk];
+    HWY_ALIGN float outRight[chunk];
+    EffectAmounts amounts[chunk];
+    const size_t groupSize = hn::Lanes(df);
+
+    e.gatherLanes();
+    for (int start = 0; start < count; start += chunk)
+    {
+        const int n = std::min(chunk, count - start);
+        for (int i = 0; i < n; ++i)
+        {
+            e.glide(w);
+            advanceStep(e, w);
+            e.retriggerLanes();
+
+            const SampleConstants k = e.sampleConstants();
+            for (size_t o = 0; o < static_cast<size_t>(Engine::voiceCount); o += groupSize)
+                RenderGroup(e, e.lanes, o, k, voiceOut);
+
+            std::tie(mixLeft[i], mixRight[i]) = e.mixVoices(voiceOut);
+            amounts[i] = EffectAmounts::from(e.liveControls, e.liveGenome);
+            drive[i] = 1.25f * e.liveControls.gain;
+        }
+        for (int i = 0; i < n; ++i)
+            std::tie(mixLeft[i], mixRight[i]) = e.effects.process(mixLeft[i], mixRight[i], amounts[i]);
+        for (int i = n; i < chunk; ++i)
+            mixLeft[i] = mixRight[i] = drive[i] = 0.0f;
+
+        const size_t lanes = (static_cast<size_t>(n) + groupSize - 1) / groupSize * groupSize;
+        Saturate(drive, mixLeft, outLeft, lanes);
+        Saturate(drive, mixRight, outRight, lanes);
+        std::copy(outLeft, outLeft + n, left + start);
+        std::copy(outRight, outRight + n, right + start);
+    }
+    e.scatterLanes();
+}
+
+// One output sample of one voice: the voice alone in the first lane.
+float RenderVoice(Engine& e, Engine::Voice& v)
+{
+    HWY_ALIGN float voiceOut[VoiceLanes::capacity];
+    e.loadSingleLane(v);
+    RenderGroup(e, e.lanes, 0, e.sampleConstants(), voiceOut);
+    e.storeLane(0, v);
+    return voiceOut[0];
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace kel
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
 namespace kel
 {
 
 namespace
 {
 
-constexpr double twoPi = 6.283185307179586;
-constexpr float freeThreshold = 0.000025f;
-
-// Frequency ratios of 0..12 semitones, for the chord oscillators.
-const std::array<double, 13> semitoneRatios = [] {
-    std::array<double, 13> r {};
-    for (int i = 0; i < 13; ++i)
-        r[static_cast<std::size_t>(i)] = std::exp2(static_cast<double>(i) / 12.0);
-    return r;
-}();
-
-constexpr int chordIntervals[3][3] = { { 3, 7, 12 }, { 5, 7, 12 }, { 4, 7, 10 } };
-
-// PolyBLEP residual of a unit step at phase 0 for phase t and increment dt.
-inline float blep(float t, float dt) noexcept
+struct VoiceKernels
 {
-    if (t < dt)
-    {
-        const float u = t / dt;
-        return 2.0f * u - u * u - 1.0f;
-    }
-    if (t > 1.0f - dt)
-    {
-        const float u = (t - 1.0f) / dt;
-        return u * u + 2.0f * u + 1.0f;
-    }
-    return 0.0f;
-}
-
-inline void advance(double& phase, double inc) noexcept
-{
-    phase += inc;
-    phase -= std::floor(phase);
-}
-
-struct SvfOut
-{
-    float low;
-    float band;
-    float high;
+    void (*segment)(Engine&, const Controls&, float*, float*, int);
+    float (*voice)(Engine&, Engine::Voice&);
 };
 
-inline SvfOut svfStep(float x, const FilterCoefficients& c, std::array<float, 2>& s) noexcept
+#define KELVATRO_KERNELS(target) VoiceKernels { &target::RenderSegment, &target::RenderVoice }
+
+// The kernels compiled for each path, indexed by SimdPath; a path this
+// compiler did not build is empty.
+constexpr VoiceKernels kernels[] = {
+    KELVATRO_KERNELS(N_SCALAR),
+#if HWY_TARGETS & HWY_SSSE3
+    KELVATRO_KERNELS(N_SSSE3),
+#else
+    VoiceKernels {},
+#endif
+#if HWY_TARGETS & HWY_SSE4
+    KELVATRO_KERNELS(N_SSE4),
+#else
+    VoiceKernels {},
+#endif
+#if HWY_TARGETS & HWY_AVX2
+    KELVATRO_KERNELS(N_AVX2),
+#else
+    VoiceKernels {},
+#endif
+#if HWY_TARGETS & HWY_AVX3
+    KELVATRO_KERNELS(N_AVX3),
+#else
+    VoiceKernels {},
+#endif
+};
+
+#undef KELVATRO_KERNELS
+
+const VoiceKernels& kernelsFor(SimdPath path) noexcept
 {
-    const float q3 = x - s[1];
-    const float q1 = c.a1 * s[0] + c.a2 * q3;
-    const float q2 = s[1] + c.a2 * s[0] + c.a3 * q3;
-    s[0] = 2.0f * q1 - s[0];
-    s[1] = 2.0f * q2 - s[1];
-    return { q2, q1, x - c.k * q1 - q2 };
+    return kernels[static_cast<int>(path)];
 }
 
 } // namespace
 
+SimdPath Engine::useSimdPath(SimdPath path) noexcept
+{
+    int p = static_cast<int>(path);
+    while (p > 0 && (kernelsFor(static_cast<SimdPath>(p)).segment == nullptr || !cpuSupports(static_cast<SimdPath>(p))))
+        --p;
+    simd = static_cast<SimdPath>(p);
+    return simd;
+}
+
+void Engine::renderSegment(const Controls& w, float* left, float* right, int count) noexcept
+{
+    kernelsFor(simd).segment(*this, w, left, right, count);
+}
+
 float Engine::render(Voice& v) noexcept
 {
-    const Controls& ctl = liveControls;
-    const Genome& g = liveGenome;
-    const double sr = sampleRate;
-    const bool onChannel = v.channel >= 1 && v.channel <= channelCount;
-
-    // 1. Hold and envelope.
-    const bool held = v.gate || (onChannel && sustain[static_cast<std::size_t>(v.channel - 1)]);
-    if (!held)
-    {
-        v.stage = release;
-        v.env *= releaseFactor;
-        if (v.env < freeThreshold)
-        {
-            v.note = -1;
-            return 0.0f;
-        }
-    }
-    else if (stepActive && !stepGateOpen)
-    {
-        // The step gate is closed: release, but stay allocated until a trigger.
-        v.stage = release;
-        v.env *= releaseFactor;
-    }
-    else
-    {
-        switch (v.stage)
-        {
-            case attack:
-                v.env += (1.0f - v.env) * attackCoef;
-                if (v.env > 0.992f)
-                    v.stage = decay;
-                break;
-            case decay:
-                v.env += (g[13] - v.env) * decayCoef;
-                if (std::abs(v.env - g[13]) < 0.0001f)
-                    v.stage = sustainStage;
-                break;
-            case sustainStage:
-                v.env += (g[13] - v.env) * 0.003f;
-                break;
-            default:
-                v.env *= releaseFactor;
-                break;
-        }
-    }
-
-    // 2. Frequency.
-    const double bend = onChannel ? static_cast<double>(bendRatio[static_cast<std::size_t>(v.channel - 1)]) : 1.0;
-    double f = (1.0 + 0.004 * static_cast<double>(ctl.motion) * std::sin(static_cast<double>(v.note) + driftPhase))
-               * bend * v.frequency;
-    if (stepActive)
-    {
-        if (held && stepGateOpen)
-        {
-            const float t = std::exp2(static_cast<float>(stepOffset) / 12.0f);
-            if (stepSlide)
-                v.stepRatio += (t - v.stepRatio) * 0.003f;
-            else
-                v.stepRatio = t;
-        }
-        f *= static_cast<double>(v.stepRatio);
-    }
-    if (ctl.vibrato > 0.0f)
-        f *= std::exp2(static_cast<double>(ctl.vibrato) * std::sin(vibratoPhase) * 0.5 / 12.0);
-    if (ctl.weird > 0.0f)
-    {
-        const double weird = ctl.weird;
-        f *= 1.0 + 0.14 * (weird * weird) * std::sin(twoPi * 1.618 * v.modPhase + 7.0 * static_cast<double>(g[10]));
-    }
-
-    // 3. Acid cutoff: follows the envelope, opened further by accents.
-    float ca = 0.0f;
-    const bool acidOn = ctl.acid > 0.0f;
-    if (acidOn)
-    {
-        const double matter = ctl.matter;
-        double fa = std::exp2((static_cast<double>(v.env) - 0.15) * 4.5) * (4200.0 * (matter * matter) + 70.0)
-                    * (0.7 + 0.45 * static_cast<double>(stepAccent));
-        fa = std::max(fa, 45.0);
-        fa = std::min(fa, 0.25 * sr);
-        ca = static_cast<float>(1.0 - std::exp(-twoPi * fa / (2.0 * sr)));
-    }
-
-    // 4.
-    const float fmDepth = 0.8f * v.env + 0.2f;
-
-    // Per-sample constants of the passes.
-    const double inc = std::min(0.22, f / (2.0 * sr));
-    const double inc2 = std::min(0.24, static_cast<double>(detuneRatio) * inc);
-    const double incM = std::min(0.3, static_cast<double>(fmRatio) * inc);
-    const double incS = 0.5 * inc;
-    const double incR = std::min(0.3, static_cast<double>(7.0f * g[4] + 1.5f) * inc);
-    const float incF = static_cast<float>(inc);
-    const float inc2F = static_cast<float>(inc2);
-
-    const float fmAmount = fmDepth * fmIndex;
-    const float weirdFeedback = 7.0f * ctl.weird;
-    const float sawDetuneMix = 0.45f * g[15];
-    const float pw = 0.14f + 0.65f * g[23];
-    const float noiseLevel = 0.75f * g[3];
-    const float mixNorm = std::max(g[0] + g[1] + g[2] + noiseLevel, 0.65f);
-    const float subLevel = 0.12f * (1.0f - g[23]);
-    const float foldAmount = (0.25f + 0.65f * ctl.alien) * g[6];
-    const float ringAlien = 0.35f + 0.65f * ctl.alien;
-    const float mo = 2.0f * g[23];
-    const int chord = ctl.chord;
-    const int* intervals = chordIntervals[std::min(std::max(chord, 1), 3) - 1];
-
-    // 5. Two passes at the doubled rate.
-    float acc = 0.0f;
-    std::array<float, 3> ladderTanh {};
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        advance(v.phase, inc);
-        advance(v.detunePhase, inc2);
-        advance(v.modPhase, incM);
-        advance(v.subPhase, incS);
-        advance(v.ringPhase, incR);
-
-        // FM operator.
-        const float m = static_cast<float>(std::sin(twoPi * v.modPhase));
-        double a = static_cast<double>(fmAmount * m) + twoPi * v.phase;
-        if (ctl.weird > 0.0f)
-            a += static_cast<double>(weirdFeedback * v.feedback);
-        const float op = static_cast<float>(std::sin(a));
-        v.feedback = op;
-
-        // Saws.
-        const float p = static_cast<float>(v.phase);
-        const float q = static_cast<float>(v.detunePhase);
-        const float saw1 = 2.0f * p - 1.0f - blep(p, incF);
-        const float saw2 = 2.0f * q - 1.0f - blep(q, inc2F);
-        const float sawMix = saw1 + sawDetuneMix * (saw2 - saw1);
-
-        // Pulse.
-        float r = p + 1.0f - pw;
-        r -= std::floor(r);
-        const float pulse = (p >= pw ? -1.0f : 1.0f) + blep(p, incF) - blep(r, incF);
-
-        // Noise.
-        v.random ^= v.random << 13;
-        v.random ^= v.random >> 17;
-        v.random ^= v.random << 5;
-        const float n = static_cast<float>(v.random & 0xFFFFFFu) / 8388607.5f - 1.0f;
-
-        // Mix.
-        float x = (g[0] * op + g[1] * sawMix + g[2] * pulse + noiseLevel * n) / mixNorm;
-
-        // Chord oscillators.
-        if (chord > 0)
-        {
-            float sum = 0.0f;
-            for (int j = 0; j < 3; ++j)
-            {
-                double& cp = v.chordPhase[static_cast<std::size_t>(j)];
-                const double incC = std::min(0.3, semitoneRatios[static_cast<std::size_t>(intervals[j])] * inc);
-                advance(cp, incC);
-                const float c = static_cast<float>(cp);
-                const float cs = 2.0f * c - 1.0f - blep(c, static_cast<float>(incC));
-                const float cx = static_cast<float>(
-                    std::sin(static_cast<double>(0.3f * fmIndex * m) + twoPi * static_cast<double>(c)));
-                sum += (0.35f * cx + 0.65f * cs) / 3.0f;
-            }
-            x = 0.48f * x + 0.52f * sum;
-        }
-
-        // Sub, wavefolder, ring modulator.
-        x += subLevel * static_cast<float>(std::sin(twoPi * v.subPhase));
-        x += foldAmount * (std::sin(foldDrive * x) - x);
-        x += (static_cast<float>(std::sin(twoPi * v.ringPhase)) * x - x) * ringAlien * g[7];
-
-        // Morphing tone filter: low-pass -> band-pass -> high-pass.
-        const SvfOut tone = svfStep(x, toneFilter, v.toneState);
-        float y;
-        if (mo < 1.0f)
-            y = tone.low + (1.5f * tone.band - tone.low) * mo;
-        else
-            y = 1.5f * tone.band + (0.7f * tone.high - 1.5f * tone.band) * (mo - 1.0f);
-
-        // Formants, fed the same input.
-        const float b1 = svfStep(x, formantLow, v.formantLowState).band;
-        const float b2 = svfStep(x, formantHigh, v.formantHighState).band;
-        y += (1.4f * b1 + 0.9f * b2 - y) * 0.88f * g[16];
-
-        // Acid ladder, fed from the unfiltered signal.
-        if (acidOn)
-        {
-            // Each stage reads the new value of the stage before it. The tanh of
-            // stages 0..2 after this pass is what the next pass needs for their
-            // old values, so the second pass reuses it.
-            std::array<float, 4>& l = v.ladder;
-            const float u = (3.0f * ctl.alien + 1.4f) * x - 3.75f * g[9] * l[3];
-            const float t = std::tanh(u);
-            const float old0 = pass == 0 ? std::tanh(l[0]) : ladderTanh[0];
-            const float old1 = pass == 0 ? std::tanh(l[1]) : ladderTanh[1];
-            const float old2 = pass == 0 ? std::tanh(l[2]) : ladderTanh[2];
-            l[0] += ca * (std::tanh(t) - old0);
-            ladderTanh[0] = std::tanh(l[0]);
-            l[1] += ca * (ladderTanh[0] - old1);
-            ladderTanh[1] = std::tanh(l[1]);
-            l[2] += ca * (ladderTanh[1] - old2);
-            ladderTanh[2] = std::tanh(l[2]);
-            l[3] += ca * (ladderTanh[2] - std::tanh(l[3]));
-            y += ((1.8f + g[9]) * l[3] - y) * ctl.acid;
-        }
-
-        acc += 0.5f * std::tanh(1.6f * y);
-    }
-
-    // 6. Level.
-    const float tr = std::sin((9.0f * g[18] + 1.0f) * static_cast<float>(driftPhase));
-    float out = (1.0f - (0.5f * tr + 0.5f) * tremoloDepth) * acc * v.env * v.velocity * 0.15f;
-    if (stepActive)
-        out *= stepAccent;
-    return out;
+    return kernelsFor(simd).voice(*this, v);
 }
 
 } // namespace kel
+#endif // HWY_ONCE

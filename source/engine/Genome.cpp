@@ -5,6 +5,7 @@
 
 #include "Controls.h"
 #include "Hash.h"
+#include "MathKernels.h"
 
 namespace kel
 {
@@ -73,7 +74,7 @@ Genome genome(const Controls& c) noexcept
     const float dx = c.x - 0.5f;
     const float dy = c.y - 0.5f;
 
-    float theta = std::atan2(dy, dx) + halfPi;
+    float theta = math::atan2(dy, dx) + halfPi;
     if (theta < 0.0f)
         theta += twoPi;
     const float p = theta * eighthsPerRadian;
@@ -89,7 +90,7 @@ Genome genome(const Controls& c) noexcept
     const Genome coreA = sectorCore(a, seed);
     const Genome coreB = sectorCore(b, seed);
 
-    const float m = std::pow(std::min(std::hypot(dx, dy) / 0.39f, 1.0f), 0.72f) * clamp01(c.depth);
+    const float m = math::pow(std::min(std::sqrt(dx * dx + dy * dy) / 0.39f, 1.0f), 0.72f) * clamp01(c.depth);
 
     Genome g;
     for (int i = 0; i < geneCount; ++i)
@@ -107,7 +108,7 @@ Genome genome(const Controls& c) noexcept
                 continue;
             const float u = unitHash(seed, static_cast<std::uint32_t>(a + 48), static_cast<std::uint32_t>(i + 1));
             const float j = (u - 0.5f) * 1.2f
-                            + std::sin(static_cast<float>(i + 1) * 1.71f + p * 2.3f + m * 7.1f) * 0.22f;
+                            + math::sin(static_cast<float>(i + 1) * 1.71f + p * 2.3f + m * 7.1f) * 0.22f;
             g[i] = clamp01(g[i] + j * w);
         }
         g[7] = clamp01(g[7] + 0.35f * w);

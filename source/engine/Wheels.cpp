@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Hash.h"
+#include "MathKernels.h"
 
 namespace kel
 {
@@ -21,7 +22,7 @@ namespace
 {
 
 constexpr float galaxyRadius = 0.39f;
-constexpr float twoPi = 6.2831855f;
+using math::twoPiF;
 
 inline float clamp01(float v) noexcept { return std::min(std::max(v, 0.0f), 1.0f); }
 
@@ -53,8 +54,8 @@ void applyPitchRoute(Controls& c, float P) noexcept
 // Places the galaxy point at a fraction r of the usable radius in direction theta.
 void placeOnGalaxy(Controls& c, float theta, float r) noexcept
 {
-    c.x = 0.5f + std::cos(theta) * r * galaxyRadius;
-    c.y = 0.5f + std::sin(theta) * r * galaxyRadius;
+    c.x = 0.5f + math::cos(theta) * r * galaxyRadius;
+    c.y = 0.5f + math::sin(theta) * r * galaxyRadius;
 }
 
 void applyModRoute(Controls& c, float M) noexcept
@@ -65,18 +66,18 @@ void applyModRoute(Controls& c, float M) noexcept
     {
         case 0:
         {
-            const float r = std::min(std::hypot(dx, dy) / galaxyRadius, 1.0f);
+            const float r = std::min(std::sqrt(dx * dx + dy * dy) / galaxyRadius, 1.0f);
             // At the centre there is no ray to grow along: use the seed's own direction.
             const float theta = r < 0.01f
-                                    ? unitHash(static_cast<std::uint32_t>(c.seed), 32u, 5u) * twoPi
-                                    : std::atan2(dy, dx);
+                                    ? unitHash(static_cast<std::uint32_t>(c.seed), 32u, 5u) * twoPiF
+                                    : math::atan2(dy, dx);
             placeOnGalaxy(c, theta, r + (1.0f - r) * M);
             break;
         }
         case 1:
         {
-            const float r = std::max(std::min(std::hypot(dx, dy) / galaxyRadius, 1.0f), 0.15f);
-            placeOnGalaxy(c, std::atan2(dy, dx) + M * twoPi, r);
+            const float r = std::max(std::min(std::sqrt(dx * dx + dy * dy) / galaxyRadius, 1.0f), 0.15f);
+            placeOnGalaxy(c, math::atan2(dy, dx) + M * twoPiF, r);
             break;
         }
         case 2: addClamped(c.alien, 0.8f * M); break;

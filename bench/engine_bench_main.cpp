@@ -1,0 +1,72 @@
+// The engine benchmarks, then a summary of the per-sound table: twelve held
+// notes of every factory sound as real-time factors (min, median, max), the
+// slowest three, and the two sounds the issue tracker follows.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Engine.h"
+#include "Presets.h"
+
+namespace
+{
+
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    struct Sound
+    {
+        int index;
+        double realtime;
+    };
+    std::vector<Sound> sounds;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        const std::string prefix = "BM_TwelveVoices/sound:";
+        for (const Run& run : runs)
+        {
+            const std::string name = run.benchmark_name();
+            const auto counter = run.counters.find("realtime");
+            if (name.rfind(prefix, 0) == 0 && run.run_type == Run::RT_Iteration && counter != run.counters.end())
+                sounds.push_back({ std::stoi(name.substr(prefix.size())), counter->second.value });
+        }
+    }
+};
+
+void printSummary(std::vector<SummaryReporter::Sound> sounds)
+{
+    if (sounds.empty())
+        return;
+    std::sort(sounds.begin(), sounds.end(), [](const auto& a, const auto& b) { return a.realtime < b.realtime; });
+    const auto name = [](int i) { return kel::presets[static_cast<std::size_t>(i)].name; };
+    std::printf("\nTwelve held notes, real-time factor over %zu sounds (SIMD path %s):\n", sounds.size(),
+                kel::simdPathName(kel::fastestSimdPath()));
+    std::printf("  min %.1f  median %.1f  max %.1f\n", sounds.front().realtime,
+                sounds[sounds.size() / 2].realtime, sounds.back().realtime);
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, sounds.size()); ++i)
+        std::printf("  slowest %zu: %2d \"%s\" %.1f\n", i + 1, sounds[i].index, name(sounds[i].index),
+                    sounds[i].realtime);
+    for (const auto& s : sounds)
+        if (s.index == 48 || s.index == 83)
+            std::printf("  %2d \"%s\" %.1f\n", s.index, name(s.index), s.realtime);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printSummary(reporter.sounds);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,253 @@
+// The steps around the voices' lanes: moving voices in and out, the values
+// every voice reads in a sample, and the mix after them.
+
+#include "Engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "MathKernels.h"
+
+namespace kel
+{
+
+namespace
+{
+
+constexpr int chordIntervals[3][3] = { { 3, 7, 12 }, { 5, 7, 12 }, { 4, 7, 10 } };
+
+// Frequency ratios of 0..12 semitones, for the chord oscillators.
+const std::array<double, 13> semitoneRatios = [] {
+    std::array<double, 13> r {};
+    for (int i = 0; i < 13; ++i)
+        r[static_cast<std::size_t>(i)] = math::exp2(static_cast<double>(i) / 12.0);
+    return r;
+}();
+
+} // namespace
+
+void Engine::storeLane(int lane, Voice& v) const noexcept
+{
+    const auto i = static_cast<std::size_t>(lane);
+    const VoiceLanes& L = lanes;
+    v.note = L.note[i];
+    v.stage = L.stage[i];
+    v.phase = L.phase[i];
+    v.detunePhase = L.detunePhase[i];
+    v.modPhase = L.modPhase[i];
+    v.subPhase = L.subPhase[i];
+    v.ringPhase = L.ringPhase[i];
+    for (std::size_t j = 0; j < 3; ++j)
+        v.chordPhase[j] = L.chordPhase[j][i];
+    v.env = L.env[i];
+    v.feedback = L.feedback[i];
+    v.stepRatio = L.stepRatio[i];
+    for (std::size_t j = 0; j < 4; ++j)
+        v.ladder[j] = L.ladder[j][i];
+    for (std::size_t j = 0; j < 2; ++j)
+    {
+        v.toneState[j] = L.toneState[j][i];
+        v.formantLowState[j] = L.formantLowState[j][i];
+        v.formantHighState[j] = L.formantHighState[j][i];
+    }
+    v.random = L.random[i];
+}
+
+namespace
+{
+
+void loadLane(VoiceLanes& L, std::size_t i, const Engine::Voice& v, bool held, double bend) noexcept
+{
+    L.note[i] = v.note;
+    L.stage[i] = v.stage;
+    L.phase[i] = v.phase;
+    L.detunePhase[i] = v.detunePhase;
+    L.modPhase[i] = v.modPhase;
+    L.subPhase[i] = v.subPhase;
+    L.ringPhase[i] = v.ringPhase;
+    for (std::size_t j = 0; j < 3; ++j)
+        L.chordPhase[j][i] = v.chordPhase[j];
+    L.env[i] = v.env;
+    L.feedback[i] = v.feedback;
+    L.stepRatio[i] = v.stepRatio;
+    for (std::size_t j = 0; j < 4; ++j)
+        L.ladder[j][i] = v.ladder[j];
+    for (std::size_t j = 0; j < 3; ++j)
+        L.ladderTanh[j][i] = math::tanh(v.ladder[j]);
+    for (std::size_t j = 0; j < 2; ++j)
+    {
+        L.toneState[j][i] = v.toneState[j];
+        L.formantLowState[j][i] = v.formantLowState[j];
+        L.formantHighState[j][i] = v.formantHighState[j];
+    }
+    L.random[i] = v.random;
+    L.frequency[i] = v.frequency;
+    L.bend[i] = bend;
+    L.velocity[i] = v.velocity;
+    const double noteTurns = static_cast<double>(v.note) / math::twoPi;
+    L.noteTurns[i] = static_cast<float>(noteTurns - std::floor(noteTurns));
+    L.held[i] = held ? -1 : 0;
+}
+
+void freeLane(VoiceLanes& L, std::size_t i) noexcept
+{
+    loadLane(L, i, Engine::Voice {}, false, 1.0);
+}
+
+} // namespace
+
+void Engine::gatherLanes() noexcept
+{
+    for (std::size_t i = 0; i < voices.size(); ++i)
+    {
+        const Voice& v = voices[i];
+        const bool onChannel = v.channel >= 1 && v.channel <= channelCount;
+        const double bend = onChannel ? static_cast<double>(bendRatio[static_cast<std::size_t>(v.channel - 1)]) : 1.0;
+        loadLane(lanes, i, v, isHeld(v), bend);
+        if (v.note >= 0 && v.note != panNote[i])
+            panSpread = -1.0f; // worked out again before the next mix
+    }
+    for (std::size_t i = voices.size(); i < static_cast<std::size_t>(VoiceLanes::capacity); ++i)
+        freeLane(lanes, i);
+}
+
+void Engine::scatterLanes() noexcept
+{
+    for (std::size_t i = 0; i < voices.size(); ++i)
+        storeLane(static_cast<int>(i), voices[i]);
+}
+
+void Engine::loadSingleLane(const Voice& v) noexcept
+{
+    const bool onChannel = v.channel >= 1 && v.channel <= channelCount;
+    const double bend = onChannel ? static_cast<double>(bendRatio[static_cast<std::size_t>(v.channel - 1)]) : 1.0;
+    loadLane(lanes, 0, v, isHeld(v), bend);
+    for (std::size_t i = 1; i < static_cast<std::size_t>(VoiceLanes::capacity); ++i)
+        freeLane(lanes, i);
+}
+
+void Engine::retriggerLanes() noexcept
+{
+    if (!(stepActive && stepTrigger && stepGateOpen))
+        return;
+    VoiceLanes& L = lanes;
+    for (std::size_t i = 0; i < voices.size(); ++i)
+    {
+        if (L.note[i] < 0 || L.held[i] == 0)
+            continue;
+        if (stepSlide)
+        {
+            // Legato: only a voice that the closed gate released comes back,
+            // from the level it has fallen to.
+            if (L.stage[i] == release)
+                L.stage[i] = attack;
+        }
+        else
+        {
+            L.env[i] = 0.0f;
+            L.stage[i] = attack;
+        }
+    }
+}
+
+SampleConstants Engine::sampleConstants() const noexcept
+{
+    const Controls& ctl = liveControls;
+    const Genome& g = liveGenome;
+    SampleConstants k {};
+
+    k.attackCoef = attackCoef;
+    k.decayCoef = decayCoef;
+    k.releaseFactor = releaseFactor;
+    k.sustainLevel = g[13];
+    k.stepGateClosed = stepActive && !stepGateOpen;
+
+    k.driftDepth = 0.004 * static_cast<double>(ctl.motion);
+    const double driftTurns = driftPhase / math::twoPi;
+    k.driftTurns = static_cast<float>(driftTurns - std::floor(driftTurns));
+    k.sampleRate = sampleRate;
+    k.stepActive = stepActive;
+    k.stepMoves = stepGateOpen;
+    k.stepSlide = stepSlide;
+    k.stepTarget = stepActive ? math::exp2(static_cast<float>(stepOffset) / 12.0f) : 1.0f;
+    k.vibratoFactor = 1.0;
+    if (ctl.vibrato > 0.0f)
+        k.vibratoFactor = math::exp2(static_cast<double>(ctl.vibrato)
+                                     * static_cast<double>(math::sin(static_cast<float>(vibratoPhase))) * 0.5 / 12.0);
+    k.weirdOn = ctl.weird > 0.0f;
+    const double weird = ctl.weird;
+    k.weirdDepth = 0.14 * (weird * weird);
+    k.weirdTurns = 7.0 * static_cast<double>(g[10]) / math::twoPi;
+
+    k.acidOn = ctl.acid > 0.0f;
+    const double matter = ctl.matter;
+    k.acidCutoffScale = static_cast<float>((4200.0 * (matter * matter) + 70.0)
+                                           * (0.7 + 0.45 * static_cast<double>(stepAccent)));
+    k.acidMaxCutoff = static_cast<float>(0.25 * sampleRate);
+    k.acidDrive = 3.0f * ctl.alien + 1.4f;
+    k.acidResonance = 3.75f * g[9];
+    k.acidOutput = 1.8f + g[9];
+    k.acid = ctl.acid;
+
+    k.fmRatio = fmRatio;
+    k.detuneRatio = detuneRatio;
+    k.ringRatio = static_cast<double>(7.0f * g[4] + 1.5f);
+    k.fmIndex = fmIndex;
+    k.weirdFeedback = 7.0f * ctl.weird;
+    k.feedbackOn = ctl.weird > 0.0f;
+    k.sawDetuneMix = 0.45f * g[15];
+    k.pulseWidth = 0.14f + 0.65f * g[23];
+    k.oscillatorLevel[0] = g[0];
+    k.oscillatorLevel[1] = g[1];
+    k.oscillatorLevel[2] = g[2];
+    k.noiseLevel = 0.75f * g[3];
+    k.inverseMixNorm = 1.0f / std::max(g[0] + g[1] + g[2] + k.noiseLevel, 0.65f);
+    k.chord = ctl.chord > 0 ? ctl.chord : 0;
+    const int* intervals = chordIntervals[std::min(std::max(ctl.chord, 1), 3) - 1];
+    for (std::size_t j = 0; j < 3; ++j)
+        k.chordRatio[j] = semitoneRatios[static_cast<std::size_t>(intervals[j])];
+    k.chordFm = 0.3f * fmIndex;
+    k.subLevel = 0.12f * (1.0f - g[23]);
+    k.foldAmount = (0.25f + 0.65f * ctl.alien) * g[6];
+    k.foldDrive = foldDrive;
+    k.ringAlien = 0.35f + 0.65f * ctl.alien;
+    k.ringGene = g[7];
+    k.morph = 2.0f * g[23];
+    k.formantGene = g[16];
+
+    const float tr = math::sinTurns((9.0f * g[18] + 1.0f) * static_cast<float>(driftPhase) * (1.0f / math::twoPiF));
+    k.tremolo = 1.0f - (0.5f * tr + 0.5f) * tremoloDepth;
+    k.accent = stepActive ? stepAccent : 1.0f;
+    return k;
+}
+
+std::pair<float, float> Engine::mixVoices(const float* voiceSamples) noexcept
+{
+    const float spread = 5.3f * liveGenome[15];
+    if (spread != panSpread)
+    {
+        panSpread = spread;
+        for (std::size_t i = 0; i < voices.size(); ++i)
+        {
+            const int note = lanes.note[i];
+            panNote[i] = note;
+            if (note < 0)
+                continue;
+            const float p = math::sin(1.73f * static_cast<float>(note) + spread) * 0.33f + 0.5f;
+            panLeft[i] = std::sqrt(1.0f - p);
+            panRight[i] = std::sqrt(p);
+        }
+    }
+
+    float l = 0.0f;
+    float r = 0.0f;
+    for (std::size_t i = 0; i < voices.size(); ++i)
+    {
+        l += panLeft[i] * voiceSamples[i];
+        r += panRight[i] * voiceSamples[i];
+    }
+    return { l, r };
+}
+
+} // namespace kel

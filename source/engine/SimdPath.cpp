@@ -1,0 +1,58 @@
+#include "SimdPath.h"
+
+#include <initializer_list>
+
+namespace kel
+{
+
+bool cpuSupports(SimdPath path) noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    // The feature sets match what each path is compiled for.
+    switch (path)
+    {
+        case SimdPath::scalar:
+            return true;
+        case SimdPath::ssse3:
+            return __builtin_cpu_supports("ssse3");
+        case SimdPath::sse4:
+            return cpuSupports(SimdPath::ssse3) && __builtin_cpu_supports("sse4.1")
+                   && __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("pclmul")
+                   && __builtin_cpu_supports("aes");
+        case SimdPath::avx2:
+            return cpuSupports(SimdPath::sse4) && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2")
+                   && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")
+                   && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
+        case SimdPath::avx512:
+            return cpuSupports(SimdPath::avx2) && __builtin_cpu_supports("avx512f")
+                   && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq")
+                   && __builtin_cpu_supports("avx512bw");
+    }
+    return false;
+#else
+    return path == SimdPath::scalar;
+#endif
+}
+
+SimdPath fastestSimdPath() noexcept
+{
+    for (SimdPath p : { SimdPath::avx512, SimdPath::avx2, SimdPath::sse4, SimdPath::ssse3 })
+        if (cpuSupports(p))
+            return p;
+    return SimdPath::scalar;
+}
+
+const char* simdPathName(SimdPath path) noexcept
+{
+    switch (path)
+    {
+        case SimdPath::scalar: return "scalar";
+        case SimdPath::ssse3: return "SSSE3";
+        case SimdPath::sse4: return "SSE4";
+        case SimdPath::avx2: return "AVX2";
+        case SimdPath::avx512: return "AVX-512";
+    }
+    return "unknown";
+}
+
+} // namespace kel

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace kel
+{
+
+class Engine;
+
+// The voices of the current engine side by side, one SIMD lane per voice
+// (structure of arrays), while a segment of samples renders. Between
+// segments Engine::voices holds the truth: gather() copies it in, scatter()
+// copies back what rendering changes.
+//
+// Lanes past the engine's voices are padding: free (note -1) and never
+// rendered.
+struct VoiceLanes
+{
+    static constexpr int capacity = 16;
+
+    template <typename T>
+    using Lane = std::array<T, capacity>;
+
+    // Changed by rendering.
+    alignas(64) Lane<double> phase {};
+    alignas(64) Lane<double> detunePhase {};
+    alignas(64) Lane<double> modPhase {};
+    alignas(64) Lane<double> subPhase {};
+    alignas(64) Lane<double> ringPhase {};
+    alignas(64) std::array<Lane<double>, 3> chordPhase {};
+    alignas(64) Lane<float> env {};
+    alignas(64) Lane<float> feedback {};
+    alignas(64) Lane<float> stepRatio {};
+    alignas(64) std::array<Lane<float>, 4> ladder {};
+    alignas(64) std::array<Lane<float>, 2> toneState {};
+    alignas(64) std::array<Lane<float>, 2> formantLowState {};
+    alignas(64) std::array<Lane<float>, 2> formantHighState {};
+    alignas(64) Lane<std::uint32_t> random {};
+    alignas(64) Lane<std::int32_t> note {};
+    alignas(64) Lane<std::int32_t> stage {};
+
+    // tanh of ladder stages 0..2 as they stand: the ladder needs the tanh of
+    // each stage's old value, which the previous pass computed already.
+    alignas(64) std::array<Lane<float>, 3> ladderTanh {};
+
+    // Fixed while a segment renders (MIDI events fall between segments).
+    alignas(64) Lane<double> frequency {};
+    alignas(64) Lane<double> bend {};    // the channel's bend ratio, 1 off-channel
+    alignas(64) Lane<float> velocity {};
+    alignas(64) Lane<float> noteTurns {}; // the note number in turns, modulo 1
+    alignas(64) Lane<std::int32_t> held {}; // -1 when the key or the channel's pedal holds the voice, else 0
+};
+
+// Values that every voice reads in one output sample: the gliding controls,
+// the genome's coefficients and the pattern step, worked out once per sample
+// outside the lanes.
+struct SampleConstants
+{
+    // Envelope.
+    float attackCoef;
+    float decayCoef;
+    float releaseFactor;
+    float sustainLevel;
+    bool stepGateClosed; // a pattern plays and its gate is shut: every voice releases
+
+    // Frequency.
+    double driftDepth;   // 0.004 * motion
+    float driftTurns;    // the drift phase in turns, modulo 1
+    double sampleRate;
+    bool stepActive;
+    bool stepMoves;      // the step's pitch applies to held voices (gate open)
+    bool stepSlide;
+    float stepTarget;    // 2^(step offset / 12)
+    double vibratoFactor; // 1 without vibrato
+    bool weirdOn;
+    double weirdDepth;   // 0.14 * weird^2
+    double weirdTurns;   // 7 * gene 10 in turns
+
+    // Acid ladder.
+    bool acidOn;
+    float acidCutoffScale; // Hz at envelope level 0.15
+    float acidMaxCutoff;
+    float acidDrive;     // 3 * alien + 1.4
+    float acidResonance; // 3.75 * gene 9
+    float acidOutput;    // 1.8 + gene 9
+    float acid;
+
+    // Oscillators and shaping.
+    double fmRatio;
+    double detuneRatio;
+    double ringRatio;
+    float fmIndex;
+    float weirdFeedback;
+    bool feedbackOn;
+    float sawDetuneMix;
+    float pulseWidth;
+    float oscillatorLevel[3]; // FM operator, saws, pulse
+    float noiseLevel;
+    float inverseMixNorm; // 1 / max(sum of the levels, 0.65)
+    int chord;              // 0 off, else 1..3
+    double chordRatio[3];
+    float chordFm;          // 0.3 * fmIndex
+    float subLevel;
+    float foldAmount;
+    float foldDrive;
+    float ringAlien;        // 0.35 + 0.65 * alien
+    float ringGene;         // gene 7
+    float morph;            // 0 low-pass, 1 band-pass, 2 high-pass
+    float formantGene;      // gene 16
+
+    // Level.
+    float tremolo;          // 1 - (0.5 tr + 0.5) * depth
+    float accent;           // 1 without a pattern
+};
+
+} // namespace kel

@@ -1,0 +1,55 @@
+// Compiled twice: as is for renderFast, and with KELVATRO_EXACT_MATH and the
+// engine's namespace renamed for renderExact, so both engines link into one
+// test program.
+
+#include "phrase_render.h"
+
+#include <algorithm>
+
+#include "Engine.h"
+#include "PatternPlayer.h"
+#include "Presets.h"
+
+namespace fidelity
+{
+
+#if KELVATRO_EXACT_MATH
+Take renderExact(int sound, float maxWeird)
+#else
+Take renderFast(int sound, float maxWeird)
+#endif
+{
+    constexpr int segment = 256;
+    constexpr int held = static_cast<int>(1.2 * sampleRate);
+    constexpr int total = static_cast<int>(1.6 * sampleRate);
+
+    kel::Engine e;
+    e.prepare(sampleRate);
+    e.effects.prepare(sampleRate);
+    e.resetSound();
+    kel::Controls c = kel::presetControls(sound);
+    c.weird = std::min(c.weird, maxWeird);
+    e.snap(c);
+
+    for (const int note : { 48, 55, 60, 64 })
+    {
+        kel::restartFreeClockIfIdle(e);
+        e.startNote(note, 1, 100.0f / 127.0f);
+    }
+
+    Take take;
+    take.left.resize(total);
+    take.right.resize(total);
+    for (int start = 0; start < total; start += segment)
+    {
+        if (start == held)
+            for (const int note : { 48, 55, 60, 64 })
+                e.releaseNote(note, 1);
+        const int n = std::min(segment, total - start);
+        kel::setupClock(e, kel::HostPosition {}, 0, n, sampleRate, c);
+        e.renderSegment(c, take.left.data() + start, take.right.data() + start, n);
+    }
+    return take;
+}
+
+} // namespace fidelity
