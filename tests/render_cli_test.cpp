@@ -9,13 +9,14 @@ using namespace rendertest;
 namespace
 {
 
-// One note, 60, from 0.5 s to 0.75 s at 120 beats per minute.
-void writeOneNote(const juce::File& file)
+// One note, 60, from 0.5 s to 0.75 s at 120 beats per minute (at the given
+// tempo in microseconds per quarter note).
+void writeOneNote(const juce::File& file, int microsecondsPerQuarter = 500000)
 {
     juce::MidiFile midi;
     midi.setTicksPerQuarterNote(480);
     juce::MidiMessageSequence track;
-    auto tempo = juce::MidiMessage::tempoMetaEvent(500000);
+    auto tempo = juce::MidiMessage::tempoMetaEvent(microsecondsPerQuarter);
     tempo.setTimeStamp(0);
     track.addEvent(tempo);
     auto on = juce::MidiMessage::noteOn(1, 60, (juce::uint8) 110);
@@ -48,6 +49,7 @@ TEST(RenderProgram, BadInputGetsOneLineAndItsExitCode)
     s.dir.getChildFile("bad.kelvatro").replaceWithText("<OTHER/>");
     s.dir.getChildFile("state.bin").replaceWithText("not a state");
     writeOneNote(s.dir.getChildFile("note.mid"));
+    writeOneNote(s.dir.getChildFile("stopped.mid"), 0);
 
     struct Case
     {
@@ -64,6 +66,7 @@ TEST(RenderProgram, BadInputGetsOneLineAndItsExitCode)
         { { "--bits", "12", "-o", "x.wav" }, 2, "--bits \"12\": must be 16, 24 or 32" },
         { { "--midi", "garbage.mid", "-o", "x.wav" }, 3, "garbage.mid: not a valid MIDI file" },
         { { "--midi", "missing.mid", "-o", "x.wav" }, 3, "missing.mid: no such file" },
+        { { "--midi", "stopped.mid", "-o", "x.wav" }, 3, "stopped.mid: track 1, tick 0: tempo of 0 microseconds" },
         { { "--sound", "bad.kelvatro", "-o", "x.wav" }, 3, "bad.kelvatro: not a KELVATRO sound file" },
         { { "--state", "state.bin", "-o", "x.wav" }, 3, "state.bin: not a saved host state" },
         { { "--midi", "note.mid", "-o", "no/such/dir/x.wav" }, 1, "x.wav: cannot write here" },

@@ -27,6 +27,7 @@ TEST(RenderOptions, DefaultsRenderTheStartupSoundWithTheDemo)
     EXPECT_EQ(r.options.blockSize, 256);
     EXPECT_EQ(r.options.bits, 24);
     EXPECT_FALSE(r.options.tempo.has_value());
+    EXPECT_EQ(r.options.maximumMinutes, 360.0);
     EXPECT_EQ(r.options.outputPath, "out.wav");
 }
 
@@ -65,7 +66,7 @@ TEST(RenderOptions, ValuesAreReadInBothForms)
 {
     const auto r = parse({ "--rate=44100", "--block", "64", "--tail", "0.5", "--tempo=128.5", "--bits", "32",
                            "--set", "x=0.25", "--set=pattern = 3", "--midi", "a.mid", "--mono", "--quiet",
-                           "--output=o.wav" });
+                           "--max-minutes=1500", "--output=o.wav" });
     ASSERT_TRUE(r.ok()) << r.error;
     const auto& o = r.options;
     EXPECT_EQ(o.sampleRate, 44100.0);
@@ -79,6 +80,7 @@ TEST(RenderOptions, ValuesAreReadInBothForms)
     EXPECT_EQ(o.settings[1].id, "pattern");
     EXPECT_EQ(o.settings[1].value, 3.0f);
     EXPECT_EQ(o.midiPath, "a.mid");
+    EXPECT_EQ(o.maximumMinutes, 1500.0);
     EXPECT_TRUE(o.mono && o.quiet);
     EXPECT_EQ(o.outputPath, "o.wav");
 }
@@ -114,6 +116,7 @@ TEST(RenderOptions, BadArgumentsAreNamedInOneLine)
         { { "--block", "12.5", "-o", "x.wav" }, "not a whole number" },
         { { "--tail", "-1", "-o", "x.wav" }, "out of range" },
         { { "--tempo", "0", "-o", "x.wav" }, "out of range" },
+        { { "--max-minutes", "0", "-o", "x.wav" }, "--max-minutes 0: out of range (0.1 to 100000)" },
         { { "--bits", "8", "-o", "x.wav" }, "must be 16, 24 or 32" },
         { { "-o" }, "-o: missing file name" },
         { { "--midi" }, "--midi: missing file name" },

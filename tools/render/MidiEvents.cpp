@@ -17,26 +17,89 @@ juce::int64 sampleAt(double seconds, double sampleRate)
     return std::max<juce::int64>(0, (juce::int64) std::llround(seconds * sampleRate));
 }
 
-// The file's tempo changes as a map over quarter notes; only files timed in
-// ticks per quarter note have musical positions.
-TempoMap tempoMapOf(const juce::MidiFile& midi)
+juce::String positionText(int track, double tick)
 {
-    TempoMap map(120.0);
-    const int ticksPerQuarter = midi.getTimeFormat();
-    if (ticksPerQuarter <= 0)
-        return map;
+    return "track " + juce::String(track + 1) + ", tick " + juce::String((juce::int64) tick);
+}
 
-    juce::MidiMessageSequence tempi;
-    midi.findAllTempoEvents(tempi);
-    tempi.sort();
-    for (const auto* holder : tempi)
+// How a file counts its ticks: in quarter notes through its tempo map, or in
+// fractions of SMPTE frames at a fixed rate.
+struct FileTiming
+{
+    TempoMap tempo { 120.0 };
+    double ticksPerQuarter = 0.0; // musical timing when positive
+    double ticksPerSecond = 0.0;  // SMPTE timing when positive
+
+    double secondsAt(double tick) const
     {
-        const auto& m = holder->message;
-        const double secondsPerQuarter = m.getTempoSecondsPerQuarterNote();
-        if (secondsPerQuarter > 0.0)
-            map.addChange(m.getTimeStamp() / ticksPerQuarter, 60.0 / secondsPerQuarter);
+        return ticksPerQuarter > 0.0 ? tempo.secondsAt(tick / ticksPerQuarter) : tick / ticksPerSecond;
     }
-    return map;
+};
+
+// The header's division; an error when it cannot time anything.
+juce::String readDivision(short timeFormat, FileTiming& timing)
+{
+    if (timeFormat == 0)
+        return "the header gives 0 ticks per quarter note, so no event has a time";
+    if (timeFormat > 0)
+    {
+        timing.ticksPerQuarter = timeFormat;
+        return {};
+    }
+
+    const int frames = -(int) (signed char) ((timeFormat >> 8) & 0xff);
+    const int ticksPerFrame = timeFormat & 0xff;
+    if (frames != 24 && frames != 25 && frames != 29 && frames != 30)
+        return "the header asks for SMPTE timing at " + juce::String(frames)
+               + " frames per second (only 24, 25, 29 and 30 exist)";
+    if (ticksPerFrame == 0)
+        return "the header gives 0 ticks per SMPTE frame, so no event has a time";
+
+    // 29 stands for 30-frame drop-frame time code, which runs at 29.97 frames per second.
+    timing.ticksPerSecond = (frames == 29 ? 30000.0 / 1001.0 : frames) * ticksPerFrame;
+    return {};
+}
+
+// The file's tempo changes, each checked, as a map over quarter notes. A
+// tempo event tells the time of every later event, so one that is broken or
+// zero (which would stop time) makes the whole file unusable.
+juce::String readTempoMap(const juce::MidiFile& midi, FileTiming& timing)
+{
+    struct Change
+    {
+        double tick;
+        double secondsPerQuarter;
+    };
+    std::vector<Change> changes;
+
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+    {
+        for (const auto* holder : *midi.getTrack(t))
+        {
+            const auto& m = holder->message;
+            if (!m.isTempoMetaEvent())
+                continue;
+            const auto where = positionText(t, m.getTimeStamp());
+            if (m.getMetaEventLength() != 3)
+                return where + ": tempo event with " + juce::String(m.getMetaEventLength())
+                       + " data bytes (a tempo has 3)";
+            const double secondsPerQuarter = m.getTempoSecondsPerQuarterNote();
+            if (secondsPerQuarter <= 0.0)
+                return where + ": tempo of 0 microseconds per quarter note (a tempo must be positive)";
+            changes.push_back({ m.getTimeStamp(), secondsPerQuarter });
+        }
+    }
+
+    // Only musical timing has quarter notes; SMPTE time runs at a fixed rate.
+    if (timing.ticksPerQuarter <= 0.0)
+        return {};
+
+    // In time order; of changes at the same tick the last track's holds.
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const Change& a, const Change& b) { return a.tick < b.tick; });
+    for (const auto& c : changes)
+        timing.tempo.addChange(c.tick / timing.ticksPerQuarter, 60.0 / c.secondsPerQuarter);
+    return {};
 }
 
 } // namespace
@@ -50,11 +113,14 @@ void sortEvents(std::vector<TimedEvent>& events)
     });
 }
 
-MidiLoadResult musicFromMidiFile(juce::MidiFile midi, double sampleRate)
+MidiLoadResult musicFromMidiFile(const juce::MidiFile& midi, double sampleRate, double maximumSeconds)
 {
     MidiLoadResult result;
-    result.music.tempo = tempoMapOf(midi);
-    midi.convertTimestampTicksToSeconds();
+    FileTiming timing;
+    if (result.error = readDivision(midi.getTimeFormat(), timing); result.error.isNotEmpty())
+        return result;
+    if (result.error = readTempoMap(midi, timing); result.error.isNotEmpty())
+        return result;
 
     bool hasNotes = false;
     for (int t = 0; t < midi.getNumTracks(); ++t)
@@ -64,19 +130,27 @@ MidiLoadResult musicFromMidiFile(juce::MidiFile midi, double sampleRate)
             const auto& m = holder->message;
             if (m.getChannel() == 0) // meta events and system messages
                 continue;
+            const double seconds = timing.secondsAt(m.getTimeStamp());
+            if (!(seconds <= maximumSeconds))
+            {
+                result.error = positionText(t, m.getTimeStamp()) + ": an event " + durationText(seconds)
+                               + " into the music, " + beyondLimitText(maximumSeconds);
+                return result;
+            }
             hasNotes = hasNotes || m.isNoteOn();
-            result.music.events.push_back({ sampleAt(m.getTimeStamp(), sampleRate), m });
+            result.music.events.push_back({ sampleAt(seconds, sampleRate), m });
         }
     }
 
     if (!hasNotes)
         result.error = "contains no notes";
 
+    result.music.tempo = timing.tempo;
     sortEvents(result.music.events);
     return result;
 }
 
-MidiLoadResult loadMidiFile(const juce::File& file, double sampleRate)
+MidiLoadResult loadMidiFile(const juce::File& file, double sampleRate, double maximumSeconds)
 {
     MidiLoadResult result;
     const auto name = file.getFullPathName();
@@ -112,7 +186,7 @@ MidiLoadResult loadMidiFile(const juce::File& file, double sampleRate)
         return result;
     }
 
-    result = musicFromMidiFile(std::move(midi), sampleRate);
+    result = musicFromMidiFile(midi, sampleRate, maximumSeconds);
     if (!result.ok())
         result.error = name + ": " + result.error;
     return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RenderLimits.h"
 #include "TempoMap.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -32,13 +33,18 @@ struct MidiLoadResult
 };
 
 // Reads a standard MIDI file (type 0 or 1): the channel messages of all
-// tracks and channels, timed by the file's tempo map and merged into one list.
-// The tempo map becomes the transport's tempo (120 beats per minute where the
-// file sets none).
-MidiLoadResult loadMidiFile(const juce::File& file, double sampleRate);
+// tracks and channels, timed by the file's tempo map (or its SMPTE frame
+// rate) and merged into one list. The tempo map becomes the transport's tempo
+// (120 beats per minute where the file sets none, and for SMPTE timing).
+// Refused, with the track and tick where it matters: a division of zero, an
+// SMPTE rate that does not exist, a tempo event that is broken or zero, and a
+// channel message later than maximumSeconds.
+MidiLoadResult loadMidiFile(const juce::File& file, double sampleRate,
+                            double maximumSeconds = defaultMaximumMinutes * 60.0);
 
 // The channel messages of a MIDI file whose timestamps are in ticks.
-MidiLoadResult musicFromMidiFile(juce::MidiFile midi, double sampleRate);
+MidiLoadResult musicFromMidiFile(const juce::MidiFile& midi, double sampleRate,
+                                 double maximumSeconds = defaultMaximumMinutes * 60.0);
 
 // Merges events and puts them in playing order: by sample, a note off before
 // any other message at the same sample, otherwise in the order given.

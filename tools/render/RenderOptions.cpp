@@ -221,6 +221,11 @@ ParseResult parseArguments(const juce::StringArray& args)
             if (!takeNumber("--tail", 0.0, 600.0, o.tailSeconds, error))
                 return fail(error);
         }
+        else if (arg == "--max-minutes")
+        {
+            if (!takeNumber("--max-minutes", 0.1, 100000.0, o.maximumMinutes, error))
+                return fail(error);
+        }
         else if (arg == "--tempo")
         {
             double tempo = 0.0;

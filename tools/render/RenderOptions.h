@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RenderLimits.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -46,6 +48,7 @@ struct RenderOptions
     double sampleRate = 48000.0;
     int blockSize = 256;
     double tailSeconds = 3.0;
+    double maximumMinutes = defaultMaximumMinutes; // longer renders are refused
     std::optional<double> tempo; // unset: the sound's own "tempo" value
 
     juce::String outputPath;

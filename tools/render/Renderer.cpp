@@ -42,7 +42,8 @@ std::unique_ptr<KelvatroProcessor> makeProcessor(juce::String& error)
 
 } // namespace
 
-int runRenderer(const juce::StringArray& args, std::ostream& out, std::ostream& err, const std::atomic<bool>* cancel)
+int runRenderer(const juce::StringArray& args, std::ostream& out, std::ostream& err, const std::atomic<bool>* cancel,
+                const FreeSpaceQuery& freeSpace)
 {
     const auto parsed = parseArguments(args);
     if (!parsed.ok())
@@ -58,6 +59,7 @@ int runRenderer(const juce::StringArray& args, std::ostream& out, std::ostream& 
         out << soundList();
 
     juce::String error;
+    const double maximumSeconds = options.maximumMinutes * 60.0;
     auto processor = makeProcessor(error);
     if (processor == nullptr)
         return report(err, exitRenderFailed, error);
@@ -76,7 +78,7 @@ int runRenderer(const juce::StringArray& args, std::ostream& out, std::ostream& 
     if (options.midiPath.isNotEmpty())
     {
         auto loaded = loadMidiFile(juce::File::getCurrentWorkingDirectory().getChildFile(options.midiPath),
-                                   options.sampleRate);
+                                   options.sampleRate, maximumSeconds);
         if (!loaded.ok())
             return report(err, exitBadInput, loaded.error);
         music = std::move(loaded.music);
@@ -103,7 +105,21 @@ int runRenderer(const juce::StringArray& args, std::ostream& out, std::ostream& 
     settings.totalSamples = lastEventSample(music.events)
                             + (juce::int64) std::llround(options.tailSeconds * options.sampleRate);
 
+    // The length and the size are known now: refuse before any sound is computed.
+    const double seconds = (double) settings.totalSamples / options.sampleRate;
+    if (seconds > maximumSeconds)
+    {
+        const auto tail = options.tailSeconds > 0.0 ? " with its " + durationText(options.tailSeconds) + " tail" : "";
+        return report(err, exitBadInput,
+                      "the render would last " + durationText(seconds) + tail + ", " + beyondLimitText(maximumSeconds));
+    }
+
     const int channels = options.mono ? 1 : 2;
+    if (error = WavOutput::checkSpace(target, WavOutput::fileBytes(settings.totalSamples, channels, options.bits),
+                                      freeSpace(target.getParentDirectory()));
+        error.isNotEmpty())
+        return report(err, exitRenderFailed, error);
+
     WavOutput output;
     if (!output.open(target, options.sampleRate, channels, options.bits, error))
         return report(err, exitRenderFailed, error);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WavOutput.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -12,8 +14,10 @@ namespace kelrender
 // chosen sound and parameters, renders the music and writes the WAV file.
 // Errors are one line on `err`; listings and the summary go to `out`.
 // Returns the exit code (see ExitCode). A raised `cancel` stops the render
-// without leaving a file behind.
+// without leaving a file behind. Before any sound is computed, the length of
+// the render is held against its limit and the size of its WAV file against
+// `freeSpace` of the output's folder.
 int runRenderer(const juce::StringArray& args, std::ostream& out, std::ostream& err,
-                const std::atomic<bool>* cancel = nullptr);
+                const std::atomic<bool>* cancel = nullptr, const FreeSpaceQuery& freeSpace = bytesFreeOn);
 
 } // namespace kelrender

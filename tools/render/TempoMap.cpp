@@ -1,6 +1,6 @@
 #include "TempoMap.h"
 
-#include <cstddef>
+#include <algorithm>
 
 namespace kelrender
 {
@@ -20,15 +20,23 @@ void TempoMap::addChange(double ppq, double bpm)
             list.back().bpm = bpm;
         return;
     }
-    list.push_back({ secondsAt(ppq), ppq, bpm });
+    list.push_back({ last.seconds + (ppq - last.ppq) * 60.0 / last.bpm, ppq, bpm });
 }
 
+// The last point at or before a time or position: a binary search, so that a
+// map of many thousand changes still times every event of a file quickly.
 const TempoMap::Point& TempoMap::pointAtTime(double seconds) const
 {
-    std::size_t i = 0;
-    while (i + 1 < list.size() && list[i + 1].seconds <= seconds)
-        ++i;
-    return list[i];
+    const auto after = std::upper_bound(list.begin() + 1, list.end(), seconds,
+                                        [](double s, const Point& p) { return s < p.seconds; });
+    return *(after - 1);
+}
+
+const TempoMap::Point& TempoMap::pointAtPosition(double ppq) const
+{
+    const auto after = std::upper_bound(list.begin() + 1, list.end(), ppq,
+                                        [](double q, const Point& p) { return q < p.ppq; });
+    return *(after - 1);
 }
 
 double TempoMap::bpmAt(double seconds) const
@@ -44,10 +52,7 @@ double TempoMap::ppqAt(double seconds) const
 
 double TempoMap::secondsAt(double ppq) const
 {
-    std::size_t i = 0;
-    while (i + 1 < list.size() && list[i + 1].ppq <= ppq)
-        ++i;
-    const auto& p = list[i];
+    const auto& p = pointAtPosition(ppq);
     return p.seconds + (ppq - p.ppq) * 60.0 / p.bpm;
 }
 

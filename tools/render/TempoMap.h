@@ -22,6 +22,7 @@ public:
 
     // Adds a tempo change at a musical position (in quarter notes, not before
     // the last point added); the time in seconds follows from the tempi before it.
+    // Tempi are positive: the map's times rise with its positions.
     void addChange(double ppq, double bpm);
 
     double bpmAt(double seconds) const;
@@ -32,6 +33,7 @@ public:
 
 private:
     const Point& pointAtTime(double seconds) const;
+    const Point& pointAtPosition(double ppq) const;
 
     std::vector<Point> list;
 };

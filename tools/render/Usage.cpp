@@ -18,12 +18,14 @@ Sound (default: the start-up sound):
                          snapped like any parameter change)
 
 Music:
-  --midi FILE.mid        MIDI file (type 0 or 1, all channels, tempo map honoured);
-                         without it a short demo phrase is played
+  --midi FILE.mid        MIDI file (type 0 or 1, all channels, tempo map or SMPTE
+                         timing honoured); without it a short demo phrase is played
   --tempo BPM            constant tempo of the simulated host transport, which plays
                          from quarter note 0 (default: the MIDI file's tempo map, or
                          for the demo phrase the sound's own pattern tempo)
   --tail SECONDS         time rendered after the last MIDI event (default 3)
+  --max-minutes N        refuse a render longer than N minutes (default 360, that is
+                         6 hours); raise it to render something longer on purpose
 
 Output:
   -o, --output FILE.wav  the WAV file; written to a temporary file next to it and
@@ -39,8 +41,13 @@ Other:
   -q, --quiet            no progress bar and no summary
   -h, --help             this text
 
-Exit codes: 0 done, 1 output could not be written, 2 bad arguments,
-3 unusable sound, state, MIDI file or parameter.
+Limits, checked before any sound is computed: a render longer than --max-minutes
+is refused, and so is one whose WAV file would not fit in the free space of the
+output's folder. A MIDI file with a tempo of zero, a division of zero or an SMPTE
+rate that does not exist is refused, naming the track and tick where it matters.
+
+Exit codes: 0 done, 1 output could not be written (or would not fit), 2 bad
+arguments, 3 unusable sound, state, MIDI file or parameter, or too long a render.
 )";
 }
 

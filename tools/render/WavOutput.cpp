@@ -26,6 +26,34 @@ juce::String WavOutput::checkTarget(const juce::File& target)
     return {};
 }
 
+juce::int64 WavOutput::dataBytes(juce::int64 frames, int channels, int bits)
+{
+    return frames * channels * (bits / 8);
+}
+
+juce::int64 WavOutput::fileBytes(juce::int64 frames, int channels, int bits)
+{
+    // The writer's header has one size for every format (it keeps room to
+    // grow into a 64-bit header); the data is padded to an even length.
+    constexpr juce::int64 headerBytes = 104;
+    const auto data = dataBytes(frames, channels, bits);
+    return headerBytes + data + (data & 1);
+}
+
+juce::String WavOutput::checkSpace(const juce::File& target, juce::int64 bytesNeeded, juce::int64 bytesFree)
+{
+    if (bytesNeeded <= bytesFree)
+        return {};
+    return target.getFullPathName() + ": the render needs " + juce::File::descriptionOfSizeInBytes(bytesNeeded)
+           + " but only " + juce::File::descriptionOfSizeInBytes(std::max<juce::int64>(0, bytesFree)) + " is free in "
+           + target.getParentDirectory().getFullPathName();
+}
+
+juce::int64 bytesFreeOn(const juce::File& directory)
+{
+    return directory.getBytesFreeOnVolume();
+}
+
 bool WavOutput::open(const juce::File& target, double sampleRate, int channels, int bits, juce::String& error)
 {
     targetFile = target;
@@ -90,8 +118,7 @@ bool WavOutput::commit(juce::String& error)
     stream = nullptr;
 
     // The stream is closed by the writer; a short file means a write failed.
-    const auto dataBytes = samplesWritten * outputChannels * (bitsPerSample / 8);
-    if (!flushed || temporary->getFile().getSize() < dataBytes + 44)
+    if (!flushed || temporary->getFile().getSize() < dataBytes(samplesWritten, outputChannels, bitsPerSample) + 44)
     {
         error = name + ": writing the temporary file failed";
         return false;
