@@ -35,3 +35,10 @@ target_include_directories(kelvatro_lv2_host_test PRIVATE ${CMAKE_CURRENT_SOURCE
 target_compile_options(kelvatro_lv2_host_test PRIVATE ${KELVATRO_WARNINGS})
 add_dependencies(kelvatro_lv2_host_test KELVATRO_LV2)
 gtest_discover_tests(kelvatro_lv2_host_test DISCOVERY_TIMEOUT 60)
+
+# The same through jalv's generic controls, on a private JACK server with the
+# dummy driver: a fresh instance and one opened from a saved state.
+add_test(NAME Lv2Jalv.GenericControlsShowTheValuesThatPlay
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/jalv_generic_controls.sh
+                 $<TARGET_FILE_DIR:KELVATRO_LV2> ${CMAKE_CURRENT_LIST_DIR}/saved_state)
+set_tests_properties(Lv2Jalv.GenericControlsShowTheValuesThatPlay PROPERTIES TIMEOUT 300)
