@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "Lv2ValueReport.h"
 #include "Wheels.h"
 
 #include <algorithm>
@@ -53,6 +54,7 @@ void KelvatroProcessor::prepareToPlay(double sampleRate, int)
         s.store(0.0f, std::memory_order_relaxed);
 
     prepared = true;
+    reportValuesToLv2Host(*this);
 }
 
 void KelvatroProcessor::fullReset() noexcept

@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "Genome.h"
+#include "Lv2ValueReport.h"
 #include "SoundSeeds.h"
 #include "StoredSoundText.h"
 #include "Wheels.h"
@@ -185,5 +186,6 @@ void KelvatroProcessor::setStateInformation(const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
 
-    restorePatch(juce::ValueTree::fromXml(*xml), false);
+    if (restorePatch(juce::ValueTree::fromXml(*xml), false))
+        reportValuesToLv2Host(*this);
 }

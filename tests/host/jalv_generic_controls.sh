@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Runs the built KELVATRO.lv2 in jalv's generic controls (GTK, on the caller's X
+# display) on a private JACK server with the dummy driver, and reads from jalv's
+# dump what the plug-in sends to those controls: every parameter exactly once,
+# with the start-up sound's values on a fresh start and with the saved state's
+# values when jalv opens a saved state.
+# Arguments: the KELVATRO.lv2 bundle and a saved state folder.
+set -euo pipefail
+
+bundle=$(realpath "$1")
+state_dir=$(realpath "$2")
+uri=urn:brumwick:kelvatro
+parameter_count=$(grep -c "a lv2:Parameter" "$bundle/dsp.ttl")
+
+work=$(mktemp -d)
+jack_pid=
+cleanup() {
+    if [ -n "$jack_pid" ]; then kill "$jack_pid" 2>/dev/null || true; wait "$jack_pid" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+LV2_PATH=$(dirname "$bundle")
+export LV2_PATH
+export JACK_DEFAULT_SERVER=kelvatro-test-$$
+export JACK_NO_AUDIO_RESERVATION=1
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+jack_pid=$!
+if ! jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 20 >/dev/null 2>&1; then
+    cat "$work/jackd.log"
+    echo "FAIL: the JACK server did not start"
+    exit 1
+fi
+
+# Runs jalv until its dump holds a report of every parameter (a minute at most:
+# a cold start on a loaded machine is slow), then a second longer so that a
+# repeated report would show, and prints "id value" per report.
+reports() {
+    local dump=$work/dump.txt
+    stdbuf -oL jalv.gtk3 -g -d "$@" "$uri" >"$dump" 2>&1 &
+    local pid=$!
+    for _ in $(seq 600); do
+        [ "$(grep -c 'a patch:Set' "$dump")" -ge "$parameter_count" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    sleep 1
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    [ "$(grep -c 'a patch:Set' "$dump")" -ge "$parameter_count" ] || tail -n 20 "$dump" >&2
+    awk -v prefix="<$uri:" '
+        /^## / { toUi = /Plugin => UI/ }
+        toUi && /patch:property/ { id = $2; sub(prefix, "", id); sub(">", "", id) }
+        toUi && /patch:value/ { v = $2; sub(/\^\^.*/, "", v); gsub(/"/, "", v); print id, v }
+    ' "$dump"
+}
+
+failures=0
+# Checks one run's reports: each parameter once, and the listed "id value" pairs.
+check() {
+    local name=$1 reported=$2
+    shift 2
+    local count distinct
+    count=$(grep -c . <<<"$reported" || true)
+    distinct=$(cut -d' ' -f1 <<<"$reported" | sort -u | grep -c . || true)
+    if [ "$count" -ne "$parameter_count" ] || [ "$distinct" -ne "$parameter_count" ]; then
+        echo "FAIL ($name): $count reports of $distinct parameters, expected each of $parameter_count once"
+        failures=$((failures + 1))
+    fi
+    while [ $# -gt 0 ]; do
+        local id=$1 expected=$2 value
+        shift 2
+        value=$(awk -v id="$id" '$1 == id { print $2 }' <<<"$reported" | head -n1)
+        if ! awk -v a="${value:-nan}" -v b="$expected" 'BEGIN { d = a - b; exit !(a != "nan" && d < 1e-6 && d > -1e-6) }'; then
+            echo "FAIL ($name): $id reported as '${value}', expected $expected"
+            failures=$((failures + 1))
+        fi
+    done
+    echo "$name: $count reports checked"
+}
+
+# The start-up sound, not the declared defaults (factory 0, bloom 0.45, acid 0, bend 2).
+check "fresh instance" "$(reports)" factory 48 bloom 0.06 acid 1 bendRange 12
+# The saved state is the start-up sound with bloom, bend range and one gene edited.
+check "saved state" "$(reports -l "$state_dir")" factory 48 bloom 0.8 acid 1 bendRange 5 g3 0.25
+
+[ "$failures" -eq 0 ]
