@@ -12,6 +12,7 @@ packages=(
     libxcomposite-dev libxext-dev libgl-dev libpng-dev libjpeg-dev zlib1g-dev
     xvfb xauth lilv-utils
     clang libclang-rt-14-dev
+    help2man librsvg2-bin dpkg-dev file desktop-file-utils lintian man-db
 )
 
 missing=()
