@@ -144,3 +144,5 @@ install(FILES ${KELVATRO_MAN_PAGES} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" C
 install(FILES "${CMAKE_SOURCE_DIR}/README.md" DESTINATION "${KELVATRO_DOC_DIR}" COMPONENT docs)
 # The package states the licence in its copyright file instead.
 install(FILES "${CMAKE_SOURCE_DIR}/LICENSE" DESTINATION "${KELVATRO_DOC_DIR}" COMPONENT license)
+
+include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)
