@@ -18,9 +18,23 @@ arch_dir="$(uname -m)-linux"
 scratch=$(mktemp -d)
 package_installed=false
 
+# The package and the per-user install configure the build folder's install locations: they are
+# put back as they were at the end.
+cached() {
+    sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt" 2>/dev/null
+}
+install_locations=()
+for variable in CMAKE_INSTALL_PREFIX KELVATRO_VST3_DIR KELVATRO_LV2_DIR; do
+    value=$(cached "$variable")
+    [ -z "$value" ] || install_locations+=("-D$variable=$value")
+done
+
 cleanup() {
     if $package_installed; then
         DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq kelvatro >/dev/null || true
+    fi
+    if [ ${#install_locations[@]} -gt 0 ]; then
+        cmake -S . -B "$build" "${install_locations[@]}" >/dev/null 2>&1 || true
     fi
     rm -rf "$scratch"
 }
@@ -39,7 +53,7 @@ step() {
 if dpkg-query -W -f='${Status}' kelvatro 2>/dev/null | grep "ok installed" >/dev/null; then
     fail "the kelvatro package is installed already: remove it first (apt-get remove kelvatro)"
 fi
-host_test=$(find "$build/tests" -type f -name kelvatro_vst3_host_test -perm -u+x | head -n 1)
+host_test=$(find "$build/tests" -type f -name kelvatro_vst3_host_test -perm -u+x -print -quit)
 [ -n "$host_test" ] || fail "the VST3 hosting test is not built in $build (run scripts/test.sh first)"
 
 with_display() {
@@ -116,7 +130,7 @@ deb=$(ls "$build"/kelvatro_*.deb)
 deb=$(realpath "$deb")
 echo "$deb ($((SECONDS - start)) s)"
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+version=$(cached CMAKE_PROJECT_VERSION)
 [ "$(dpkg-deb -f "$deb" Package)" = kelvatro ] || fail "the package is not named kelvatro"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] || fail "wrong architecture"
