@@ -13,6 +13,7 @@ packages=(
     xvfb xauth lilv-utils liblilv-dev lv2-dev jalv jackd2
     clang libclang-rt-14-dev
     libhwy-dev
+    help2man librsvg2-bin dpkg-dev file desktop-file-utils lintian man-db
 )
 
 missing=()

@@ -15,8 +15,9 @@ target_link_libraries(kelvatro_vst3_host_test PRIVATE
     juce::juce_recommended_config_flags)
 add_dependencies(kelvatro_vst3_host_test KELVATRO_VST3)
 
+get_target_property(KELVATRO_VST3_BUILT_BUNDLE KELVATRO_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
 add_test(NAME ProcessorVst3Host.LoadsTheBuiltModule
-         COMMAND kelvatro_vst3_host_test $<TARGET_FILE:KELVATRO_VST3>)
+         COMMAND kelvatro_vst3_host_test "${KELVATRO_VST3_BUILT_BUNDLE}")
 set_tests_properties(ProcessorVst3Host.LoadsTheBuiltModule PROPERTIES TIMEOUT 300)
 
 # An LV2 host made with lilv that loads the built KELVATRO.lv2 bundle and reads

@@ -1,6 +1,7 @@
-// Loads the built VST3 module through JUCE's VST3 hosting and checks what a
-// host sees of the instrument. Argument: the module's shared library inside
-// KELVATRO.vst3 (the bundle folder is found two levels up).
+// Loads the VST3 module through JUCE's VST3 hosting and checks what a host
+// sees of the instrument. Argument: the KELVATRO.vst3 bundle, or a folder that
+// hosts scan for plug-ins (such as /usr/lib/vst3 or ~/.vst3), which is then
+// searched the way a host searches it.
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,17 @@
 namespace
 {
 
-juce::File moduleLibrary;
+juce::File searchedFolder; // empty when the bundle itself was given
+juce::File bundle;
 
-juce::File bundle()
+juce::Array<juce::File> bundlesFoundIn(const juce::FileSearchPath& folders)
 {
-    return moduleLibrary.getParentDirectory().getParentDirectory().getParentDirectory();
+    juce::VST3PluginFormat format;
+    juce::Array<juce::File> bundles;
+    for (const auto& found : format.searchPathsForPlugins(folders, true, false))
+        if (juce::File(found).getFileName() == "KELVATRO.vst3")
+            bundles.add(juce::File(found));
+    return bundles;
 }
 
 class Vst3Host : public testing::Test
@@ -23,9 +30,10 @@ class Vst3Host : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(bundle().isDirectory()) << bundle().getFullPathName();
-        ASSERT_EQ(bundle().getFileName(), juce::String("KELVATRO.vst3"));
-        format.findAllTypesForFile(types, bundle().getFullPathName());
+        ASSERT_TRUE(bundle.isDirectory())
+            << "no single KELVATRO.vst3 at " << (searchedFolder == juce::File() ? bundle : searchedFolder).getFullPathName();
+        ASSERT_EQ(bundle.getFileName(), juce::String("KELVATRO.vst3"));
+        format.findAllTypesForFile(types, bundle.getFullPathName());
         ASSERT_EQ(types.size(), 1);
     }
 
@@ -221,15 +229,35 @@ TEST_F(Vst3Host, RestoredSoundsSurviveTheHostResendingTheCurrentProgram)
     }
 }
 
+// An installed bundle must be where hosts look without being told.
+TEST_F(Vst3Host, AnInstalledBundleLiesInTheDefaultSearchLocations)
+{
+    if (searchedFolder == juce::File())
+        GTEST_SKIP() << "given a bundle in the build folder, not an installed one";
+    const auto defaults = format.getDefaultLocationsToSearch();
+    EXPECT_TRUE(bundlesFoundIn(defaults).contains(bundle)) << defaults.toString();
+}
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: %s <path of KELVATRO.so inside KELVATRO.vst3>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <KELVATRO.vst3, or a folder that hosts scan>\n", argv[0]);
         return 2;
     }
-    moduleLibrary = juce::File(juce::String(argv[1]));
     const juce::ScopedJuceInitialiser_GUI juce;
+    const auto given = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(argv[1]));
+    if (given.getChildFile("Contents").isDirectory()) // a bundle, not a folder of them like ~/.vst3
+    {
+        bundle = given;
+    }
+    else
+    {
+        searchedFolder = given;
+        const auto found = bundlesFoundIn(juce::FileSearchPath(given.getFullPathName()));
+        if (found.size() == 1)
+            bundle = found.getFirst();
+    }
     return RUN_ALL_TESTS();
 }
