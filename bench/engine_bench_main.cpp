@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,20 @@ public:
         int index;
         double realtime;
     };
-    std::vector<Sound> sounds;
+    // Every repetition's real-time factor, per sound.
+    std::map<int, std::vector<double>> runsPerSound;
+
+    // The median repetition of each sound.
+    std::vector<Sound> sounds() const
+    {
+        std::vector<Sound> result;
+        for (auto [index, runs] : runsPerSound)
+        {
+            std::sort(runs.begin(), runs.end());
+            result.push_back({ index, runs[runs.size() / 2] });
+        }
+        return result;
+    }
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -34,7 +48,7 @@ public:
             const std::string name = run.benchmark_name();
             const auto counter = run.counters.find("realtime");
             if (name.rfind(prefix, 0) == 0 && run.run_type == Run::RT_Iteration && counter != run.counters.end())
-                sounds.push_back({ std::stoi(name.substr(prefix.size())), counter->second.value });
+                runsPerSound[std::stoi(name.substr(prefix.size()))].push_back(counter->second.value);
         }
     }
 };
@@ -66,7 +80,7 @@ int main(int argc, char** argv)
         return 1;
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printSummary(reporter.sounds);
+    printSummary(reporter.sounds());
     benchmark::Shutdown();
     return 0;
 }

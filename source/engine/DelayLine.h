@@ -20,12 +20,19 @@ public:
     std::size_t size() const noexcept { return buffer.size(); }
     std::uint32_t position() const noexcept { return writeIndex; }
 
-    // The oldest sample: a delay of the full buffer length.
-    float oldest() const noexcept { return buffer.empty() ? 0.0f : buffer[writeIndex]; }
+    // The oldest sample: a delay of the full buffer length. With `ahead`
+    // (below the length), what this read will give `ahead` writes from now,
+    // provided the delay is longer than `ahead`, so that those writes do not
+    // touch what it reads.
+    float oldest(std::uint32_t ahead = 0) const noexcept
+    {
+        return buffer.empty() ? 0.0f : buffer[wrapped(writeIndex + ahead)];
+    }
 
     // Linear interpolation at `delay` samples behind the write index, the delay
     // limited to [1, length - 2]. A delay that is not a number reads as 1.
-    float read(float delay) const noexcept;
+    // `ahead` as for oldest().
+    float read(float delay, std::uint32_t ahead = 0) const noexcept;
 
     void write(float sample) noexcept
     {
@@ -37,11 +44,17 @@ public:
     }
 
 private:
+    std::uint32_t wrapped(std::uint32_t index) const noexcept
+    {
+        const auto length = static_cast<std::uint32_t>(buffer.size());
+        return index < length ? index : index - length;
+    }
+
     std::vector<float> buffer;
     std::uint32_t writeIndex = 0;
 };
 
-inline float DelayLine::read(float delay) const noexcept
+inline float DelayLine::read(float delay, std::uint32_t ahead) const noexcept
 {
     if (buffer.empty())
         return 0.0f;
@@ -54,7 +67,7 @@ inline float DelayLine::read(float delay) const noexcept
     if (delay > longest)
         delay = longest;
 
-    float p = static_cast<float>(writeIndex) - delay;
+    float p = static_cast<float>(wrapped(writeIndex + ahead)) - delay;
     if (p < 0.0f)
         p += static_cast<float>(length);
 

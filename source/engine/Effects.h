@@ -29,6 +29,31 @@ struct EffectAmounts
     static EffectAmounts from(const Controls& c, const Genome& g) noexcept;
 };
 
+// A run of stereo samples for the effects chain with the amounts of each
+// sample, side by side (samples in lanes). Processed in place.
+struct EffectChunk
+{
+    static constexpr int capacity = 64;
+    template <typename T>
+    using Samples = std::array<T, capacity>;
+
+    alignas(32) Samples<float> left {};
+    alignas(32) Samples<float> right {};
+    alignas(32) Samples<float> shatter {};
+    alignas(32) Samples<float> resonator {};
+    alignas(32) Samples<float> space {};
+    alignas(32) Samples<float> halo {};
+    alignas(32) Samples<float> motion {};
+    alignas(32) Samples<float> g8 {};
+    alignas(32) Samples<float> g9 {};
+    alignas(32) Samples<float> g19 {};
+    alignas(32) Samples<float> g20 {};
+    alignas(32) Samples<float> g21 {};
+    alignas(32) Samples<float> g22 {};
+
+    void set(int i, float l, float r, const EffectAmounts& a) noexcept;
+};
+
 // The stereo effects chain of the current engine: shatter (sample-rate and
 // bit-depth reduction), a cross-fed comb resonator, the orbit echo and the
 // halo reverb, in that order. Each amount scales only its own stage, and 0
@@ -77,6 +102,9 @@ public:
     float crushLevelsGene = -1.0f;
     float combDelay = 0.008f * 48000.0f; // samples
     float echoDelay = 0.27f * 48000.0f;  // samples
+
+private:
+    EffectChunk single {}; // one sample at a time through process()
 };
 
 } // namespace kel

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "Engine.h"
+#include "EffectsChunk-inl.h"
 #include "MathKernels-inl.h"
 #include "PatternPlayer.h"
 
@@ -512,23 +513,22 @@ void Saturate(const float* drive, const float* in, float* out, size_t count)
 
 // `count` output samples of the current engine into left and right, in
 // chunks: the voices and their mix for every sample of a chunk, then the
-// effects chain over the chunk, then the output saturation.
+// effects chain over the chunk (samples side by side), then the output
+// saturation.
 void RenderSegment(Engine& e, const Controls& w, float* left, float* right, int count)
 {
-    constexpr int chunk = 64; // a multiple of every target's lane count
+    constexpr int chunkSize = EffectChunk::capacity; // a multiple of every target's lane count
     HWY_ALIGN float voiceOut[VoiceLanes::capacity];
-    HWY_ALIGN float mixLeft[chunk];
-    HWY_ALIGN float mixRight[chunk];
-    HWY_ALIGN float drive[chunk];
-    HWY_ALIGN float outLeft[chunk];
-    HWY_ALIGN float outRight[chunk];
-    EffectAmounts amounts[chunk];
+    HWY_ALIGN float drive[chunkSize];
+    HWY_ALIGN float outLeft[chunkSize];
+    HWY_ALIGN float outRight[chunkSize];
+    EffectChunk chunk;
     const size_t groupSize = hn::Lanes(df);
 
     e.gatherLanes();
-    for (int start = 0; start < count; start += chunk)
+    for (int start = 0; start < count; start += chunkSize)
     {
-        const int n = std::min(chunk, count - start);
+        const int n = std::min(chunkSize, count - start);
         for (int i = 0; i < n; ++i)
         {
             e.glide(w);
@@ -539,18 +539,17 @@ void RenderSegment(Engine& e, const Controls& w, float* left, float* right, int 
             for (size_t o = 0; o < static_cast<size_t>(Engine::voiceCount); o += groupSize)
                 RenderGroup(e, e.lanes, o, k, voiceOut);
 
-            std::tie(mixLeft[i], mixRight[i]) = e.mixVoices(voiceOut);
-            amounts[i] = EffectAmounts::from(e.liveControls, e.liveGenome);
+            const auto mix = e.mixVoices(voiceOut);
+            chunk.set(i, mix.first, mix.second, EffectAmounts::from(e.liveControls, e.liveGenome));
             drive[i] = 1.25f * e.liveControls.gain;
         }
-        for (int i = 0; i < n; ++i)
-            std::tie(mixLeft[i], mixRight[i]) = e.effects.process(mixLeft[i], mixRight[i], amounts[i]);
-        for (int i = n; i < chunk; ++i)
-            mixLeft[i] = mixRight[i] = drive[i] = 0.0f;
+        ProcessEffects(e.effects, chunk, static_cast<size_t>(n));
+        for (int i = n; i < chunkSize; ++i)
+            chunk.left[static_cast<size_t>(i)] = chunk.right[static_cast<size_t>(i)] = drive[i] = 0.0f;
 
         const size_t lanes = (static_cast<size_t>(n) + groupSize - 1) / groupSize * groupSize;
-        Saturate(drive, mixLeft, outLeft, lanes);
-        Saturate(drive, mixRight, outRight, lanes);
+        Saturate(drive, chunk.left.data(), outLeft, lanes);
+        Saturate(drive, chunk.right.data(), outRight, lanes);
         std::copy(outLeft, outLeft + n, left + start);
         std::copy(outRight, outRight + n, right + start);
     }
