@@ -74,7 +74,7 @@ void loadLane(VoiceLanes& L, std::size_t i, const Engine::Voice& v, bool held, d
     for (std::size_t j = 0; j < 4; ++j)
         L.ladder[j][i] = v.ladder[j];
     for (std::size_t j = 0; j < 3; ++j)
-        L.ladderTanh[j][i] = math::tanh(v.ladder[j]);
+        L.ladderTanh[j][i] = math::tanhNear(v.ladder[j]);
     for (std::size_t j = 0; j < 2; ++j)
     {
         L.toneState[j][i] = v.toneState[j];

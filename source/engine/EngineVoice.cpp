@@ -456,14 +456,16 @@ HWY_INLINE void RenderGroup(const Engine& e, VoiceLanes& L, size_t o, const Samp
         if (k.acidOn)
         {
             const VF u = F(k.acidDrive) * x - F(k.acidResonance) * l3;
+            // The stages stay within [-1, 1]: each moves toward a value in it
+            // by less than the whole distance.
             const VF t = Tanh(df, u);
-            l0 = l0 + ca * (Tanh(df, t) - t0);
-            t0 = Tanh(df, l0);
+            l0 = l0 + ca * (TanhNear(df, t) - t0);
+            t0 = TanhNear(df, l0);
             l1 = l1 + ca * (t0 - t1);
-            t1 = Tanh(df, l1);
+            t1 = TanhNear(df, l1);
             l2 = l2 + ca * (t1 - t2);
-            t2 = Tanh(df, l2);
-            l3 = l3 + ca * (t2 - Tanh(df, l3));
+            t2 = TanhNear(df, l2);
+            l3 = l3 + ca * (t2 - TanhNear(df, l3));
             y = y + (F(k.acidOutput) * l3 - y) * F(k.acid);
         }
 

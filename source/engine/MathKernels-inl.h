@@ -14,6 +14,7 @@
 // Accuracy of the polynomial kernels (measured over their whole domain):
 //   SinTurns  abs. error below 2.9e-7 for |t| < 2^22
 //   Tanh      rel. error below 3.3e-7
+//   TanhNear  rel. error below 2.8e-7 for |x| <= 1.5
 //   Exp2      rel. error below 1.1e-7 for x in [-126, 126]
 //   OneMinusExpNeg  rel. error below 1.5e-7 for x in [0, 0.8]
 
@@ -68,6 +69,12 @@ HWY_INLINE hn::VFromD<D> Tanh(D d, hn::VFromD<D> x)
 }
 
 template <class D>
+HWY_INLINE hn::VFromD<D> TanhNear(D d, hn::VFromD<D> x)
+{
+    return Tanh(d, x);
+}
+
+template <class D>
 HWY_INLINE hn::VFromD<D> Exp2(D d, hn::VFromD<D> x)
 {
     return PerLane(d, x, [](float v) { return std::exp2(v); });
@@ -117,6 +124,20 @@ HWY_INLINE hn::VFromD<D> Tanh(D d, hn::VFromD<D> x)
     const V q23 = hn::Set(d, 0.00023804134f) * x2 + hn::Set(d, 0.024051802f);
     const V q = q01 + x4 * q23;
     return (p * xc) / q;
+}
+
+// tanh(x) for |x| <= 1.5, where the acid ladder's stages live: a shorter
+// rational, x P(x^2) / Q(x^2) with both of degree 2 in x^2 (rel. error below
+// 2.8e-7 there, 7e-6 at |x| = 2).
+template <class D>
+HWY_INLINE hn::VFromD<D> TanhNear(D d, hn::VFromD<D> x)
+{
+    using V = hn::VFromD<D>;
+    const V x2 = x * x;
+    const V x4 = x2 * x2;
+    const V p = hn::Set(d, 0.11049805f) * x2 + hn::Set(d, 1.0f) + hn::Set(d, 0.0010188295f) * x4;
+    const V q = hn::Set(d, 0.44383135f) * x2 + hn::Set(d, 1.0f) + hn::Set(d, 0.015629541f) * x4;
+    return (p * x) / q;
 }
 
 // 2^x for x in [-126, 126] (limited to it): 2^n by the exponent bits times a

@@ -18,6 +18,7 @@ float sin(float radians) noexcept { return std::sin(radians); }
 float cos(float radians) noexcept { return std::cos(radians); }
 float tan(float radians) noexcept { return std::tan(radians); }
 float tanh(float x) noexcept { return std::tanh(x); }
+float tanhNear(float x) noexcept { return std::tanh(x); }
 float exp2(float x) noexcept { return std::exp2(x); }
 float pow(float base, float exponent) noexcept { return std::pow(base, exponent); }
 float atan2(float y, float x) noexcept { return std::atan2(y, x); }
@@ -187,6 +188,11 @@ float tan(float radians) noexcept
 float tanh(float x) noexcept
 {
     return single(x, [](auto d, auto v) { return kernels::Tanh(d, v); });
+}
+
+float tanhNear(float x) noexcept
+{
+    return single(x, [](auto d, auto v) { return kernels::TanhNear(d, v); });
 }
 
 float exp2(float x) noexcept

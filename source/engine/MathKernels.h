@@ -4,7 +4,7 @@
 // every machine and with every C library; thread-safe, no allocation.
 //
 // Two kinds:
-// - tanh and sinTurns are the kernels the voices run on SIMD lanes
+// - tanh, tanhNear and sinTurns are the kernels the voices run on SIMD lanes
 //   (MathKernels-inl.h), to float accuracy (a few units in the last place);
 //   a value worked out here equals the same value worked out in a lane.
 // - The others work in double and round once, so they are within one unit in
@@ -18,6 +18,7 @@ constexpr double twoPi = 6.283185307179586;
 constexpr float twoPiF = 6.2831855f;
 
 float tanh(float x) noexcept;
+float tanhNear(float x) noexcept;     // for |x| <= 1.5
 float sinTurns(float turns) noexcept; // sin(2 pi turns)
 
 float sin(float radians) noexcept;
