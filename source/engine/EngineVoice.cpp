@@ -324,31 +324,26 @@ HWY_INLINE void RenderGroup(const Engine& e, VoiceLanes& L, size_t o, const Samp
         ca = OneMinusExpNeg(df, fa * F(static_cast<float>(3.141592653589793 / k.sampleRate)));
     }
 
-    // 4. Increments, shared by both passes. Free lanes get none, so their
-    // phases stay where they are.
+    // 4. Increments, shared by both passes. Free lanes get none (their
+    // frequency counts as 0), so their phases stay where they are.
     const VF fmAmount = (F(0.8f) * env + F(0.2f)) * F(k.fmIndex);
     const Doubles liveScale = ToDouble(hn::IfThenElseZero(live, F(1.0f)));
-    const Doubles inc = MinWith(Scale(f, 1.0 / (2.0 * k.sampleRate)), 0.22);
+    const Doubles inc = MinWith(Scale(f * liveScale, 1.0 / (2.0 * k.sampleRate)), 0.22);
     const Doubles inc2 = MinWith(Scale(inc, k.detuneRatio), 0.24);
     const Doubles incM = MinWith(Scale(inc, k.fmRatio), 0.3);
     const Doubles incS = Scale(inc, 0.5);
     const Doubles incR = MinWith(Scale(inc, k.ringRatio), 0.3);
     const Increment incF = IncrementOf(inc);
     const Increment inc2F = IncrementOf(inc2);
-    const Doubles step = inc * liveScale;
-    const Doubles step2 = inc2 * liveScale;
-    const Doubles stepM = incM * liveScale;
-    const Doubles stepS = incS * liveScale;
-    const Doubles stepR = incR * liveScale;
 
-    Doubles chordInc[3];
-    Increment chordIncF[3];
-    Doubles chordStep[3];
-    for (size_t j = 0; j < 3; ++j)
+    const Doubles noDoubles = Each([](size_t) { return D(0.0); });
+    const Increment noIncrement { F(0.0f), F(0.0f), F(0.0f) };
+    Doubles chordInc[3] = { noDoubles, noDoubles, noDoubles };
+    Increment chordIncF[3] = { noIncrement, noIncrement, noIncrement };
+    for (size_t j = 0; j < 3 && k.chord > 0; ++j)
     {
         chordInc[j] = MinWith(Scale(inc, k.chordRatio[j]), 0.3);
         chordIncF[j] = IncrementOf(chordInc[j]);
-        chordStep[j] = chordInc[j] * liveScale;
     }
 
     VF feedback = hn::Load(df, L.feedback.data() + o);
@@ -365,11 +360,11 @@ HWY_INLINE void RenderGroup(const Engine& e, VoiceLanes& L, size_t o, const Samp
 
     // The phases of both passes, worked out in double and used in float.
     VF p2[2], q2[2], mod2[2], sub2[2], ring2[2];
-    AdvanceTwice(L.phase.data() + o, step, p2);
-    AdvanceTwice(L.detunePhase.data() + o, step2, q2);
-    AdvanceTwice(L.modPhase.data() + o, stepM, mod2);
-    AdvanceTwice(L.subPhase.data() + o, stepS, sub2);
-    AdvanceTwice(L.ringPhase.data() + o, stepR, ring2);
+    AdvanceTwice(L.phase.data() + o, inc, p2);
+    AdvanceTwice(L.detunePhase.data() + o, inc2, q2);
+    AdvanceTwice(L.modPhase.data() + o, incM, mod2);
+    AdvanceTwice(L.subPhase.data() + o, incS, sub2);
+    AdvanceTwice(L.ringPhase.data() + o, incR, ring2);
     SvfState toneState = LoadSvf(L.toneState, o);
     SvfState formantLowState = LoadSvf(L.formantLowState, o);
     SvfState formantHighState = LoadSvf(L.formantHighState, o);
@@ -423,7 +418,7 @@ HWY_INLINE void RenderGroup(const Engine& e, VoiceLanes& L, size_t o, const Samp
             for (size_t j = 0; j < 3; ++j)
             {
                 double* chordPhase = L.chordPhase[j].data() + o;
-                const Doubles advanced = Advance(LoadDoubles(chordPhase), chordStep[j]);
+                const Doubles advanced = Advance(LoadDoubles(chordPhase), chordInc[j]);
                 StoreDoubles(advanced, chordPhase);
                 const VF c = ToFloat(advanced);
                 const VF cs = F(2.0f) * c - F(1.0f) - Blep(c, chordIncF[j]);

@@ -88,20 +88,23 @@ HWY_INLINE hn::VFromD<D> OneMinusExpNeg(D d, hn::VFromD<D> x)
 
 #else
 
-// sin(2 pi t) = sin(pi s) with s = 2 (t - round(t)) in [-1, 1], written as
-// s (1 - s^2) R(s^2) so that the zeros at 0 and +-1 are exact; R has degree 4.
+// sin(2 pi t) = sin(pi s) with s = 2 r, r = t - round(t) in [-1/2, 1/2],
+// written as s (1 - s^2) R(s^2) so that the zeros at 0 and +-1 are exact; R
+// has degree 4. Evaluated in r: the powers of two that s = 2 r brings are
+// folded into the coefficients, which changes no rounding.
 template <class D>
 HWY_INLINE hn::VFromD<D> SinTurns(D d, hn::VFromD<D> t)
 {
     using V = hn::VFromD<D>;
-    const V s = hn::Set(d, 2.0f) * (t - hn::Round(t)); // exact
-    const V s2 = s * s;
-    V r = hn::Set(d, 0.0059732916f);
-    r = r * s2 + hn::Set(d, -0.07445937f);
-    r = r * s2 + hn::Set(d, 0.52378047f);
-    r = r * s2 + hn::Set(d, -2.0260837f);
-    r = r * s2 + hn::Set(d, 3.1415913f);
-    return s * (hn::Set(d, 1.0f) - s2) * r;
+    const V r = t - hn::Round(t); // exact
+    const V r2 = r * r;
+    // 8 * 4^k times the coefficients of R in s^2.
+    V p = hn::Set(d, 0.0059732916f * 2048.0f);
+    p = p * r2 + hn::Set(d, -0.07445937f * 512.0f);
+    p = p * r2 + hn::Set(d, 0.52378047f * 128.0f);
+    p = p * r2 + hn::Set(d, -2.0260837f * 32.0f);
+    p = p * r2 + hn::Set(d, 3.1415913f * 8.0f);
+    return r * (hn::Set(d, 0.25f) - r2) * p;
 }
 
 // tanh(x) = x P(x^2) / Q(x^2) on |x| <= 7.9053, which is within 2.4e-7 of
