@@ -104,6 +104,7 @@ void Engine::glide(const Controls& w) noexcept
 
 void Engine::refreshCoefficients() noexcept
 {
+    ++coefficientRevision;
     const Controls& ctl = liveControls;
     const Genome& g = liveGenome;
     const double sr = sampleRate;

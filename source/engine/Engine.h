@@ -171,10 +171,20 @@ public:
     // v alone in lane 0, every other lane free.
     void loadSingleLane(const Voice& v) noexcept;
     void storeLane(int lane, Voice& v) const noexcept;
+    // True while a voice in the lanes sounds (note >= 0).
+    bool anyLaneSounds() const noexcept
+    {
+        for (int i = 0; i < voiceCount; ++i)
+            if (lanes.note[static_cast<std::size_t>(i)] >= 0)
+                return true;
+        return false;
+    }
     // A pattern step's trigger applied to the held voices in the lanes.
     void retriggerLanes() noexcept;
-    // What every voice reads in the current sample.
-    SampleConstants sampleConstants() const noexcept;
+    // What every voice reads in the current sample. Worked out again only
+    // when the controls, the coefficients or the pattern step changed; the
+    // drift, vibrato and tremolo phases every time.
+    const SampleConstants& sampleConstants() noexcept;
     // Mixes the voices' samples (one per lane, in voice order) to stereo.
     std::pair<float, float> mixVoices(const float* voiceSamples) noexcept;
 
@@ -234,7 +244,38 @@ public:
     float panSpread = -1.0f;
 
 private:
+    // What the values in `constants` were worked out from.
+    struct SampleConstantsKey
+    {
+        unsigned revision = ~0u;
+        double sampleRate = 0.0;
+        float motion = 0.0f;
+        float weird = 0.0f;
+        float acid = 0.0f;
+        float matter = 0.0f;
+        float alien = 0.0f;
+        int chord = 0;
+        bool stepActive = false;
+        bool stepGateOpen = false;
+        bool stepSlide = false;
+        int stepOffset = 0;
+        float stepAccent = 0.0f;
+
+        bool operator==(const SampleConstantsKey& o) const noexcept
+        {
+            return revision == o.revision && sampleRate == o.sampleRate && motion == o.motion && weird == o.weird
+                   && acid == o.acid && matter == o.matter && alien == o.alien && chord == o.chord
+                   && stepActive == o.stepActive && stepGateOpen == o.stepGateOpen && stepSlide == o.stepSlide
+                   && stepOffset == o.stepOffset && stepAccent == o.stepAccent;
+        }
+    };
+
+    void workOutSampleConstants() noexcept;
+
     SimdPath simd = SimdPath::scalar;
+    unsigned coefficientRevision = 0; // counts refreshCoefficients() calls
+    SampleConstantsKey constantsKey {};
+    SampleConstants constants {};
 };
 
 } // namespace kel

@@ -151,11 +151,12 @@ void Engine::retriggerLanes() noexcept
     }
 }
 
-SampleConstants Engine::sampleConstants() const noexcept
+void Engine::workOutSampleConstants() noexcept
 {
     const Controls& ctl = liveControls;
     const Genome& g = liveGenome;
-    SampleConstants k {};
+    SampleConstants& k = constants;
+    k = SampleConstants {};
 
     k.attackCoef = attackCoef;
     k.decayCoef = decayCoef;
@@ -164,17 +165,11 @@ SampleConstants Engine::sampleConstants() const noexcept
     k.stepGateClosed = stepActive && !stepGateOpen;
 
     k.driftDepth = 0.004 * static_cast<double>(ctl.motion);
-    const double driftTurns = driftPhase / math::twoPi;
-    k.driftTurns = static_cast<float>(driftTurns - std::floor(driftTurns));
     k.sampleRate = sampleRate;
     k.stepActive = stepActive;
     k.stepMoves = stepGateOpen;
     k.stepSlide = stepSlide;
     k.stepTarget = stepActive ? math::exp2(static_cast<float>(stepOffset) / 12.0f) : 1.0f;
-    k.vibratoFactor = 1.0;
-    if (ctl.vibrato > 0.0f)
-        k.vibratoFactor = math::exp2(static_cast<double>(ctl.vibrato)
-                                     * static_cast<double>(math::sin(static_cast<float>(vibratoPhase))) * 0.5 / 12.0);
     k.weirdOn = ctl.weird > 0.0f;
     const double weird = ctl.weird;
     k.weirdDepth = 0.14 * (weird * weird);
@@ -215,10 +210,32 @@ SampleConstants Engine::sampleConstants() const noexcept
     k.ringGene = g[7];
     k.morph = 2.0f * g[23];
     k.formantGene = g[16];
-
-    const float tr = math::sinTurns((9.0f * g[18] + 1.0f) * static_cast<float>(driftPhase) * (1.0f / math::twoPiF));
-    k.tremolo = 1.0f - (0.5f * tr + 0.5f) * tremoloDepth;
     k.accent = stepActive ? stepAccent : 1.0f;
+}
+
+const SampleConstants& Engine::sampleConstants() noexcept
+{
+    const Controls& ctl = liveControls;
+    const SampleConstantsKey key { coefficientRevision, sampleRate, ctl.motion, ctl.weird, ctl.acid, ctl.matter,
+                                   ctl.alien, ctl.chord, stepActive, stepGateOpen, stepSlide, stepOffset,
+                                   stepAccent };
+    if (!(key == constantsKey))
+    {
+        constantsKey = key;
+        workOutSampleConstants();
+    }
+
+    // What moves every sample.
+    SampleConstants& k = constants;
+    const double driftTurns = driftPhase / math::twoPi;
+    k.driftTurns = static_cast<float>(driftTurns - std::floor(driftTurns));
+    k.vibratoFactor = 1.0;
+    if (ctl.vibrato > 0.0f)
+        k.vibratoFactor = math::exp2(static_cast<double>(ctl.vibrato)
+                                     * static_cast<double>(math::sin(static_cast<float>(vibratoPhase))) * 0.5 / 12.0);
+    const float tr = math::sinTurns((9.0f * liveGenome[18] + 1.0f) * static_cast<float>(driftPhase)
+                                    * (1.0f / math::twoPiF));
+    k.tremolo = 1.0f - (0.5f * tr + 0.5f) * tremoloDepth;
     return k;
 }
 

@@ -532,11 +532,14 @@ void RenderSegment(Engine& e, const Controls& w, float* left, float* right, int 
             advanceStep(e, w);
             e.retriggerLanes();
 
-            const SampleConstants k = e.sampleConstants();
-            for (size_t o = 0; o < static_cast<size_t>(Engine::voiceCount); o += groupSize)
-                RenderGroup(e, e.lanes, o, k, voiceOut);
-
-            const auto mix = e.mixVoices(voiceOut);
+            std::pair<float, float> mix { 0.0f, 0.0f };
+            if (e.anyLaneSounds())
+            {
+                const SampleConstants& k = e.sampleConstants();
+                for (size_t o = 0; o < static_cast<size_t>(Engine::voiceCount); o += groupSize)
+                    RenderGroup(e, e.lanes, o, k, voiceOut);
+                mix = e.mixVoices(voiceOut);
+            }
             chunk.set(i, mix.first, mix.second, EffectAmounts::from(e.liveControls, e.liveGenome));
             drive[i] = 1.25f * e.liveControls.gain;
         }
