@@ -1,4 +1,5 @@
 #include "CosmicLook.h"
+#include "FrameClock.h"
 #include "Galaxy.h"
 #include "Palette.h"
 #include "PluginEditor.h"
@@ -427,10 +428,10 @@ TEST_F(EditorFrame, CaptureIsOfferedOnlyForCurrentEngineSounds)
     EXPECT_TRUE(label("soundInfo").getText().startsWith("Your own discovery   /   SEED "));
 
     setReal(*processor, "engine", 0.0f);
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_FALSE(button("CAPTURE").isEnabled());
     setReal(*processor, "engine", 1.0f);
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_TRUE(button("CAPTURE").isEnabled());
 }
 
@@ -465,7 +466,7 @@ TEST_F(EditorFrame, AuditionToggleFollowsIntoTheGalaxyAndStopsThePreview)
     EXPECT_FALSE(processor->auditionRequest.load());
 
     galaxy().auditionEnabled = true;
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_FALSE(galaxy().auditionEnabled);
 
     click(button("AUDITION"));
@@ -485,19 +486,19 @@ TEST_F(EditorFrame, ClosingTheWindowStopsAnAudition)
 TEST_F(EditorFrame, RefreshShowsNameModifiedMarkAndCategory)
 {
     processor->soundModified.store(true);
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_EQ(label("soundName").getText(), "Neural Acid *");
     processor->soundModified.store(false);
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_EQ(label("soundName").getText(), "Neural Acid");
 
     setReal(*processor, "factory", -1.0f);
     setReal(*processor, "seed", 1234.0f);
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_EQ(label("soundInfo").getText(), "Your own discovery   /   SEED 1234");
 
     setReal(*processor, "factory", 0.0f);
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_EQ(label("soundInfo").getText(), "Atmospheres   /   SEED 1234");
 }
 
@@ -508,17 +509,17 @@ TEST_F(EditorFrame, RefreshKeepsTheLibrarySelectionOnTheCurrentSoundWithoutLoadi
     library.onChoose = [&chosen](int i) { chosen.push_back(i); };
 
     setReal(*processor, "factory", 30.0f);
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_EQ(library.list.getSelectedRow(), library.rows().indexOf(30));
 
     setReal(*processor, "factory", -1.0f);
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_EQ(library.list.getNumSelectedRows(), 0);
 
     // Filtered out of the list: nothing selected, nothing loaded.
     setReal(*processor, "factory", 2.0f);
     library.category.setSelectedId(10, juce::sendNotificationSync); // "Acid"
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_EQ(library.rows().indexOf(2), -1);
     EXPECT_EQ(library.list.getNumSelectedRows(), 0);
     EXPECT_TRUE(chosen.empty());
@@ -528,18 +529,18 @@ TEST_F(EditorFrame, RefreshKeepsTheLibrarySelectionOnTheCurrentSoundWithoutLoadi
 TEST_F(EditorFrame, MeterLevelDecaysBetweenPeaks)
 {
     processor->meterPeak.store(1.0f);
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_FLOAT_EQ(editor->displayLevel, 1.0f);
     processor->meterPeak.store(0.0f);
     for (int i = 0; i < 12; ++i)
-        editor->timerCallback();
+        editor->refresh();
     EXPECT_GT(editor->displayLevel, 0.2f);
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_LT(editor->displayLevel, 0.2f);
 
     // A new peak above the decayed level takes over at once.
     processor->meterPeak.store(0.5f);
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_FLOAT_EQ(editor->displayLevel, 0.5f);
 }
 
@@ -649,6 +650,7 @@ TEST_F(EditorFrame, GeneBarsShowSixGenesOfThePlayedGenome)
     setReal(*processor, "y", 0.2f);
     const auto genes = kel::genome(processor->visualControls());
     const int shown[] = { 5, 8, 16, 19, 20, 21 };
+    editor->refresh(); // the bars show what the refresh read
 
     const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true);
     const int slot = (232 - 28) / 6;
@@ -670,9 +672,46 @@ TEST_F(EditorFrame, GeneBarsShowSixGenesOfThePlayedGenome)
 
 TEST_F(EditorFrame, RefreshRunsAtTwentyHertz)
 {
-    EXPECT_TRUE(editor->isTimerRunning());
-    EXPECT_EQ(editor->getTimerInterval(), 50);
+    EXPECT_DOUBLE_EQ(editor->refreshClock.rate(), 20.0);
     EXPECT_TRUE(galaxy().onRelease);
+}
+
+// The refreshes ride on the display's frames: whatever the display's rate, a
+// clock keeps its own on average, and it runs nothing while its component is
+// hidden.
+TEST(FrameClock, KeepsItsRateOnAnyDisplayAndSleepsOffScreen)
+{
+    juce::Component window;
+    window.setSize(100, 100);
+    int refreshes = 0;
+    keleditor::FrameClock clock(window, 24.0, [&refreshes] { ++refreshes; });
+    juce::Component page;
+    page.setVisible(false);
+    window.addChildComponent(page);
+    keleditor::FrameClock hiddenPage(page, 20.0, [] { ADD_FAILURE() << "refreshed while hidden"; });
+
+    double now = 0.0; // simulated milliseconds
+    juce::Random jitter(1);
+    const auto run = [&](double displayHz, double seconds) {
+        refreshes = 0;
+        now += 1000.0; // a pause between runs
+        for (const double end = now + seconds * 1000.0; now < end; now += 1000.0 / displayHz)
+        {
+            const double t = now + jitter.nextDouble() - 0.5;
+            clock.frame(t);
+            hiddenPage.frame(t);
+        }
+        return refreshes;
+    };
+
+    EXPECT_EQ(run(60.0, 10.0), 0); // hidden
+
+    window.setVisible(true);
+    for (double displayHz : { 30.0, 60.0, 100.0, 144.0 })
+    {
+        SCOPED_TRACE(displayHz);
+        EXPECT_NEAR(run(displayHz, 10.0), 240, 3);
+    }
 }
 
 TEST_F(EditorFrame, PerformViewDraws)

@@ -80,13 +80,11 @@ Wheels::Wheels(KelvatroProcessor& p) : processor(p)
              &pitchWheel, &modWheel, &pitchRoute, &modRoute, &pitchDepth, &modDepth, &bendRange, &resetButton })
         addAndMakeVisible(c);
 
-    timerCallback();
-    startTimerHz(20);
+    refresh();
 }
 
 Wheels::~Wheels()
 {
-    stopTimer();
 
     // A slider deleted in the middle of a drag ends that drag from inside its
     // own destructor, so the spring-back handler would run on a half-destroyed
@@ -126,7 +124,7 @@ void Wheels::resetWheels()
     modWheel.setValue(0.0, juce::dontSendNotification);
 }
 
-void Wheels::timerCallback()
+void Wheels::refresh()
 {
     // Follow what the audio thread plays (hardware wheels included) unless the
     // mouse holds the wheel; following never sends the value back.
@@ -135,9 +133,12 @@ void Wheels::timerCallback()
     if (modWheel.getThumbBeingDragged() < 0)
         modWheel.setValue(processor.modShown.load(), juce::dontSendNotification);
 
-    // Legacy sounds keep their own bend range.
-    bendRange.setEnabled(processor.controls().engine != 0);
-    repaint();
+    // Legacy sounds keep their own bend range, and have a hint of their own.
+    const bool currentEngine = processor.controls().engine != 0;
+    bendRange.setEnabled(currentEngine);
+    if (currentEngine != shownCurrentEngine)
+        repaint(0, getHeight() - 22, getWidth(), 20);
+    shownCurrentEngine = currentEngine;
 }
 
 void Wheels::paint(juce::Graphics& g)
@@ -157,7 +158,7 @@ void Wheels::paint(juce::Graphics& g)
     g.drawLine(static_cast<float>(half), 10.0f, static_cast<float>(half), static_cast<float>(h - 30));
 
     const juce::String hint =
-        processor.controls().engine != 0
+        shownCurrentEngine
             ? "Hardware wheels work live. Routes, depths and range are saved; wheel positions are transient."
             : "Legacy v0.1 keeps its original +/-2 pitch range. Choose a factory sound for the new engine.";
     g.setColour(dim);

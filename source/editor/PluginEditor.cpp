@@ -5,6 +5,7 @@
 #include "Presets.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -35,7 +36,13 @@ const std::array<KnobInfo, Editor::knobCount> knobTable { {
 } };
 
 // Genes shown by the small bars under the knob column.
-constexpr std::array<int, 6> shownGenes { 5, 8, 16, 19, 20, 21 };
+constexpr std::array<int, 6> barGenes { 5, 8, 16, 19, 20, 21 };
+
+// Length of the lit part of the header meter and whether it shows loud.
+std::pair<float, bool> meterLook(float level)
+{
+    return { std::min(140.0f * level, 50.0f), level > 0.7f };
+}
 
 constexpr int soundCount = 96;
 
@@ -109,16 +116,16 @@ Editor::Editor(KelvatroProcessor& owner)
     newStarsButton.onClick = [this] {
         snapshot();
         kelvatro.newBranches();
-        timerCallback();
+        refresh();
     };
     captureButton.onClick = [this] {
         snapshot();
         kelvatro.captureSound();
-        timerCallback();
+        refresh();
     };
     undoButton.onClick = [this] {
         undo();
-        timerCallback();
+        refresh();
     };
     homeButton.onClick = [this] {
         kelvatro.setPhysical("x", 0.5f, true);
@@ -142,13 +149,11 @@ Editor::Editor(KelvatroProcessor& owner)
     setResizeLimits(900, 650, 1700, 1120);
     setSize(1280, 860);
 
-    timerCallback();
-    startTimerHz(20);
+    refresh();
 }
 
 Editor::~Editor()
 {
-    stopTimer();
     kelvatro.auditionRequest.exchange(false);
     setLookAndFeel(nullptr);
 }
@@ -296,17 +301,16 @@ void Editor::paint(juce::Graphics& g)
                            (float) (B.getY() + B.getHeight() - 13));
 
     // Gene bars.
-    const auto genes = kel::genome(kelvatro.visualControls());
     const int slot = (R - 28) / 6;
     const float barWidth = (float) (slot - 4);
-    for (int i = 0; i < (int) shownGenes.size(); ++i)
+    for (int i = 0; i < (int) barGenes.size(); ++i)
     {
         const float bx = (float) (W - R - 6 + i * slot);
         const float by = (float) (T + M - 14);
         g.setColour(edge);
         g.fillRoundedRectangle(bx, by, barWidth, 3.0f, 1.0f);
         g.setColour(accent(i).withAlpha(0.7f));
-        g.fillRoundedRectangle(bx, by, genes[(size_t) shownGenes[(size_t) i]] * barWidth, 3.0f, 1.0f);
+        g.fillRoundedRectangle(bx, by, shownGenes[(size_t) i] * barWidth, 3.0f, 1.0f);
     }
 
     g.setFont(juce::Font(8.5f));
@@ -317,21 +321,30 @@ void Editor::paint(juce::Graphics& g)
     // Output meter and voice count.
     g.setColour(edge);
     g.fillRoundedRectangle((float) (W - 245), 69.0f, 50.0f, 3.0f, 1.0f);
-    g.setColour(displayLevel > 0.7f ? amber : cyan);
-    g.fillRoundedRectangle((float) (W - 245), 69.0f, std::min(140.0f * displayLevel, 50.0f), 3.0f, 1.0f);
+    const auto [litLength, loud] = meterLook(displayLevel);
+    g.setColour(loud ? amber : cyan);
+    g.fillRoundedRectangle((float) (W - 245), 69.0f, litLength, 3.0f, 1.0f);
 
     g.setFont(juce::Font(9.0f));
     g.setColour(muted);
-    g.drawText(juce::String(kelvatro.voicesShown.load()) + " / 12", W - 243, 76, 50, 12,
+    g.drawText(juce::String(shownVoices) + " / 12", W - 243, 76, 50, 12,
                juce::Justification::centred, true);
 
     g.drawText("SOMETHING UNKNOWN. SOMETHING YOU REMEMBER.", 22, H - 23, W - 190, 16,
                juce::Justification::centredLeft, true);
 }
 
-void Editor::timerCallback()
+void Editor::refresh()
 {
+    const float levelBefore = displayLevel;
+    const int voicesBefore = shownVoices;
+    const auto genesBefore = shownGenes;
+
     displayLevel = std::max(0.88f * displayLevel, kelvatro.meterPeak.load());
+    shownVoices = kelvatro.voicesShown.load();
+    const auto genes = kel::genome(kelvatro.visualControls());
+    for (size_t i = 0; i < barGenes.size(); ++i)
+        shownGenes[i] = genes[(size_t) barGenes[i]];
 
     nameLabel.setText(kelvatro.soundName() + (kelvatro.soundModified.load() ? " *" : ""),
                       juce::dontSendNotification);
@@ -346,11 +359,21 @@ void Editor::timerCallback()
     captureButton.setEnabled(c.engine != 0);
 
     browser.selectCurrentSound();
-    browser.list.repaint();
 
     galaxy.auditionEnabled = auditionToggle.getToggleState();
 
-    repaint();
+    repaintReadouts(levelBefore, voicesBefore, genesBefore);
+}
+
+void Editor::repaintReadouts(float levelBefore, int voicesBefore, const std::array<float, 6>& genesBefore)
+{
+    const int W = getWidth();
+    if (meterLook(levelBefore) != meterLook(displayLevel))
+        repaint(W - 246, 68, 52, 5);
+    if (voicesBefore != shownVoices)
+        repaint(W - 243, 76, 50, 12);
+    if (genesBefore != shownGenes)
+        repaint(W - knobWidth - 7, top + mainHeight - 15, knobWidth, 5);
 }
 
 void Editor::snapshot()
@@ -372,14 +395,14 @@ void Editor::stepSound(int offset)
     const int current = kelvatro.getCurrentProgram();
     snapshot();
     kelvatro.loadFactoryPreset((current + offset) % soundCount, true);
-    timerCallback();
+    refresh();
 }
 
 void Editor::chooseSound(int index)
 {
     snapshot();
     kelvatro.loadFactoryPreset((index + soundCount) % soundCount, true);
-    timerCallback();
+    refresh();
 }
 
 void Editor::togglePerform()
@@ -435,5 +458,5 @@ void Editor::fileChosen(const juce::File& file, bool save)
         showWarning(save ? "Save failed" : "Load failed",
                     save ? "The sound could not be saved here." : "Choose a valid KELVATRO sound file (maximum 1 MB).");
 
-    timerCallback();
+    refresh();
 }
