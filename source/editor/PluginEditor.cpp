@@ -51,9 +51,10 @@ constexpr int soundCount = 96;
 Editor::Editor(KelvatroProcessor& owner)
     : juce::AudioProcessorEditor(owner),
       kelvatro(owner),
+      soundFolder(keleditor::userSoundFolder()),
       galaxy(owner),
       performancePanel(owner),
-      browser(owner),
+      browser(owner, soundFolder),
       keyboard(owner.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
 {
     using namespace keleditor;
@@ -139,6 +140,7 @@ Editor::Editor(KelvatroProcessor& owner)
     performButton.onClick = [this] { togglePerform(); };
     auditionToggle.onClick = [this] { toggleAudition(); };
     browser.onChoose = [this](int index) { chooseSound(index); };
+    browser.onChooseFile = [this](const juce::File& file) { fileChosen(file, false); };
     galaxy.onRelease = [this] { keyboard.grabKeyboardFocus(); };
 
     showWarning = [](const juce::String& title, const juce::String& message) {
@@ -358,6 +360,7 @@ void Editor::refresh()
     undoButton.setEnabled(undoState.isValid());
     captureButton.setEnabled(c.engine != 0);
 
+    browser.collectUserSounds();
     browser.selectCurrentSound();
 
     galaxy.auditionEnabled = auditionToggle.getToggleState();
@@ -388,6 +391,7 @@ void Editor::undo()
     auto current = kelvatro.parameters.copyState();
     kelvatro.restorePatch(undoState, true);
     undoState = current;
+    browser.setCurrentUserSound({});
 }
 
 void Editor::stepSound(int offset)
@@ -395,6 +399,7 @@ void Editor::stepSound(int offset)
     const int current = kelvatro.getCurrentProgram();
     snapshot();
     kelvatro.loadFactoryPreset((current + offset) % soundCount, true);
+    browser.setCurrentUserSound({});
     refresh();
 }
 
@@ -402,6 +407,7 @@ void Editor::chooseSound(int index)
 {
     snapshot();
     kelvatro.loadFactoryPreset((index + soundCount) % soundCount, true);
+    browser.setCurrentUserSound({});
     refresh();
 }
 
@@ -419,10 +425,22 @@ void Editor::toggleAudition()
         kelvatro.auditionRequest.exchange(false);
 }
 
+juce::File Editor::dialogStart(bool save)
+{
+    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    if (!save)
+        return lastFolder.isDirectory() ? lastFolder : soundFolder.isDirectory() ? soundFolder : home;
+
+    soundFolder.createDirectory();
+    auto name = browser.currentUserSoundFile().getFileNameWithoutExtension();
+    if (name.isEmpty())
+        name = kelvatro.soundName();
+    return (soundFolder.isDirectory() ? soundFolder : home).getChildFile(keleditor::soundFileName(name) + ".kelvatro");
+}
+
 void Editor::fileDialog(bool save)
 {
-    const auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
-    const auto start = save ? documents.getChildFile("Discovery.kelvatro") : documents;
+    const auto start = dialogStart(save);
     const juce::String title = save ? "Save KELVATRO sound" : "Load KELVATRO sound";
     chooser = std::make_unique<juce::FileChooser>(title, start, "*.kelvatro", true, false);
 
@@ -443,16 +461,22 @@ void Editor::fileDialog(bool save)
 
 void Editor::fileChosen(const juce::File& file, bool save)
 {
+    lastFolder = file.getParentDirectory();
     bool ok = false;
     if (save)
     {
         ok = kelvatro.savePatchFile(file);
+        if (ok)
+            browser.rescanUserSounds();
     }
     else
     {
         snapshot();
         ok = kelvatro.loadPatchFile(file);
     }
+    // A user's sound loaded or saved is the current sound in the library.
+    if (ok)
+        browser.setCurrentUserSound(file.isAChildOf(soundFolder) ? file : juce::File());
 
     if (!ok && showWarning)
         showWarning(save ? "Save failed" : "Load failed",

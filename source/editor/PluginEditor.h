@@ -35,6 +35,9 @@ public:
     void refresh();
     // Opens the sound-file dialog for saving or loading.
     void fileDialog(bool save);
+    // Where that dialog starts: for saving, the sound's name in the user's sound
+    // folder (made here if missing); for loading, the folder last used.
+    juce::File dialogStart(bool save);
     // What a completed dialog does with the chosen file: save to it, or take an
     // undo snapshot and load it; a failure shows a warning box.
     void fileChosen(const juce::File& file, bool save);
@@ -51,6 +54,8 @@ private:
     void repaintReadouts(float levelBefore, int voicesBefore, const std::array<float, 6>& genesBefore);
 
     KelvatroProcessor& kelvatro;
+    // Where the user's own sounds are kept (created by the first save).
+    const juce::File soundFolder;
     keleditor::CosmicLook look;
     juce::TooltipWindow tooltips { this, 400 };
     keleditor::Galaxy galaxy;
@@ -79,6 +84,8 @@ public:
     juce::ValueTree undoState;
     // The most recently opened file dialog.
     std::unique_ptr<juce::FileChooser> chooser;
+    // The folder of the file last chosen in a dialog: the next LOAD starts there.
+    juce::File lastFolder;
     // Output level for the header meter, decaying between peaks.
     float displayLevel = 0.0f;
     // The voice count and the six genes of the played genome shown under the
