@@ -149,19 +149,20 @@ struct LayoutCase
     int width, height;
     int left, knobColumn, main;
     juce::Rectangle<int> galaxy, strip;
-    int actionWidth, knobHeight;
+    bool wideActionRow; // the galaxy is 500 pixels wide or more
+    int knobHeight;
 };
 
 TEST_F(EditorFrame, LayoutFollowsTheWindowSize)
 {
     const LayoutCase cases[] = {
-        { 1280, 860, 220, 232, 494, { 254, 114, 762, 494 }, { 254, 625, 1006, 125 }, 82, 118 },
-        { 900, 650, 188, 194, 284, { 222, 114, 452, 284 }, { 222, 415, 658, 125 }, 70, 66 },
-        { 1049, 860, 188, 194, 494, { 222, 114, 601, 494 }, { 222, 625, 807, 125 }, 82, 118 },
-        { 1050, 860, 220, 232, 494, { 254, 114, 532, 494 }, { 254, 625, 776, 125 }, 82, 118 },
-        { 947, 700, 188, 194, 334, { 222, 114, 499, 334 }, { 222, 465, 705, 125 }, 70, 82 },
-        { 948, 700, 188, 194, 334, { 222, 114, 500, 334 }, { 222, 465, 706, 125 }, 82, 82 },
-        { 1700, 1120, 220, 232, 754, { 254, 114, 1182, 754 }, { 254, 885, 1426, 125 }, 82, 118 },
+        { 1280, 860, 220, 232, 494, { 254, 114, 762, 494 }, { 254, 625, 1006, 125 }, true, 118 },
+        { 900, 650, 188, 194, 284, { 222, 114, 452, 284 }, { 222, 415, 658, 125 }, false, 62 },
+        { 1049, 860, 188, 194, 494, { 222, 114, 601, 494 }, { 222, 625, 807, 125 }, true, 118 },
+        { 1050, 860, 220, 232, 494, { 254, 114, 532, 494 }, { 254, 625, 776, 125 }, true, 118 },
+        { 947, 700, 188, 194, 334, { 222, 114, 499, 334 }, { 222, 465, 705, 125 }, false, 78 },
+        { 948, 700, 188, 194, 334, { 222, 114, 500, 334 }, { 222, 465, 706, 125 }, true, 78 },
+        { 1700, 1120, 220, 232, 754, { 254, 114, 1182, 754 }, { 254, 885, 1426, 125 }, true, 118 },
     };
     for (const auto& c : cases)
     {
@@ -176,15 +177,22 @@ TEST_F(EditorFrame, LayoutFollowsTheWindowSize)
         EXPECT_EQ(panel().getBounds(), c.galaxy.withTrimmedTop(37));
         EXPECT_EQ(browser().getBounds(), juce::Rectangle<int>(20, 114, c.left, c.height - 224));
 
-        // Action row.
-        const int b = c.actionWidth;
-        const int u = c.galaxy.getX() + 15 + 2 * b;
-        EXPECT_EQ(button("NEW STARS").getBounds(), juce::Rectangle<int>(c.galaxy.getX() + 5, 117, b, 27));
-        EXPECT_EQ(button("CAPTURE").getBounds(), juce::Rectangle<int>(c.galaxy.getX() + 10 + b, 117, b, 27));
-        EXPECT_EQ(button("UNDO").getBounds(), juce::Rectangle<int>(u, 117, 52, 27));
-        EXPECT_EQ(button("HOME").getBounds(), juce::Rectangle<int>(u + 57, 117, 52, 27));
-        EXPECT_EQ(button("AUDITION").getBounds(), juce::Rectangle<int>(u + 115, 117, 86, 27));
-        EXPECT_EQ(button("PERFORM").getBounds(), juce::Rectangle<int>(u + 204, 117, 78, 27));
+        // Action row: (x within the galaxy, width) of each control.
+        struct Slot
+        {
+            const char* name;
+            int x, width;
+        };
+        const Slot wide[] = { { "NEW STARS", 5, 82 }, { "CAPTURE", 92, 82 }, { "UNDO", 179, 52 },
+                              { "HOME", 236, 52 },    { "AUDITION", 294, 92 }, { "PERFORM", 389, 78 } };
+        const Slot narrow[] = { { "NEW STARS", 5, 82 }, { "CAPTURE", 92, 70 }, { "UNDO", 167, 50 },
+                                { "HOME", 222, 50 },    { "AUDITION", 277, 92 }, { "PERFORM", 374, 74 } };
+        for (const auto& slot : c.wideActionRow ? wide : narrow)
+        {
+            EXPECT_EQ(button(slot.name).getBounds(), juce::Rectangle<int>(c.galaxy.getX() + slot.x, 117, slot.width, 27))
+                << slot.name;
+            EXPECT_LE(button(slot.name).getRight(), c.galaxy.getRight()) << slot.name;
+        }
 
         // Knob column: "bloom" is knob 3, second column of the second row.
         const int x0 = c.width - c.knobColumn - 20;
@@ -308,6 +316,8 @@ TEST_F(EditorFrame, KnobsShowAndTakePercent)
     EXPECT_FLOAT_EQ(real(*processor, "matter"), 0.5f);
     matter.setValue(matter.getValueFromText("12 %"), juce::sendNotificationSync);
     EXPECT_FLOAT_EQ(real(*processor, "matter"), 0.12f);
+    matter.setValue(matter.getValueFromText("7%"), juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ(real(*processor, "matter"), 0.07f);
 
     setReal(*processor, "gain", 1.0f);
     EXPECT_EQ(knob("gain").getTextFromValue(knob("gain").getValue()), "100 %");

@@ -148,7 +148,7 @@ TEST_F(PanelTest, PercentSlidersShowWholePercentagesAndReadTypedPercent)
         EXPECT_EQ(c.slider->getSliderStyle(), juce::Slider::LinearHorizontal);
         EXPECT_EQ(c.slider->getTextBoxPosition(), juce::Slider::TextBoxRight);
         EXPECT_TRUE(c.slider->isTextBoxEditable());
-        EXPECT_EQ(c.slider->getTextBoxWidth(), 50);
+        EXPECT_EQ(c.slider->getTextBoxWidth(), 56);
         EXPECT_EQ(c.slider->getTextBoxHeight(), 20);
         EXPECT_FALSE(c.slider->isScrollWheelEnabled());
 
@@ -159,6 +159,7 @@ TEST_F(PanelTest, PercentSlidersShowWholePercentagesAndReadTypedPercent)
         EXPECT_EQ(c.slider->getTextFromValue(0.454), "45 %");
         EXPECT_DOUBLE_EQ(c.slider->getValueFromText("50"), 0.5);
         EXPECT_DOUBLE_EQ(c.slider->getValueFromText("12 %"), 0.12);
+        EXPECT_NEAR(c.slider->getValueFromText("abc"), 0.46, 1e-6) << "no number keeps the value";
 
         // Moving the slider writes the parameter through its attachment.
         c.slider->setValue(0.25, juce::sendNotificationSync);
@@ -212,6 +213,13 @@ TEST_F(PanelTest, WheelsPageLayout)
         EXPECT_EQ(w.labels[i].findColour(juce::Label::textColourId), kelui::dim);
         EXPECT_FLOAT_EQ(w.labels[i].getFont().getHeight(), 10.5f);
     }
+
+    // On a page under 500 pixels the settings move closer to the wheels, so
+    // the longest bend range fits.
+    w.setBounds(0, 0, 450, 300);
+    EXPECT_EQ(w.pitchRoute.getBounds(), juce::Rectangle<int>(58, 47, 161, 26));
+    EXPECT_EQ(w.bendRange.getBounds(), juce::Rectangle<int>(58, 145, 161, 28));
+    EXPECT_EQ(w.resetButton.getBounds(), juce::Rectangle<int>(283, 145, 161, 28));
 }
 
 TEST_F(PanelTest, WheelsAreContinuousVerticalSlidersWithoutTextBox)
@@ -539,7 +547,7 @@ TEST_F(PanelTest, TempoSliderShowsTheParameterTextInBeatsPerMinute)
 {
     auto& slider = rhythm().tempoSlider;
     EXPECT_EQ(slider.getName(), "tempo");
-    EXPECT_EQ(slider.getTextBoxWidth(), 62);
+    EXPECT_EQ(slider.getTextBoxWidth(), 80);
     EXPECT_EQ(slider.getTextBoxHeight(), 20);
     EXPECT_EQ(slider.getTextBoxPosition(), juce::Slider::TextBoxRight);
     EXPECT_FALSE(slider.isScrollWheelEnabled());
@@ -549,6 +557,7 @@ TEST_F(PanelTest, TempoSliderShowsTheParameterTextInBeatsPerMinute)
     EXPECT_EQ(slider.getTextFromValue(slider.getValue()), p->getText(p->getValue(), 0) + " BPM");
     EXPECT_TRUE(slider.getTextFromValue(slider.getValue()).startsWith("132.5"));
     EXPECT_NEAR(slider.getValueFromText("150 BPM"), 150.0, 1e-9);
+    EXPECT_NEAR(slider.getValueFromText("fast"), 132.5, 1e-4) << "no number keeps the tempo";
 
     slider.setValue(100.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ(get("tempo"), 100.0f);

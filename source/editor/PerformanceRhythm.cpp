@@ -24,7 +24,7 @@ Rhythm::Rhythm(KelvatroProcessor& p) : processor(p)
 
     tempoSlider.setName("tempo");
     tempoSlider.setSliderStyle(juce::Slider::LinearHorizontal);
-    tempoSlider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 62, 20);
+    tempoSlider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 80, 20);
     tempoSlider.setTextValueSuffix(" BPM");
     tempoSlider.setScrollWheelEnabled(false);
     tempoSlider.setTooltip("Manual/fallback BPM. Host BPM overrides when Sync is on and the host supplies tempo. "
@@ -55,6 +55,7 @@ Rhythm::Rhythm(KelvatroProcessor& p) : processor(p)
     syncAttachment = std::make_unique<ButtonAttachment>(state, "sync", syncToggle);
     percent(gateSlider);
     percent(acidSlider);
+    keepValueOnText(tempoSlider);
 
     for (auto& label : labels)
         addAndMakeVisible(label);

@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "Palette.h"
+#include "PerformanceStyle.h"
 #include "PluginProcessor.h"
 #include "Presets.h"
 
@@ -181,7 +182,7 @@ void Editor::configureKnob(int k)
 
     // The attachment installs the parameter's own texts; the knobs show percent.
     knob.textFromValueFunction = [](double v) { return juce::String(juce::roundToInt(v * 100.0)); };
-    knob.valueFromTextFunction = [](const juce::String& t) { return t.getDoubleValue() / 100.0; };
+    kelui::readTypedPercent(knob);
     knob.updateText();
 
     if (auto* parameter = kelvatro.parameters.getParameter(info.id))
@@ -218,21 +219,34 @@ void Editor::resized()
     bottomStrip = { G.getX(), H - 235, W - G.getX() - 20, 125 };
     const auto B = bottomStrip;
 
-    // Action row across the top of the galaxy.
+    // Action row across the top of the galaxy: every text at full width,
+    // tighter where the galaxy is narrow.
     const int rowY = T + 3;
-    const int b = G.getWidth() > 499 ? 82 : 70;
-    newStarsButton.setBounds(G.getX() + 5, rowY, b, 27);
-    captureButton.setBounds(G.getX() + 10 + b, rowY, b, 27);
-    const int u = G.getX() + 15 + 2 * b;
-    undoButton.setBounds(u, rowY, 52, 27);
-    homeButton.setBounds(u + 57, rowY, 52, 27);
-    auditionToggle.setBounds(u + 115, rowY, 86, 27);
-    performButton.setBounds(u + 204, rowY, 78, 27);
+    const int x = G.getX();
+    if (G.getWidth() > 499)
+    {
+        newStarsButton.setBounds(x + 5, rowY, 82, 27);
+        captureButton.setBounds(x + 92, rowY, 82, 27);
+        undoButton.setBounds(x + 179, rowY, 52, 27);
+        homeButton.setBounds(x + 236, rowY, 52, 27);
+        auditionToggle.setBounds(x + 294, rowY, 92, 27);
+        performButton.setBounds(x + 389, rowY, 78, 27);
+    }
+    else
+    {
+        newStarsButton.setBounds(x + 5, rowY, 82, 27);
+        captureButton.setBounds(x + 92, rowY, 70, 27);
+        undoButton.setBounds(x + 167, rowY, 50, 27);
+        homeButton.setBounds(x + 222, rowY, 50, 27);
+        auditionToggle.setBounds(x + 277, rowY, 92, 27);
+        performButton.setBounds(x + 374, rowY, 74, 27);
+    }
 
-    // Knob column: three rows of two.
+    // Knob column: three rows of two; each value keeps a few pixels from the
+    // title below it.
     const int x0 = W - R - 20;
     const int pitch = (M - 26) / 3;
-    const int knobHeight = std::min(pitch - 20, 118);
+    const int knobHeight = std::min(pitch - 24, 118);
     for (int i = 0; i < 6; ++i)
     {
         const int c = i % 2;
