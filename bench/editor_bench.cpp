@@ -8,16 +8,23 @@
 // Idle: the window at its default size over a sound that nothing changes.
 // Busy: the galaxy dragged in circles while twelve notes play (the audio is
 // rendered between ticks, outside the measured time).
+//
+// The library with 2,000 user sounds: reading them (on the scan thread) and a
+// search keystroke over them (on the window's thread).
 
 #include "Galaxy.h"
 #include "PerformancePanel.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "editor_components.h"
+#include "PresetBrowser.h"
+#include "UserSounds.h"
 #include "window_frames.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -30,33 +37,19 @@ constexpr int refreshPerSecond = 20;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 500; // four blocks are one tick of audio
 
-template <typename T>
-T* find(juce::Component& parent, const juce::String& name)
-{
-    for (auto* c : parent.getChildren())
-    {
-        if (c->getName() == name)
-            if (auto* t = dynamic_cast<T*>(c))
-                return t;
-        if (auto* t = find<T>(*c, name))
-            return t;
-    }
-    return nullptr;
-}
-
 struct OpenWindow
 {
     explicit OpenWindow(bool perform)
     {
         if (perform)
-            if (auto* button = find<juce::Button>(*editor, "PERFORM"))
+            if (auto* button = findComponent<juce::Button>(*editor, "PERFORM"))
             {
                 // What a click does, without a message loop.
                 button->setToggleState(true, juce::dontSendNotification);
                 button->onClick();
             }
-        galaxy = find<keleditor::Galaxy>(*editor, "galaxy");
-        auto* panel = find<kelui::PerformancePanel>(*editor, "performancePanel");
+        galaxy = findComponent<keleditor::Galaxy>(*editor, "galaxy");
+        auto* panel = findComponent<kelui::PerformancePanel>(*editor, "performancePanel");
         wheels = &panel->wheels;
         rhythm = &panel->rhythm;
         frames = std::make_unique<WindowFrames>(*editor);
@@ -182,8 +175,54 @@ void WindowBusyTick(benchmark::State& state)
     busyTick(state, false);
 }
 
+// A folder of 2,000 user sounds, made once for the library benchmarks.
+struct ManySounds
+{
+    ManySounds()
+    {
+        KelvatroProcessor processor;
+        const auto sound = processor.parameters.copyState().createXml()->toString();
+        folder.createDirectory();
+        for (int i = 0; i < 2000; ++i)
+            folder.getChildFile("Sound " + juce::String(i).paddedLeft('0', 4) + ".kelvatro").replaceWithText(sound);
+    }
+    ~ManySounds() { folder.deleteRecursively(); }
+
+    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("sounds", "");
+};
+
+// Reading the folder: the scan thread's work, never the window's.
+void LibraryReads2000UserSounds(benchmark::State& state)
+{
+    ManySounds many;
+    std::atomic<bool> stop { false };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(keleditor::findUserSounds(many.folder, stop).size());
+}
+
+// What the window's thread does with them: one keystroke in the search box
+// refilters 96 factory and 2,000 user sounds.
+void LibrarySearchKeystrokeWith2000UserSounds(benchmark::State& state)
+{
+    ManySounds many;
+    KelvatroProcessor processor;
+    keleditor::PresetBrowser browser(processor, many.folder);
+    browser.setSize(220, 636);
+    browser.waitForUserSounds(60000);
+    browser.collectUserSounds();
+    int i = 0;
+    for (auto _ : state)
+    {
+        browser.search.setText(++i % 2 == 0 ? "sound 1" : "sound 12", false);
+        browser.search.onTextChange();
+    }
+    state.counters["rows"] = browser.getNumRows();
+}
+
 } // namespace
 
+BENCHMARK(LibraryReads2000UserSounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibrarySearchKeystrokeWith2000UserSounds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WindowIdleTick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WindowIdleTickPerformPanel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WindowBusyTick)->Unit(benchmark::kMicrosecond);

@@ -6,6 +6,7 @@
 #include "PerformancePanel.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "editor_components.h"
 #include "window_frames.h"
 
 #include <gtest/gtest.h>
@@ -17,26 +18,12 @@
 namespace
 {
 
-template <typename T>
-T* find(juce::Component& parent, const juce::String& name)
-{
-    for (auto* c : parent.getChildren())
-    {
-        if (c->getName() == name)
-            if (auto* t = dynamic_cast<T*>(c))
-                return t;
-        if (auto* t = find<T>(*c, name))
-            return t;
-    }
-    return nullptr;
-}
-
 struct Repaints : testing::Test
 {
     KelvatroProcessor processor;
     std::unique_ptr<Editor> editor = std::make_unique<Editor>(processor);
-    keleditor::Galaxy& galaxy = *find<keleditor::Galaxy>(*editor, "galaxy");
-    kelui::PerformancePanel& panel = *find<kelui::PerformancePanel>(*editor, "performancePanel");
+    keleditor::Galaxy& galaxy = *findComponent<keleditor::Galaxy>(*editor, "galaxy");
+    kelui::PerformancePanel& panel = *findComponent<kelui::PerformancePanel>(*editor, "performancePanel");
     std::unique_ptr<WindowFrames> frames = std::make_unique<WindowFrames>(*editor);
 
     ~Repaints() override
@@ -56,7 +43,7 @@ struct Repaints : testing::Test
 
     void perform(bool on)
     {
-        auto* button = find<juce::Button>(*editor, "PERFORM");
+        auto* button = findComponent<juce::Button>(*editor, "PERFORM");
         button->setToggleState(on, juce::dontSendNotification);
         button->onClick();
     }
@@ -161,7 +148,7 @@ TEST_F(Repaints, PlayingAndDraggingKeepsEveryFrameWhole)
     processor.processBlock(buffer, notes);
     juce::MidiBuffer none;
     // The on-screen keyboard shows the held notes at its own refresh.
-    find<juce::MidiKeyboardComponent>(*editor, "keyboard")->repaint();
+    findComponent<juce::MidiKeyboardComponent>(*editor, "keyboard")->repaint();
 
     double total = 0.0;
     const int ticks = 48;

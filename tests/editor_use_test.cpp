@@ -6,6 +6,7 @@
 #include "PerformancePanel.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "editor_components.h"
 #include "PresetBrowser.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +15,6 @@
 
 namespace
 {
-
-template <typename T>
-T* find(juce::Component& parent, const juce::String& name)
-{
-    for (auto* c : parent.getChildren())
-    {
-        if (c->getName() == name)
-            if (auto* t = dynamic_cast<T*>(c))
-                return t;
-        if (auto* t = find<T>(*c, name))
-            return t;
-    }
-    return nullptr;
-}
 
 juce::MouseEvent mouse(juce::Component& c, juce::Point<float> position, juce::Point<float> downAt, bool dragged)
 {
@@ -43,8 +30,8 @@ struct WindowUse : testing::Test
 {
     KelvatroProcessor processor;
     std::unique_ptr<Editor> editor = std::make_unique<Editor>(processor);
-    keleditor::PresetBrowser& browser = *find<keleditor::PresetBrowser>(*editor, "presetBrowser");
-    kelui::PerformancePanel& panel = *find<kelui::PerformancePanel>(*editor, "performancePanel");
+    keleditor::PresetBrowser& browser = *findComponent<keleditor::PresetBrowser>(*editor, "presetBrowser");
+    kelui::PerformancePanel& panel = *findComponent<kelui::PerformancePanel>(*editor, "performancePanel");
 
     ~WindowUse() override { editor.reset(); }
 
@@ -94,7 +81,7 @@ struct WindowUse : testing::Test
 
 TEST_F(WindowUse, ValueBoxTextThatIsNoNumberLeavesTheValue)
 {
-    auto& matter = *find<juce::Slider>(*editor, "matter");
+    auto& matter = *findComponent<juce::Slider>(*editor, "matter");
     auto& gate = panel.rhythm.gateSlider;
     const struct
     {

@@ -5,7 +5,8 @@ namespace kelui
 
 std::optional<double> typedNumber(const juce::String& text)
 {
-    auto p = text.trimStart().getCharPointer();
+    const auto trimmed = text.trimStart();
+    auto p = trimmed.getCharPointer();
     juce::String number;
     if (*p == '+' || *p == '-')
         number << juce::String::charToString(p.getAndAdvance());

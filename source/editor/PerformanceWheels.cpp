@@ -85,7 +85,6 @@ Wheels::Wheels(KelvatroProcessor& p) : processor(p)
 
 Wheels::~Wheels()
 {
-
     // A slider deleted in the middle of a drag ends that drag from inside its
     // own destructor, so the spring-back handler would run on a half-destroyed
     // wheel. Detach the handlers first and centre a pitch wheel that is still

@@ -220,27 +220,26 @@ void Editor::resized()
     const auto B = bottomStrip;
 
     // Action row across the top of the galaxy: every text at full width,
-    // tighter where the galaxy is narrow.
-    const int rowY = T + 3;
-    const int x = G.getX();
-    if (G.getWidth() > 499)
+    // tighter where the galaxy is narrow. (x in the galaxy, width) of each.
+    struct Slot
     {
-        newStarsButton.setBounds(x + 5, rowY, 82, 27);
-        captureButton.setBounds(x + 92, rowY, 82, 27);
-        undoButton.setBounds(x + 179, rowY, 52, 27);
-        homeButton.setBounds(x + 236, rowY, 52, 27);
-        auditionToggle.setBounds(x + 294, rowY, 92, 27);
-        performButton.setBounds(x + 389, rowY, 78, 27);
-    }
-    else
-    {
-        newStarsButton.setBounds(x + 5, rowY, 82, 27);
-        captureButton.setBounds(x + 92, rowY, 70, 27);
-        undoButton.setBounds(x + 167, rowY, 50, 27);
-        homeButton.setBounds(x + 222, rowY, 50, 27);
-        auditionToggle.setBounds(x + 277, rowY, 92, 27);
-        performButton.setBounds(x + 374, rowY, 74, 27);
-    }
+        juce::Component* control;
+        int x, width;
+    };
+    const std::array<Slot, 6> wideRow { { { &newStarsButton, 5, 82 },
+                                          { &captureButton, 92, 82 },
+                                          { &undoButton, 179, 52 },
+                                          { &homeButton, 236, 52 },
+                                          { &auditionToggle, 294, 92 },
+                                          { &performButton, 389, 78 } } };
+    const std::array<Slot, 6> narrowRow { { { &newStarsButton, 5, 82 },
+                                            { &captureButton, 92, 70 },
+                                            { &undoButton, 167, 50 },
+                                            { &homeButton, 222, 50 },
+                                            { &auditionToggle, 277, 92 },
+                                            { &performButton, 374, 74 } } };
+    for (const auto& slot : G.getWidth() > 499 ? wideRow : narrowRow)
+        slot.control->setBounds(G.getX() + slot.x, T + 3, slot.width, 27);
 
     // Knob column: three rows of two; each value keeps a few pixels from the
     // title below it.
