@@ -15,7 +15,7 @@
 namespace
 {
 
-const juce::Identifier soundType { "KELVATRO_V1" };
+const juce::Identifier soundType { kelsound::soundTag };
 const juce::Identifier entryType { "PARAM" };
 const juce::Identifier idProperty { "id" };
 const juce::Identifier valueProperty { "value" };
@@ -160,11 +160,7 @@ bool KelvatroProcessor::savePatchFile(const juce::File& file)
 
 bool KelvatroProcessor::loadPatchFile(const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-    if (!kelsound::readStoredFile(file, bytes))
-        return false;
-
-    const auto xml = kelsound::parseStoredText(kelsound::utf8Text(bytes.getData(), bytes.getSize()));
+    const auto xml = kelsound::readStoredSoundFile(file);
     if (xml == nullptr)
         return false;
 

@@ -160,4 +160,12 @@ std::unique_ptr<juce::XmlElement> parseStoredText(const juce::String& text)
     return juce::XmlDocument(text).getDocumentElement();
 }
 
+std::unique_ptr<juce::XmlElement> readStoredSoundFile(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (!readStoredFile(file, bytes))
+        return nullptr;
+    return parseStoredText(utf8Text(bytes.getData(), bytes.getSize()));
+}
+
 } // namespace kelsound

@@ -45,4 +45,11 @@ juce::String binaryXmlText(const void* data, int sizeInBytes);
 // the reader open other files.
 std::unique_ptr<juce::XmlElement> parseStoredText(const juce::String& text);
 
+// The document element of a sound file, read and parsed as above; nullptr when
+// the file cannot be read or its text is refused.
+std::unique_ptr<juce::XmlElement> readStoredSoundFile(const juce::File& file);
+
+// The document element's name of every stored sound.
+inline constexpr const char* soundTag = "KELVATRO_V1";
+
 } // namespace kelsound

@@ -35,7 +35,7 @@ struct Library : testing::Test
 {
     Library()
     {
-        browser = std::make_unique<PresetBrowser>(processor);
+        browser = std::make_unique<PresetBrowser>(processor, keleditor::userSoundFolder());
         browser->setSize(220, 636);
         browser->onChoose = [this](int i) { chosen.push_back(i); };
     }
@@ -103,7 +103,7 @@ TEST_F(Library, StartsWithEveryFactorySoundAndTheStartSoundSelected)
     EXPECT_EQ(browser->list.getRowHeight(), 49);
     EXPECT_EQ(browser->list.getModel(), browser.get());
 
-    ASSERT_EQ(browser->category.getNumItems(), 12);
+    ASSERT_EQ(browser->category.getNumItems(), 13);
     EXPECT_EQ(browser->category.getItemText(0), "All constellations");
     EXPECT_EQ(browser->category.getItemId(0), 1);
     const char* names[] = { "Atmospheres", "Glass & Keys", "Bass & Growls", "Vocal & Organic",
@@ -114,6 +114,8 @@ TEST_F(Library, StartsWithEveryFactorySoundAndTheStartSoundSelected)
         EXPECT_EQ(browser->category.getItemText(c + 1), juce::String(names[c]));
         EXPECT_EQ(browser->category.getItemId(c + 1), c + 2);
     }
+    EXPECT_EQ(browser->category.getItemText(12), "My sounds");
+    EXPECT_EQ(browser->category.getItemId(12), PresetBrowser::userCategoryId);
     EXPECT_EQ(browser->category.getSelectedId(), 1);
 
     EXPECT_EQ(rows(), range(0, 95));
@@ -300,7 +302,7 @@ TEST_F(Library, ChoosingLoadsTheSoundAndKeepsItSelected)
 TEST(LibraryRows, DrawInTheAccentOfTheirBlock)
 {
     KelvatroProcessor processor;
-    PresetBrowser browser(processor);
+    PresetBrowser browser(processor, keleditor::userSoundFolder());
 
     struct Case
     {
@@ -374,7 +376,9 @@ TEST_F(Library, PaintsThePanelRuleAndSelectedRow)
     const auto rule = image.getPixelAt(110, 113);
     EXPECT_NE(rule, keleditor::panel);
     EXPECT_EQ(image.getPixelAt(110, 116), keleditor::panel);
-    // Row 2 of the list starts at y = 122 + 2 * 49; its bar sits 3 px into the list.
-    EXPECT_EQ(image.getPixelAt(7 + 4, 122 + 2 * 49 + 24), keleditor::cyan);
-    EXPECT_EQ(image.getPixelAt(7 + 4, 122 + 1 * 49 + 24), keleditor::panel);
+    // The list starts at y = 122 and shows the selected row 2; its bar sits
+    // 3 px into the list.
+    const int rowTop = 122 + browser->list.getRowPosition(2, true).getY();
+    EXPECT_EQ(image.getPixelAt(7 + 4, rowTop + 24), keleditor::cyan);
+    EXPECT_EQ(image.getPixelAt(7 + 4, rowTop + 49 + 24), keleditor::panel);
 }

@@ -1,4 +1,5 @@
 #include "CosmicLook.h"
+#include "FrameClock.h"
 #include "Galaxy.h"
 #include "Palette.h"
 #include "PluginEditor.h"
@@ -148,19 +149,20 @@ struct LayoutCase
     int width, height;
     int left, knobColumn, main;
     juce::Rectangle<int> galaxy, strip;
-    int actionWidth, knobHeight;
+    bool wideActionRow; // the galaxy is 500 pixels wide or more
+    int knobHeight;
 };
 
 TEST_F(EditorFrame, LayoutFollowsTheWindowSize)
 {
     const LayoutCase cases[] = {
-        { 1280, 860, 220, 232, 494, { 254, 114, 762, 494 }, { 254, 625, 1006, 125 }, 82, 118 },
-        { 900, 650, 188, 194, 284, { 222, 114, 452, 284 }, { 222, 415, 658, 125 }, 70, 66 },
-        { 1049, 860, 188, 194, 494, { 222, 114, 601, 494 }, { 222, 625, 807, 125 }, 82, 118 },
-        { 1050, 860, 220, 232, 494, { 254, 114, 532, 494 }, { 254, 625, 776, 125 }, 82, 118 },
-        { 947, 700, 188, 194, 334, { 222, 114, 499, 334 }, { 222, 465, 705, 125 }, 70, 82 },
-        { 948, 700, 188, 194, 334, { 222, 114, 500, 334 }, { 222, 465, 706, 125 }, 82, 82 },
-        { 1700, 1120, 220, 232, 754, { 254, 114, 1182, 754 }, { 254, 885, 1426, 125 }, 82, 118 },
+        { 1280, 860, 220, 232, 494, { 254, 114, 762, 494 }, { 254, 625, 1006, 125 }, true, 118 },
+        { 900, 650, 188, 194, 284, { 222, 114, 452, 284 }, { 222, 415, 658, 125 }, false, 62 },
+        { 1049, 860, 188, 194, 494, { 222, 114, 601, 494 }, { 222, 625, 807, 125 }, true, 118 },
+        { 1050, 860, 220, 232, 494, { 254, 114, 532, 494 }, { 254, 625, 776, 125 }, true, 118 },
+        { 947, 700, 188, 194, 334, { 222, 114, 499, 334 }, { 222, 465, 705, 125 }, false, 78 },
+        { 948, 700, 188, 194, 334, { 222, 114, 500, 334 }, { 222, 465, 706, 125 }, true, 78 },
+        { 1700, 1120, 220, 232, 754, { 254, 114, 1182, 754 }, { 254, 885, 1426, 125 }, true, 118 },
     };
     for (const auto& c : cases)
     {
@@ -175,15 +177,22 @@ TEST_F(EditorFrame, LayoutFollowsTheWindowSize)
         EXPECT_EQ(panel().getBounds(), c.galaxy.withTrimmedTop(37));
         EXPECT_EQ(browser().getBounds(), juce::Rectangle<int>(20, 114, c.left, c.height - 224));
 
-        // Action row.
-        const int b = c.actionWidth;
-        const int u = c.galaxy.getX() + 15 + 2 * b;
-        EXPECT_EQ(button("NEW STARS").getBounds(), juce::Rectangle<int>(c.galaxy.getX() + 5, 117, b, 27));
-        EXPECT_EQ(button("CAPTURE").getBounds(), juce::Rectangle<int>(c.galaxy.getX() + 10 + b, 117, b, 27));
-        EXPECT_EQ(button("UNDO").getBounds(), juce::Rectangle<int>(u, 117, 52, 27));
-        EXPECT_EQ(button("HOME").getBounds(), juce::Rectangle<int>(u + 57, 117, 52, 27));
-        EXPECT_EQ(button("AUDITION").getBounds(), juce::Rectangle<int>(u + 115, 117, 86, 27));
-        EXPECT_EQ(button("PERFORM").getBounds(), juce::Rectangle<int>(u + 204, 117, 78, 27));
+        // Action row: (x within the galaxy, width) of each control.
+        struct Slot
+        {
+            const char* name;
+            int x, width;
+        };
+        const Slot wide[] = { { "NEW STARS", 5, 82 }, { "CAPTURE", 92, 82 }, { "UNDO", 179, 52 },
+                              { "HOME", 236, 52 },    { "AUDITION", 294, 92 }, { "PERFORM", 389, 78 } };
+        const Slot narrow[] = { { "NEW STARS", 5, 82 }, { "CAPTURE", 92, 70 }, { "UNDO", 167, 50 },
+                                { "HOME", 222, 50 },    { "AUDITION", 277, 92 }, { "PERFORM", 374, 74 } };
+        for (const auto& slot : c.wideActionRow ? wide : narrow)
+        {
+            EXPECT_EQ(button(slot.name).getBounds(), juce::Rectangle<int>(c.galaxy.getX() + slot.x, 117, slot.width, 27))
+                << slot.name;
+            EXPECT_LE(button(slot.name).getRight(), c.galaxy.getRight()) << slot.name;
+        }
 
         // Knob column: "bloom" is knob 3, second column of the second row.
         const int x0 = c.width - c.knobColumn - 20;
@@ -307,6 +316,8 @@ TEST_F(EditorFrame, KnobsShowAndTakePercent)
     EXPECT_FLOAT_EQ(real(*processor, "matter"), 0.5f);
     matter.setValue(matter.getValueFromText("12 %"), juce::sendNotificationSync);
     EXPECT_FLOAT_EQ(real(*processor, "matter"), 0.12f);
+    matter.setValue(matter.getValueFromText("7%"), juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ(real(*processor, "matter"), 0.07f);
 
     setReal(*processor, "gain", 1.0f);
     EXPECT_EQ(knob("gain").getTextFromValue(knob("gain").getValue()), "100 %");
@@ -427,10 +438,10 @@ TEST_F(EditorFrame, CaptureIsOfferedOnlyForCurrentEngineSounds)
     EXPECT_TRUE(label("soundInfo").getText().startsWith("Your own discovery   /   SEED "));
 
     setReal(*processor, "engine", 0.0f);
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_FALSE(button("CAPTURE").isEnabled());
     setReal(*processor, "engine", 1.0f);
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_TRUE(button("CAPTURE").isEnabled());
 }
 
@@ -465,7 +476,7 @@ TEST_F(EditorFrame, AuditionToggleFollowsIntoTheGalaxyAndStopsThePreview)
     EXPECT_FALSE(processor->auditionRequest.load());
 
     galaxy().auditionEnabled = true;
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_FALSE(galaxy().auditionEnabled);
 
     click(button("AUDITION"));
@@ -485,19 +496,19 @@ TEST_F(EditorFrame, ClosingTheWindowStopsAnAudition)
 TEST_F(EditorFrame, RefreshShowsNameModifiedMarkAndCategory)
 {
     processor->soundModified.store(true);
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_EQ(label("soundName").getText(), "Neural Acid *");
     processor->soundModified.store(false);
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_EQ(label("soundName").getText(), "Neural Acid");
 
     setReal(*processor, "factory", -1.0f);
     setReal(*processor, "seed", 1234.0f);
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_EQ(label("soundInfo").getText(), "Your own discovery   /   SEED 1234");
 
     setReal(*processor, "factory", 0.0f);
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_EQ(label("soundInfo").getText(), "Atmospheres   /   SEED 1234");
 }
 
@@ -508,17 +519,17 @@ TEST_F(EditorFrame, RefreshKeepsTheLibrarySelectionOnTheCurrentSoundWithoutLoadi
     library.onChoose = [&chosen](int i) { chosen.push_back(i); };
 
     setReal(*processor, "factory", 30.0f);
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_EQ(library.list.getSelectedRow(), library.rows().indexOf(30));
 
     setReal(*processor, "factory", -1.0f);
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_EQ(library.list.getNumSelectedRows(), 0);
 
     // Filtered out of the list: nothing selected, nothing loaded.
     setReal(*processor, "factory", 2.0f);
     library.category.setSelectedId(10, juce::sendNotificationSync); // "Acid"
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_EQ(library.rows().indexOf(2), -1);
     EXPECT_EQ(library.list.getNumSelectedRows(), 0);
     EXPECT_TRUE(chosen.empty());
@@ -528,18 +539,18 @@ TEST_F(EditorFrame, RefreshKeepsTheLibrarySelectionOnTheCurrentSoundWithoutLoadi
 TEST_F(EditorFrame, MeterLevelDecaysBetweenPeaks)
 {
     processor->meterPeak.store(1.0f);
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_FLOAT_EQ(editor->displayLevel, 1.0f);
     processor->meterPeak.store(0.0f);
     for (int i = 0; i < 12; ++i)
-        editor->timerCallback();
+        editor->refresh();
     EXPECT_GT(editor->displayLevel, 0.2f);
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_LT(editor->displayLevel, 0.2f);
 
     // A new peak above the decayed level takes over at once.
     processor->meterPeak.store(0.5f);
-    editor->timerCallback();
+    editor->refresh();
     EXPECT_FLOAT_EQ(editor->displayLevel, 0.5f);
 }
 
@@ -649,6 +660,7 @@ TEST_F(EditorFrame, GeneBarsShowSixGenesOfThePlayedGenome)
     setReal(*processor, "y", 0.2f);
     const auto genes = kel::genome(processor->visualControls());
     const int shown[] = { 5, 8, 16, 19, 20, 21 };
+    editor->refresh(); // the bars show what the refresh read
 
     const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true);
     const int slot = (232 - 28) / 6;
@@ -670,9 +682,46 @@ TEST_F(EditorFrame, GeneBarsShowSixGenesOfThePlayedGenome)
 
 TEST_F(EditorFrame, RefreshRunsAtTwentyHertz)
 {
-    EXPECT_TRUE(editor->isTimerRunning());
-    EXPECT_EQ(editor->getTimerInterval(), 50);
+    EXPECT_DOUBLE_EQ(editor->refreshClock.rate(), 20.0);
     EXPECT_TRUE(galaxy().onRelease);
+}
+
+// The refreshes ride on the display's frames: whatever the display's rate, a
+// clock keeps its own on average, and it runs nothing while its component is
+// hidden.
+TEST(FrameClock, KeepsItsRateOnAnyDisplayAndSleepsOffScreen)
+{
+    juce::Component window;
+    window.setSize(100, 100);
+    int refreshes = 0;
+    keleditor::FrameClock clock(window, 24.0, [&refreshes] { ++refreshes; });
+    juce::Component page;
+    page.setVisible(false);
+    window.addChildComponent(page);
+    keleditor::FrameClock hiddenPage(page, 20.0, [] { ADD_FAILURE() << "refreshed while hidden"; });
+
+    double now = 0.0; // simulated milliseconds
+    juce::Random jitter(1);
+    const auto run = [&](double displayHz, double seconds) {
+        refreshes = 0;
+        now += 1000.0; // a pause between runs
+        for (const double end = now + seconds * 1000.0; now < end; now += 1000.0 / displayHz)
+        {
+            const double t = now + jitter.nextDouble() - 0.5;
+            clock.frame(t);
+            hiddenPage.frame(t);
+        }
+        return refreshes;
+    };
+
+    EXPECT_EQ(run(60.0, 10.0), 0); // hidden
+
+    window.setVisible(true);
+    for (double displayHz : { 30.0, 60.0, 100.0, 144.0 })
+    {
+        SCOPED_TRACE(displayHz);
+        EXPECT_NEAR(run(displayHz, 10.0), 240, 3);
+    }
 }
 
 TEST_F(EditorFrame, PerformViewDraws)

@@ -196,8 +196,7 @@ TEST_F(GalaxyTest, NamesItselfForTheWindowAndScreenReadersAndTicksAt24Hz)
     EXPECT_EQ(galaxy->getTitle(), "Mutation galaxy");
     EXPECT_TRUE(galaxy->getDescription().startsWith("Drag outward for stronger mutation."));
     EXPECT_TRUE(galaxy->getDescription().endsWith("Capture keeps a discovery as a new seed."));
-    EXPECT_TRUE(galaxy->isTimerRunning());
-    EXPECT_EQ(galaxy->getTimerInterval(), 1000 / 24);
+    EXPECT_DOUBLE_EQ(galaxy->refreshRate(), 24.0);
     EXPECT_TRUE(galaxy->auditionEnabled);
 }
 
@@ -401,21 +400,21 @@ TEST_F(GalaxyTest, TrailGrowsOnMovementAndRestartsAfterResize)
 {
     const auto f = field();
     place(0.5f, 0.5f);
-    galaxy->timerCallback();
+    galaxy->refresh();
     ASSERT_EQ(galaxy->trailLength(), 1);
     EXPECT_FLOAT_EQ(galaxy->trailPoint(0).x, f.cx);
     EXPECT_FLOAT_EQ(galaxy->trailPoint(0).y, f.cy);
 
     // Standing still adds nothing.
-    galaxy->timerCallback();
-    galaxy->timerCallback();
+    galaxy->refresh();
+    galaxy->refresh();
     EXPECT_EQ(galaxy->trailLength(), 1);
 
     // Moving adds one point per tick, newest first, up to fourteen.
     for (int i = 1; i <= 20; ++i)
     {
         place(0.5f + 0.01f * static_cast<float>(i), 0.5f);
-        galaxy->timerCallback();
+        galaxy->refresh();
         EXPECT_EQ(galaxy->trailLength(), std::min(i + 1, Galaxy::trailSize));
     }
     EXPECT_NEAR(galaxy->trailPoint(0).x, f.left + 0.7f * f.side, 1e-3f);
@@ -428,10 +427,10 @@ TEST_F(GalaxyTest, TrailGrowsOnMovementAndRestartsAfterResize)
     processor->setPhysical("pitchRoute", 1.0f, false); // "Galaxy X"
     processor->setPhysical("pitchDepth", 1.0f, false);
     processor->pitchShown.store(2.0f * 0.5f / f.side);
-    galaxy->timerCallback();
+    galaxy->refresh();
     EXPECT_EQ(galaxy->trailPoint(0), newest);
     processor->pitchShown.store(2.0f * 0.75f / f.side);
-    galaxy->timerCallback();
+    galaxy->refresh();
     EXPECT_EQ(galaxy->trailLength(), before);
     EXPECT_NEAR(galaxy->trailPoint(0).x, newest.x + 0.75f, 1e-3f);
     EXPECT_EQ(galaxy->trailPoint(1), newest);
@@ -439,7 +438,7 @@ TEST_F(GalaxyTest, TrailGrowsOnMovementAndRestartsAfterResize)
 
     galaxy->setBounds(0, 0, 600, 400);
     EXPECT_EQ(galaxy->trailLength(), 0);
-    galaxy->timerCallback();
+    galaxy->refresh();
     EXPECT_EQ(galaxy->trailLength(), 1);
     const auto g = field();
     EXPECT_NEAR(galaxy->trailPoint(0).x, g.left + 0.7f * g.side, 1e-3f);
@@ -452,7 +451,7 @@ TEST_F(GalaxyTest, TrailFollowsTheWheelsAndGrowthStopsAtTheRim)
     processor->setPhysical("modRoute", 0.0f, false); // "Galaxy Growth"
     processor->modShown.store(0.5f);
     ASSERT_STREQ(kel::modDestinations[(size_t) processor->controls().modRoute], "Galaxy Growth");
-    galaxy->timerCallback();
+    galaxy->refresh();
     EXPECT_NEAR(galaxy->trailPoint(0).getDistanceFrom({ f.cx, f.cy }), f.ringR, 0.01f);
 
     // The pitch wheel routed to "Galaxy Y" moves the shown point down.
@@ -461,7 +460,7 @@ TEST_F(GalaxyTest, TrailFollowsTheWheelsAndGrowthStopsAtTheRim)
     processor->setPhysical("pitchRoute", 2.0f, false); // "Galaxy Y"
     processor->setPhysical("pitchDepth", 1.0f, false);
     processor->pitchShown.store(0.4f);
-    galaxy->timerCallback();
+    galaxy->refresh();
     EXPECT_NEAR(galaxy->trailPoint(0).x, f.cx, 1e-3f);
     EXPECT_NEAR(galaxy->trailPoint(0).y, f.top + 0.7f * f.side, 1e-3f);
 }
@@ -469,6 +468,7 @@ TEST_F(GalaxyTest, TrailFollowsTheWheelsAndGrowthStopsAtTheRim)
 TEST_F(GalaxyTest, StarFieldIsCachedPerSeedAndSize)
 {
     processor->setPhysical("seed", 7.0f, false);
+    galaxy->refresh(); // the galaxy draws what its refresh read
     const auto first = galaxy->createComponentSnapshot(galaxy->getLocalBounds());
     const auto cached = galaxy->starField();
     ASSERT_TRUE(cached.isValid());
@@ -482,6 +482,7 @@ TEST_F(GalaxyTest, StarFieldIsCachedPerSeedAndSize)
 
     // A new seed redraws the arms; the sky outside the spiral stays where it was.
     processor->setPhysical("seed", 4242.0f, false);
+    galaxy->refresh();
     galaxy->createComponentSnapshot(galaxy->getLocalBounds());
     const auto reseeded = galaxy->starField();
     EXPECT_FALSE(reseeded == cached);
@@ -532,7 +533,7 @@ TEST_F(GalaxyTest, AFieldSqueezedToNothingNeitherMovesThePointNorBreaksPainting)
         release({ 45.0f, 62.0f });
         EXPECT_NEAR(processor->controls().x, 0.3f, 1e-6f);
         EXPECT_NEAR(processor->controls().y, 0.7f, 1e-6f);
-        galaxy->timerCallback();
+        galaxy->refresh();
         juce::Image image(juce::Image::ARGB, 400, 300, true);
         juce::Graphics g(image);
         galaxy->paint(g);
@@ -551,7 +552,7 @@ TEST_F(GalaxyTest, RendersTheFieldWithMarkerAndScope)
     for (int i = 0; i < 6; ++i)
     {
         place(0.78f - 0.02f * static_cast<float>(5 - i), 0.33f + 0.015f * static_cast<float>(5 - i));
-        galaxy->timerCallback();
+        galaxy->refresh();
     }
 
     juce::Image image(juce::Image::ARGB, galaxyWidth, galaxyHeight, true);

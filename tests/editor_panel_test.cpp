@@ -148,7 +148,7 @@ TEST_F(PanelTest, PercentSlidersShowWholePercentagesAndReadTypedPercent)
         EXPECT_EQ(c.slider->getSliderStyle(), juce::Slider::LinearHorizontal);
         EXPECT_EQ(c.slider->getTextBoxPosition(), juce::Slider::TextBoxRight);
         EXPECT_TRUE(c.slider->isTextBoxEditable());
-        EXPECT_EQ(c.slider->getTextBoxWidth(), 50);
+        EXPECT_EQ(c.slider->getTextBoxWidth(), 56);
         EXPECT_EQ(c.slider->getTextBoxHeight(), 20);
         EXPECT_FALSE(c.slider->isScrollWheelEnabled());
 
@@ -159,6 +159,7 @@ TEST_F(PanelTest, PercentSlidersShowWholePercentagesAndReadTypedPercent)
         EXPECT_EQ(c.slider->getTextFromValue(0.454), "45 %");
         EXPECT_DOUBLE_EQ(c.slider->getValueFromText("50"), 0.5);
         EXPECT_DOUBLE_EQ(c.slider->getValueFromText("12 %"), 0.12);
+        EXPECT_NEAR(c.slider->getValueFromText("abc"), 0.46, 1e-6) << "no number keeps the value";
 
         // Moving the slider writes the parameter through its attachment.
         c.slider->setValue(0.25, juce::sendNotificationSync);
@@ -212,6 +213,13 @@ TEST_F(PanelTest, WheelsPageLayout)
         EXPECT_EQ(w.labels[i].findColour(juce::Label::textColourId), kelui::dim);
         EXPECT_FLOAT_EQ(w.labels[i].getFont().getHeight(), 10.5f);
     }
+
+    // On a page under 500 pixels the settings move closer to the wheels, so
+    // the longest bend range fits.
+    w.setBounds(0, 0, 450, 300);
+    EXPECT_EQ(w.pitchRoute.getBounds(), juce::Rectangle<int>(58, 47, 161, 26));
+    EXPECT_EQ(w.bendRange.getBounds(), juce::Rectangle<int>(58, 145, 161, 28));
+    EXPECT_EQ(w.resetButton.getBounds(), juce::Rectangle<int>(283, 145, 161, 28));
 }
 
 TEST_F(PanelTest, WheelsAreContinuousVerticalSlidersWithoutTextBox)
@@ -259,7 +267,7 @@ TEST_F(PanelTest, PitchWheelSendsWhileHeldAndSpringsBackOnRelease)
 
     // While held, the refresh leaves the wheel where the mouse put it.
     processor->pitchShown.store(0.25f);
-    wheels().timerCallback();
+    wheels().refresh();
     EXPECT_DOUBLE_EQ(wheel.getValue(), 1.0);
 
     release(wheel);
@@ -268,7 +276,7 @@ TEST_F(PanelTest, PitchWheelSendsWhileHeldAndSpringsBackOnRelease)
     EXPECT_TRUE(processor->screenPitchChanged.load());
     block();
     EXPECT_EQ(processor->pitchShown.load(), 0.0f);
-    wheels().timerCallback();
+    wheels().refresh();
     EXPECT_EQ(wheel.getValue(), 0.0);
 }
 
@@ -340,7 +348,7 @@ TEST_F(PanelTest, ModWheelLatchesWhereItIsReleased)
     release(wheel);
     block();
     EXPECT_EQ(processor->modShown.load(), sent);
-    wheels().timerCallback();
+    wheels().refresh();
     EXPECT_EQ(wheel.getValue(), static_cast<double>(sent));
     EXPECT_EQ(processor->screenMod.load(), sent);
 }
@@ -378,7 +386,7 @@ TEST_F(PanelTest, HardwareWheelsMoveTheScreenWheelsWithoutEcho)
     EXPECT_GT(bend, 0.99f);
     EXPECT_NEAR(mod, 64.0f / 127.0f, 1e-3f);
 
-    wheels().timerCallback();
+    wheels().refresh();
     EXPECT_EQ(wheels().pitchWheel.getValue(), static_cast<double>(bend));
     EXPECT_EQ(wheels().modWheel.getValue(), static_cast<double>(mod));
     EXPECT_FALSE(processor->screenPitchChanged.load());
@@ -411,7 +419,7 @@ TEST_F(PanelTest, ResetCentresBothWheelsBeforeTheNextBlock)
     EXPECT_FALSE(processor->wheelResetRequest.load());
     EXPECT_EQ(processor->pitchShown.load(), 0.0f);
     EXPECT_EQ(processor->modShown.load(), 0.0f);
-    w.timerCallback();
+    w.refresh();
     EXPECT_EQ(w.pitchWheel.getValue(), 0.0);
     EXPECT_EQ(w.modWheel.getValue(), 0.0);
 }
@@ -539,7 +547,7 @@ TEST_F(PanelTest, TempoSliderShowsTheParameterTextInBeatsPerMinute)
 {
     auto& slider = rhythm().tempoSlider;
     EXPECT_EQ(slider.getName(), "tempo");
-    EXPECT_EQ(slider.getTextBoxWidth(), 62);
+    EXPECT_EQ(slider.getTextBoxWidth(), 80);
     EXPECT_EQ(slider.getTextBoxHeight(), 20);
     EXPECT_EQ(slider.getTextBoxPosition(), juce::Slider::TextBoxRight);
     EXPECT_FALSE(slider.isScrollWheelEnabled());
@@ -549,6 +557,7 @@ TEST_F(PanelTest, TempoSliderShowsTheParameterTextInBeatsPerMinute)
     EXPECT_EQ(slider.getTextFromValue(slider.getValue()), p->getText(p->getValue(), 0) + " BPM");
     EXPECT_TRUE(slider.getTextFromValue(slider.getValue()).startsWith("132.5"));
     EXPECT_NEAR(slider.getValueFromText("150 BPM"), 150.0, 1e-9);
+    EXPECT_NEAR(slider.getValueFromText("fast"), 132.5, 1e-4) << "no number keeps the tempo";
 
     slider.setValue(100.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ(get("tempo"), 100.0f);
@@ -568,7 +577,7 @@ TEST_F(PanelTest, TempoSliderIsDisabledOnlyWhileSyncedToAHostTempo)
         SCOPED_TRACE(testing::Message() << "sync " << c.sync << " host tempo " << c.hostTempo);
         set("sync", c.sync ? 1.0f : 0.0f);
         processor->hostTempoShown.store(c.hostTempo);
-        rhythm().timerCallback();
+        rhythm().refresh();
         EXPECT_EQ(rhythm().tempoSlider.isEnabled(), c.enabled);
     }
 }
@@ -589,7 +598,7 @@ TEST_F(PanelTest, StatusShowsTheClockSourceAndTempo)
     {
         processor->hostLockShown.store(c.hostLock);
         processor->tempoShown.store(c.tempo);
-        rhythm().timerCallback();
+        rhythm().refresh();
         EXPECT_EQ(rhythm().statusLabel.getText(), c.text);
     }
 }
@@ -601,7 +610,7 @@ TEST_F(PanelTest, StatusFollowsTheHostTransportThroughABlock)
     set("tempo", 145.0f);
     processor->prepareToPlay(48000.0, 256);
     block();
-    rhythm().timerCallback();
+    rhythm().refresh();
     EXPECT_EQ(rhythm().statusLabel.getText(), "AUDITION  145.0 BPM");
     EXPECT_TRUE(rhythm().tempoSlider.isEnabled());
 }
@@ -614,8 +623,8 @@ TEST_F(PanelTest, LegacySoundsDisableWhatOnlyTheNewEngineHas)
     {
         SCOPED_TRACE(engine);
         set("engine", static_cast<float>(engine));
-        w.timerCallback();
-        r.timerCallback();
+        w.refresh();
+        r.refresh();
         const bool current = engine != 0;
         EXPECT_EQ(w.bendRange.isEnabled(), current);
         EXPECT_EQ(r.patternBox.isEnabled(), current);
@@ -664,6 +673,7 @@ TEST_F(PanelTest, StepDisplayLightsTheRunningStepAndDimsRests)
     ASSERT_EQ(kel::patterns[1].steps[9], kel::restStep);
     set("pattern", 2.0f);
     processor->stepShown.store(4);
+    r.refresh(); // the display shows what its refresh read
     auto image = r.createComponentSnapshot(r.getLocalBounds(), true, 1.0f);
 
     const auto plain = cellColour(image, 0);
@@ -678,6 +688,7 @@ TEST_F(PanelTest, StepDisplayLightsTheRunningStepAndDimsRests)
     // Pattern off: every step is plain, and with no step running none is lit.
     set("pattern", 0.0f);
     processor->stepShown.store(-1);
+    r.refresh();
     image = r.createComponentSnapshot(r.getLocalBounds(), true, 1.0f);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(cellColour(image, i), plain) << "cell " << i;
@@ -692,8 +703,8 @@ TEST_F(PanelTest, DrawsBothPages)
     panel->tabs.setCurrentTabIndex(1);
     savePng(*panel, "/tmp/panel-rhythm.png");
     set("engine", 0.0f);
-    wheels().timerCallback();
-    rhythm().timerCallback();
+    wheels().refresh();
+    rhythm().refresh();
     savePng(*panel, "/tmp/panel-rhythm-legacy.png");
     panel->tabs.setCurrentTabIndex(0);
     savePng(*panel, "/tmp/panel-wheels-legacy.png");

@@ -15,6 +15,7 @@ CosmicLook::CosmicLook()
     setColour(juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     setColour(juce::TextButton::buttonColourId, juce::Colour(0xFF182333));
     setColour(juce::TextButton::textColourOffId, text);
+    setColour(juce::TextButton::textColourOnId, cyan);
     setColour(juce::TextButton::buttonOnColourId, juce::Colour(0xFF22483F));
     setColour(juce::ComboBox::backgroundColourId, juce::Colour(0xFF141E2D));
     setColour(juce::ComboBox::outlineColourId, edge);
@@ -46,7 +47,14 @@ void CosmicLook::drawButtonBackground(juce::Graphics& g, juce::Button& button, c
     juce::Colour base;
     float fill = 0.0f;
     float outline = 0.0f;
-    if (static_cast<bool>(button.getProperties()["primary"]))
+    if (button.getClickingTogglesState() && button.getToggleState())
+    {
+        // A switch that is on (PERFORM while its panel is open) glows.
+        base = cyan;
+        fill = down ? 0.34f : (highlighted ? 0.3f : 0.24f);
+        outline = 0.85f;
+    }
+    else if (static_cast<bool>(button.getProperties()["primary"]))
     {
         base = cyan;
         fill = down ? 0.3f : (highlighted ? 0.2f : 0.12f);

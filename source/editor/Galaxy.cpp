@@ -40,6 +40,41 @@ void outlineCircle(juce::Graphics& g, juce::Point<float> centre, float radius, f
     g.drawEllipse(centre.x - radius, centre.y - radius, radius * 2.0f, radius * 2.0f, thickness);
 }
 
+// The marker glow's radius grows with the output level, by a quarter at most.
+float glowSwell(float meter) noexcept
+{
+    return 1.0f + std::min(2.0f * meter, 0.25f);
+}
+
+// The spoke drawn highlighted, or -1 for none.
+int litSpoke(const MarkerState& m) noexcept
+{
+    return m.spokeLit ? m.sector : -1;
+}
+
+juce::Rectangle<float> circleBox(juce::Point<float> centre, float radius)
+{
+    return { centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius };
+}
+
+// Room for antialiased edges around what is drawn.
+constexpr float edgeRoom = 1.5f;
+
+// Where the spoke of a sector ends, on the rim.
+juce::Point<float> spokeAnchor(const FieldSquare& f, int sector)
+{
+    const double alpha = sector * piDouble / 4.0 - piDouble / 2.0;
+    return f.pixel(0.5f + rim * static_cast<float>(std::cos(alpha)), 0.5f + rim * static_cast<float>(std::sin(alpha)));
+}
+
+// The box of a sector's name, just beyond its spoke's anchor.
+juce::Rectangle<int> spokeLabelBox(juce::Point<float> anchor, juce::Point<float> centre)
+{
+    const auto d = anchor - centre;
+    const auto L = anchor + d / std::max(d.getDistanceFromOrigin(), 1.0f) * 22.0f;
+    return { static_cast<int>(L.x) - 43, static_cast<int>(L.y) - 7, 86, 16 };
+}
+
 } // namespace
 
 FieldSquare fieldSquare(juce::Rectangle<int> bounds) noexcept
@@ -97,12 +132,11 @@ Galaxy::Galaxy(KelvatroProcessor& p) : processor(p)
     setTitle("Mutation galaxy");
     setDescription("Drag outward for stronger mutation. Move around for different sound species. "
                    "Shift drag for fine control. Capture keeps a discovery as a new seed.");
-    startTimerHz(24);
+    shown.view = takeView();
 }
 
 Galaxy::~Galaxy()
 {
-    stopTimer();
     // A window closed in the middle of a press must not leave the host's
     // gestures open or the audition note sounding.
     endGestures();
@@ -194,25 +228,121 @@ void Galaxy::mouseDoubleClick(const juce::MouseEvent&)
     processor.setPhysical("y", 0.5f, true);
 }
 
-void Galaxy::timerCallback()
+GalaxyView Galaxy::takeView() const
 {
-    const auto v = processor.visualControls();
-    const auto point = fieldSquare(getLocalBounds()).pixel(v.x, v.y);
+    GalaxyView v;
+    v.controls = processor.visualControls();
+    v.meter = processor.meterPeak.load();
+    const int size = KelvatroProcessor::scopeSize;
+    const int start = ((processor.scopeWrite.load() % size) + size) % size;
+    for (int k = 0; k < size; ++k)
+        v.scope[(size_t) k] = processor.scope[(size_t) ((start + k) % size)].load(std::memory_order_relaxed);
+    return v;
+}
 
-    if (trailCount == 0 || point.getDistanceFrom(trail[0]) > 0.6f)
+void Galaxy::refresh()
+{
+    const Shown before = shown;
+    shown.view = takeView();
+
+    const auto& v = shown.view.controls;
+    const auto point = fieldSquare(getLocalBounds()).pixel(v.x, v.y);
+    auto& trail = shown.trail;
+    if (shown.trailCount == 0 || point.getDistanceFrom(trail[0]) > 0.6f)
     {
         for (int i = trailSize - 1; i > 0; --i)
             trail[(size_t) i] = trail[(size_t) (i - 1)];
         trail[0] = point;
-        trailCount = std::min(trailCount + 1, trailSize);
+        shown.trailCount = std::min(shown.trailCount + 1, trailSize);
     }
-    repaint();
+    repaintChanges(before);
+}
+
+juce::Rectangle<int> Galaxy::markerArea(const Shown& s) const
+{
+    const auto f = fieldSquare(getLocalBounds());
+    const juce::Point<float> centre { f.cx, f.cy };
+    const auto P = f.pixel(s.view.controls.x, s.view.controls.y);
+
+    // Tether (7 px wide), marker ring and the glow at its widest.
+    auto area = juce::Rectangle<float>(centre, P).expanded(3.5f + edgeRoom);
+    area = area.getUnion(circleBox(P, 24.0f * glowSwell(1.0f) + edgeRoom));
+    for (int n = 0; n < s.trailCount; ++n)
+        area = area.getUnion(
+            circleBox(s.trail[(size_t) n], (14.0f - static_cast<float>(n)) * 0.3f + 2.0f + edgeRoom));
+    return area.getSmallestIntegerContainer();
+}
+
+juce::Rectangle<int> Galaxy::scopeArea(const Shown& s) const
+{
+    const auto wf = static_cast<float>(getWidth());
+    const float sw = std::min(0.55f * wf, 250.0f);
+    const float sx = (wf - sw) / 2.0f;
+    // Output samples stay within +/-1; anything beyond widens the area.
+    float reach = 1.0f;
+    for (float sample : s.view.scope)
+        reach = std::max(reach, std::isfinite(sample) ? std::abs(sample) : 0.0f);
+    const float mid = static_cast<float>(getHeight()) - 12.0f;
+    return juce::Rectangle<float>(sx, mid - 24.0f * reach, sw, 48.0f * reach)
+        .expanded(edgeRoom)
+        .getSmallestIntegerContainer();
+}
+
+juce::Rectangle<int> Galaxy::spokeArea(int sector) const
+{
+    if (sector < 0)
+        return {};
+    const auto f = fieldSquare(getLocalBounds());
+    const juce::Point<float> centre { f.cx, f.cy };
+    const auto A = spokeAnchor(f, sector);
+    const auto d = A - centre;
+    // The curve stays within its control points; then the glow and the name.
+    auto area = juce::Rectangle<float>(centre, A)
+                    .getUnion(juce::Rectangle<float>(centre, centre + d * 0.33f + juce::Point<float>(d.y, -d.x) * 0.08f))
+                    .expanded(0.7f + edgeRoom)
+                    .getUnion(circleBox(A, 20.0f + edgeRoom));
+    return area.getSmallestIntegerContainer().getUnion(spokeLabelBox(A, centre));
+}
+
+juce::Rectangle<int> Galaxy::statusArea() const
+{
+    return { 0, getHeight() - 39, getWidth(), 18 };
+}
+
+void Galaxy::repaintChanges(const Shown& before)
+{
+    const auto was = markerState(before.view.controls);
+    const auto now = markerState(shown.view.controls);
+
+    // A new seed redraws the arms: all of it.
+    if (before.view.controls.seed != shown.view.controls.seed)
+    {
+        repaint();
+        return;
+    }
+    if (litSpoke(was) != litSpoke(now))
+    {
+        repaint(spokeArea(litSpoke(was)));
+        repaint(spokeArea(litSpoke(now)));
+    }
+
+    const bool recoloured = was.colour != now.colour;
+    const bool moved = before.view.controls.x != shown.view.controls.x
+                       || before.view.controls.y != shown.view.controls.y
+                       || glowSwell(before.view.meter) != glowSwell(shown.view.meter)
+                       || before.trailCount != shown.trailCount || before.trail != shown.trail;
+    if (recoloured || moved)
+        repaint(markerArea(before).getUnion(markerArea(shown)));
+    if (recoloured || was.status != now.status)
+        repaint(statusArea());
+    if (recoloured || before.view.scope != shown.view.scope)
+        repaint(scopeArea(before).getUnion(scopeArea(shown)));
 }
 
 void Galaxy::resized()
 {
     starCache = juce::Image();
-    trailCount = 0;
+    shown.trailCount = 0;
 }
 
 void Galaxy::drawStarField(int seed)
@@ -270,14 +400,14 @@ void Galaxy::drawStarField(int seed)
 
 void Galaxy::paint(juce::Graphics& g)
 {
-    const auto v = processor.visualControls();
+    const auto& v = shown.view.controls;
     const int w = getWidth();
     const int h = getHeight();
     const auto f = fieldSquare(getLocalBounds());
     const juce::Point<float> centre { f.cx, f.cy };
 
     if ((starCache.isNull() || v.seed != cachedSeed) && w > 0 && h > 0)
-        drawStarField(processor.controls().seed);
+        drawStarField(v.seed);
     if (starCache.isValid())
         g.drawImageAt(starCache, 0, 0);
 
@@ -310,9 +440,7 @@ void Galaxy::paint(juce::Graphics& g)
     {
         const auto c = accent(j);
         const bool active = j == marker.sector && marker.spokeLit;
-        const double alpha = j * piDouble / 4.0 - piDouble / 2.0;
-        const auto A = f.pixel(0.5f + rim * static_cast<float>(std::cos(alpha)),
-                               0.5f + rim * static_cast<float>(std::sin(alpha)));
+        const auto A = spokeAnchor(f, j);
         const auto d = A - centre;
 
         juce::Path spoke;
@@ -333,19 +461,17 @@ void Galaxy::paint(juce::Graphics& g)
             outlineCircle(g, A, 9.0f, 1.0f);
         }
 
-        const auto L = A + d / std::max(d.getDistanceFromOrigin(), 1.0f) * 22.0f;
         g.setFont(juce::Font(labelHeight, active ? juce::Font::bold : juce::Font::plain));
         g.setColour(active ? c : muted.brighter(0.2f));
-        g.drawText(kel::species(j), static_cast<int>(L.x) - 43, static_cast<int>(L.y) - 7, 86, 16,
-                   juce::Justification::centred, true);
+        g.drawText(kel::species(j), spokeLabelBox(A, centre), juce::Justification::centred, true);
     }
 
     // Trail, oldest first.
-    for (int n = trailCount - 1; n >= 0; --n)
+    for (int n = shown.trailCount - 1; n >= 0; --n)
     {
         const auto fn = static_cast<float>(n);
         g.setColour(mc.withAlpha((1.0f - fn / 14.0f) * 0.025f));
-        fillCircle(g, trail[(size_t) n], (14.0f - fn) * 0.3f + 2.0f);
+        fillCircle(g, shown.trail[(size_t) n], (14.0f - fn) * 0.3f + 2.0f);
     }
 
     // Tether from the core to the marker.
@@ -358,7 +484,7 @@ void Galaxy::paint(juce::Graphics& g)
     g.strokePath(tether, juce::PathStrokeType(1.4f));
 
     // Marker glow swells with the output level.
-    const float swell = 1.0f + std::min(2.0f * processor.meterPeak.load(), 0.25f);
+    const float swell = glowSwell(shown.view.meter);
     g.setColour(mc.withAlpha(0.045f));
     for (int n : { 16, 12, 8, 4 })
         fillCircle(g, P, static_cast<float>(n + 8) * swell);
@@ -379,13 +505,10 @@ void Galaxy::paint(juce::Graphics& g)
     const auto wf = static_cast<float>(w);
     const float sw = std::min(0.55f * wf, 250.0f);
     const float sx = (wf - sw) / 2.0f;
-    const int start = ((processor.scopeWrite.load() % KelvatroProcessor::scopeSize) + KelvatroProcessor::scopeSize)
-                      % KelvatroProcessor::scopeSize;
     juce::Path scope;
     for (int k = 0; k < KelvatroProcessor::scopeSize; ++k)
     {
-        const float sample = processor.scope[(size_t) ((start + k) % KelvatroProcessor::scopeSize)].load(
-            std::memory_order_relaxed);
+        const float sample = shown.view.scope[(size_t) k];
         const juce::Point<float> point { sx + static_cast<float>(k) * sw / 127.0f,
                                          static_cast<float>(h) - 12.0f - sample * 24.0f };
         if (k == 0)

@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 
+#include "FrameClock.h"
 #include "PluginProcessor.h"
 
 namespace kel
@@ -48,11 +49,21 @@ struct MarkerState
 
 MarkerState markerState(const kel::Controls& v);
 
+// What the galaxy's moving layer shows. The refresh takes it from the processor;
+// painting draws it, so every frame shows one consistent moment whatever the
+// audio thread publishes in between.
+struct GalaxyView
+{
+    kel::Controls controls;                                   // visualControls()
+    float meter = 0.0f;                                       // the published output peak
+    std::array<float, KelvatroProcessor::scopeSize> scope {}; // oldest sample first
+};
+
 // The mutation galaxy: a map of the parameters "x" and "y". Dragging moves the
 // played point; the farther out, the stronger the mutation towards the species
 // of the nearest sector. While pressed with no MIDI note held it can ask the
 // processor for an audition note.
-class Galaxy : public juce::Component, public juce::Timer
+class Galaxy : public juce::Component
 {
 public:
     static constexpr int trailSize = 14;
@@ -62,7 +73,8 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
-    void timerCallback() override;
+    // The 24 Hz refresh: takes the moving layer's view and repaints what changed.
+    void refresh();
 
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
@@ -75,14 +87,31 @@ public:
     std::function<void()> onRelease;
 
     // Read-only views for the window and its tests.
-    int trailLength() const noexcept { return trailCount; }
-    juce::Point<float> trailPoint(int index) const noexcept { return trail[(size_t) index]; }
+    int trailLength() const noexcept { return shown.trailCount; }
+    juce::Point<float> trailPoint(int index) const noexcept { return shown.trail[(size_t) index]; }
     bool isGestureOpen() const noexcept { return gestureOpen; }
     bool isPreviewing() const noexcept { return previewStarted; }
     const juce::Image& starField() const noexcept { return starCache; }
+    double refreshRate() const noexcept { return refreshClock.rate(); }
     int starFieldSeed() const noexcept { return cachedSeed; }
 
 private:
+    // Everything the moving layer draws: the view and the marker's trail.
+    struct Shown
+    {
+        GalaxyView view;
+        std::array<juce::Point<float>, trailSize> trail {};
+        int trailCount = 0; // valid trail points, index 0 newest
+    };
+
+    GalaxyView takeView() const;
+    // Asks for a repaint of what differs between two states of the moving layer.
+    void repaintChanges(const Shown& before);
+    juce::Rectangle<int> markerArea(const Shown& s) const;
+    juce::Rectangle<int> scopeArea(const Shown& s) const;
+    juce::Rectangle<int> spokeArea(int sector) const; // empty for -1
+    juce::Rectangle<int> statusArea() const;
+
     void moveTo(juce::Point<float> mouse, bool fine, juce::Point<float> mouseDownPosition);
     void drawStarField(int seed);
     void beginGestures();
@@ -94,8 +123,9 @@ private:
     bool gestureOpen = false;
     bool previewStarted = false;
     juce::Point<float> dragStart;
-    std::array<juce::Point<float>, trailSize> trail {};
-    int trailCount = 0;
+    Shown shown;
+
+    FrameClock refreshClock { *this, 24.0, [this] { refresh(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Galaxy)
 };

@@ -24,7 +24,7 @@ Rhythm::Rhythm(KelvatroProcessor& p) : processor(p)
 
     tempoSlider.setName("tempo");
     tempoSlider.setSliderStyle(juce::Slider::LinearHorizontal);
-    tempoSlider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 62, 20);
+    tempoSlider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 80, 20);
     tempoSlider.setTextValueSuffix(" BPM");
     tempoSlider.setScrollWheelEnabled(false);
     tempoSlider.setTooltip("Manual/fallback BPM. Host BPM overrides when Sync is on and the host supplies tempo. "
@@ -55,6 +55,7 @@ Rhythm::Rhythm(KelvatroProcessor& p) : processor(p)
     syncAttachment = std::make_unique<ButtonAttachment>(state, "sync", syncToggle);
     percent(gateSlider);
     percent(acidSlider);
+    keepValueOnText(tempoSlider);
 
     for (auto& label : labels)
         addAndMakeVisible(label);
@@ -62,16 +63,14 @@ Rhythm::Rhythm(KelvatroProcessor& p) : processor(p)
              &patternBox, &syncToggle, &tempoSlider, &gateSlider, &acidSlider, &chordBox, &statusLabel })
         addAndMakeVisible(c);
 
-    timerCallback();
-    startTimerHz(20);
+    refresh();
 }
 
 Rhythm::~Rhythm()
 {
-    stopTimer();
 }
 
-void Rhythm::timerCallback()
+void Rhythm::refresh()
 {
     const kel::Controls c = processor.controls();
 
@@ -86,7 +85,16 @@ void Rhythm::timerCallback()
     statusLabel.setText(juce::String(processor.hostLockShown.load() ? "HOST LOCK  " : "AUDITION  ")
                             + juce::String(processor.tempoShown.load(), 1) + " BPM",
                         juce::dontSendNotification);
-    repaint();
+
+    // The step display and the footer repaint when what they show changes.
+    const int step = processor.stepShown.load();
+    if (c.pattern != shownPattern || step != shownStep)
+        repaint(0, getHeight() - 57, getWidth(), 25);
+    if (currentEngine != shownCurrentEngine)
+        repaint(0, getHeight() - 24, getWidth(), 19);
+    shownPattern = c.pattern;
+    shownStep = step;
+    shownCurrentEngine = currentEngine;
 }
 
 void Rhythm::paint(juce::Graphics& g)
@@ -96,9 +104,8 @@ void Rhythm::paint(juce::Graphics& g)
 
     g.fillAll(bg);
 
-    const kel::Controls c = processor.controls();
-    const kel::Pattern* pattern = kel::findPattern(c.pattern);
-    const int step = processor.stepShown.load();
+    const kel::Pattern* pattern = kel::findPattern(shownPattern);
+    const int step = shownStep;
 
     const float pitch = static_cast<float>(w - 24) * 0.0625f;
     g.setFont(juce::Font(9.0f));
@@ -120,7 +127,7 @@ void Rhythm::paint(juce::Graphics& g)
     }
 
     g.setColour(dim);
-    g.drawText(c.engine != 0 ? "HOLD A NOTE  /  ACCENTS + RESTS + SLIDES  /  16 STEPS"
+    g.drawText(shownCurrentEngine ? "HOLD A NOTE  /  ACCENTS + RESTS + SLIDES  /  16 STEPS"
                              : "CHOOSE A NEW FACTORY SOUND TO USE THE SEQUENCER",
                juce::Rectangle<int>(8, h - 24, w - 16, 19), juce::Justification::centred, true);
 }

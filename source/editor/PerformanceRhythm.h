@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "FrameClock.h"
 #include "PerformanceStyle.h"
 
 class KelvatroProcessor;
@@ -15,7 +16,7 @@ namespace kelui
 // The rhythm page: held-note pattern, host sync and tempo, gate, acid and
 // chord settings, the clock status and a sixteen-step display of the running
 // pattern.
-class Rhythm : public juce::Component, private juce::Timer
+class Rhythm : public juce::Component
 {
 public:
     explicit Rhythm(KelvatroProcessor& processor);
@@ -23,7 +24,8 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
-    void timerCallback() override;
+    // The 20 Hz refresh (also run once at construction).
+    void refresh();
 
     KelvatroProcessor& processor;
     juce::ComboBox patternBox;
@@ -37,6 +39,11 @@ public:
     juce::Label statusLabel;
 
 private:
+    // What the step display shows, as the last refresh read it.
+    int shownPattern = 0;
+    int shownStep = -1;
+    bool shownCurrentEngine = true;
+
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
@@ -46,6 +53,8 @@ private:
     std::unique_ptr<SliderAttachment> gateAttachment;
     std::unique_ptr<SliderAttachment> acidAttachment;
     std::unique_ptr<ButtonAttachment> syncAttachment;
+
+    keleditor::FrameClock refreshClock { *this, 20.0, [this] { refresh(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Rhythm)
 };

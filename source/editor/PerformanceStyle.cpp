@@ -3,15 +3,57 @@
 namespace kelui
 {
 
+std::optional<double> typedNumber(const juce::String& text)
+{
+    const auto trimmed = text.trimStart();
+    auto p = trimmed.getCharPointer();
+    juce::String number;
+    if (*p == '+' || *p == '-')
+        number << juce::String::charToString(p.getAndAdvance());
+    bool digits = false;
+    bool point = false;
+    for (;; ++p)
+    {
+        if (juce::CharacterFunctions::isDigit(*p))
+            digits = true;
+        else if (*p == '.' && !point)
+            point = true;
+        else
+            break;
+        number << juce::String::charToString(*p);
+    }
+    if (!digits)
+        return std::nullopt;
+    return number.getDoubleValue();
+}
+
+void readTypedPercent(juce::Slider& slider)
+{
+    slider.valueFromTextFunction = [&slider](const juce::String& text) {
+        const auto number = typedNumber(text);
+        return number ? *number / 100.0 : slider.getValue();
+    };
+}
+
+void keepValueOnText(juce::Slider& slider)
+{
+    auto read = slider.valueFromTextFunction;
+    slider.valueFromTextFunction = [&slider, read](const juce::String& text) {
+        if (!typedNumber(text))
+            return slider.getValue();
+        return read ? read(text) : text.getDoubleValue();
+    };
+}
+
 void percent(juce::Slider& slider)
 {
     slider.setSliderStyle(juce::Slider::LinearHorizontal);
-    slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 50, 20);
+    slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 56, 20);
     slider.setScrollWheelEnabled(false);
     slider.textFromValueFunction = [](double value) {
         return juce::String(juce::roundToInt(value * 100.0)) + " %";
     };
-    slider.valueFromTextFunction = [](const juce::String& text) { return text.getDoubleValue() / 100.0; };
+    readTypedPercent(slider);
     slider.updateText();
 }
 

@@ -80,14 +80,11 @@ Wheels::Wheels(KelvatroProcessor& p) : processor(p)
              &pitchWheel, &modWheel, &pitchRoute, &modRoute, &pitchDepth, &modDepth, &bendRange, &resetButton })
         addAndMakeVisible(c);
 
-    timerCallback();
-    startTimerHz(20);
+    refresh();
 }
 
 Wheels::~Wheels()
 {
-    stopTimer();
-
     // A slider deleted in the middle of a drag ends that drag from inside its
     // own destructor, so the spring-back handler would run on a half-destroyed
     // wheel. Detach the handlers first and centre a pitch wheel that is still
@@ -122,22 +119,34 @@ void Wheels::resetWheels()
     processor.wheelResetRequest.exchange(true);
     processor.pitchShown.exchange(0.0f);
     processor.modShown.exchange(0.0f);
+    // A screen value still waiting for the audio thread is centred too.
+    processor.screenPitch.exchange(0.0f);
+    processor.screenMod.exchange(0.0f);
     pitchWheel.setValue(0.0, juce::dontSendNotification);
     modWheel.setValue(0.0, juce::dontSendNotification);
 }
 
-void Wheels::timerCallback()
+void Wheels::refresh()
 {
     // Follow what the audio thread plays (hardware wheels included) unless the
-    // mouse holds the wheel; following never sends the value back.
+    // mouse holds the wheel; following never sends the value back. A value the
+    // wheel sent that the audio thread has not taken yet (or never takes, with
+    // no audio device running) is what the wheel shows meanwhile.
+    const auto shown = [](const std::atomic<bool>& pending, const std::atomic<float>& sent,
+                          const std::atomic<float>& played) { return pending.load() ? sent.load() : played.load(); };
     if (pitchWheel.getThumbBeingDragged() < 0)
-        pitchWheel.setValue(processor.pitchShown.load(), juce::dontSendNotification);
+        pitchWheel.setValue(shown(processor.screenPitchChanged, processor.screenPitch, processor.pitchShown),
+                            juce::dontSendNotification);
     if (modWheel.getThumbBeingDragged() < 0)
-        modWheel.setValue(processor.modShown.load(), juce::dontSendNotification);
+        modWheel.setValue(shown(processor.screenModChanged, processor.screenMod, processor.modShown),
+                          juce::dontSendNotification);
 
-    // Legacy sounds keep their own bend range.
-    bendRange.setEnabled(processor.controls().engine != 0);
-    repaint();
+    // Legacy sounds keep their own bend range, and have a hint of their own.
+    const bool currentEngine = processor.controls().engine != 0;
+    bendRange.setEnabled(currentEngine);
+    if (currentEngine != shownCurrentEngine)
+        repaint(0, getHeight() - 22, getWidth(), 20);
+    shownCurrentEngine = currentEngine;
 }
 
 void Wheels::paint(juce::Graphics& g)
@@ -157,7 +166,7 @@ void Wheels::paint(juce::Graphics& g)
     g.drawLine(static_cast<float>(half), 10.0f, static_cast<float>(half), static_cast<float>(h - 30));
 
     const juce::String hint =
-        processor.controls().engine != 0
+        shownCurrentEngine
             ? "Hardware wheels work live. Routes, depths and range are saved; wheel positions are transient."
             : "Legacy v0.1 keeps its original +/-2 pitch range. Choose a factory sound for the new engine.";
     g.setColour(dim);
@@ -169,22 +178,25 @@ void Wheels::resized()
     const int w = getWidth();
     const int h = getHeight();
     const int half = w / 2;
-    const int cw = half - 78;
+    // Settings beside each wheel; on a narrow page they move closer to it so
+    // the longest bend range still fits.
+    const int x0 = w < 500 ? 58 : 66;
+    const int cw = w < 500 ? half - 64 : half - 78;
 
     labels[0].setBounds(12, 3, half - 24, 20);
     labels[1].setBounds(half + 12, 3, half - 24, 20);
     pitchWheel.setBounds(14, 34, 40, h - 79);
     modWheel.setBounds(half + 14, 34, 40, h - 79);
-    labels[2].setBounds(66, 28, cw, 17);
-    labels[3].setBounds(half + 66, 28, cw, 17);
-    pitchRoute.setBounds(66, 47, cw, 26);
-    modRoute.setBounds(half + 66, 47, cw, 26);
-    labels[4].setBounds(66, 81, cw, 18);
-    labels[5].setBounds(half + 66, 81, cw, 18);
-    pitchDepth.setBounds(66, 101, cw, 29);
-    modDepth.setBounds(half + 66, 101, cw, 29);
-    bendRange.setBounds(66, 145, cw, 28);
-    resetButton.setBounds(half + 66, 145, cw, 28);
+    labels[2].setBounds(x0, 28, cw, 17);
+    labels[3].setBounds(half + x0, 28, cw, 17);
+    pitchRoute.setBounds(x0, 47, cw, 26);
+    modRoute.setBounds(half + x0, 47, cw, 26);
+    labels[4].setBounds(x0, 81, cw, 18);
+    labels[5].setBounds(half + x0, 81, cw, 18);
+    pitchDepth.setBounds(x0, 101, cw, 29);
+    modDepth.setBounds(half + x0, 101, cw, 29);
+    bendRange.setBounds(x0, 145, cw, 28);
+    resetButton.setBounds(half + x0, 145, cw, 28);
 }
 
 } // namespace kelui

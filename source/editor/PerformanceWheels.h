@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "FrameClock.h"
 #include "PerformanceStyle.h"
 
 class KelvatroProcessor;
@@ -16,7 +17,7 @@ namespace kelui
 // wheel (latches), their destinations and depths, the bend range and a reset.
 // The wheels reach the audio thread through the processor's screen-wheel
 // atomics and follow what it publishes while the mouse is not on them.
-class Wheels : public juce::Component, private juce::Timer
+class Wheels : public juce::Component
 {
 public:
     explicit Wheels(KelvatroProcessor& processor);
@@ -24,7 +25,8 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
-    void timerCallback() override;
+    // The 20 Hz refresh (also run once at construction).
+    void refresh();
 
     KelvatroProcessor& processor;
     juce::Slider pitchWheel;
@@ -39,6 +41,10 @@ public:
     std::array<juce::Label, 6> labels;
 
 private:
+    // The sound plays on the current engine (not the legacy one), as the last
+    // refresh read it: it picks the hint under the wheels.
+    bool shownCurrentEngine = true;
+
     void sendPitch();
     void sendMod();
     void resetWheels();
@@ -50,6 +56,8 @@ private:
     std::unique_ptr<ComboBoxAttachment> pitchRouteAttachment;
     std::unique_ptr<ComboBoxAttachment> modRouteAttachment;
     std::unique_ptr<ComboBoxAttachment> bendRangeAttachment;
+
+    keleditor::FrameClock refreshClock { *this, 20.0, [this] { refresh(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Wheels)
 };

@@ -1,10 +1,12 @@
 #include "PluginEditor.h"
 
 #include "Palette.h"
+#include "PerformanceStyle.h"
 #include "PluginProcessor.h"
 #include "Presets.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -35,7 +37,13 @@ const std::array<KnobInfo, Editor::knobCount> knobTable { {
 } };
 
 // Genes shown by the small bars under the knob column.
-constexpr std::array<int, 6> shownGenes { 5, 8, 16, 19, 20, 21 };
+constexpr std::array<int, 6> barGenes { 5, 8, 16, 19, 20, 21 };
+
+// Length of the lit part of the header meter and whether it shows loud.
+std::pair<float, bool> meterLook(float level)
+{
+    return { std::min(140.0f * level, 50.0f), level > 0.7f };
+}
 
 constexpr int soundCount = 96;
 
@@ -44,9 +52,10 @@ constexpr int soundCount = 96;
 Editor::Editor(KelvatroProcessor& owner)
     : juce::AudioProcessorEditor(owner),
       kelvatro(owner),
+      soundFolder(keleditor::userSoundFolder()),
       galaxy(owner),
       performancePanel(owner),
-      browser(owner),
+      browser(owner, soundFolder),
       keyboard(owner.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
 {
     using namespace keleditor;
@@ -109,16 +118,16 @@ Editor::Editor(KelvatroProcessor& owner)
     newStarsButton.onClick = [this] {
         snapshot();
         kelvatro.newBranches();
-        timerCallback();
+        refresh();
     };
     captureButton.onClick = [this] {
         snapshot();
         kelvatro.captureSound();
-        timerCallback();
+        refresh();
     };
     undoButton.onClick = [this] {
         undo();
-        timerCallback();
+        refresh();
     };
     homeButton.onClick = [this] {
         kelvatro.setPhysical("x", 0.5f, true);
@@ -132,6 +141,7 @@ Editor::Editor(KelvatroProcessor& owner)
     performButton.onClick = [this] { togglePerform(); };
     auditionToggle.onClick = [this] { toggleAudition(); };
     browser.onChoose = [this](int index) { chooseSound(index); };
+    browser.onChooseFile = [this](const juce::File& file) { fileChosen(file, false); };
     galaxy.onRelease = [this] { keyboard.grabKeyboardFocus(); };
 
     showWarning = [](const juce::String& title, const juce::String& message) {
@@ -142,13 +152,11 @@ Editor::Editor(KelvatroProcessor& owner)
     setResizeLimits(900, 650, 1700, 1120);
     setSize(1280, 860);
 
-    timerCallback();
-    startTimerHz(20);
+    refresh();
 }
 
 Editor::~Editor()
 {
-    stopTimer();
     kelvatro.auditionRequest.exchange(false);
     setLookAndFeel(nullptr);
 }
@@ -174,7 +182,7 @@ void Editor::configureKnob(int k)
 
     // The attachment installs the parameter's own texts; the knobs show percent.
     knob.textFromValueFunction = [](double v) { return juce::String(juce::roundToInt(v * 100.0)); };
-    knob.valueFromTextFunction = [](const juce::String& t) { return t.getDoubleValue() / 100.0; };
+    kelui::readTypedPercent(knob);
     knob.updateText();
 
     if (auto* parameter = kelvatro.parameters.getParameter(info.id))
@@ -211,21 +219,33 @@ void Editor::resized()
     bottomStrip = { G.getX(), H - 235, W - G.getX() - 20, 125 };
     const auto B = bottomStrip;
 
-    // Action row across the top of the galaxy.
-    const int rowY = T + 3;
-    const int b = G.getWidth() > 499 ? 82 : 70;
-    newStarsButton.setBounds(G.getX() + 5, rowY, b, 27);
-    captureButton.setBounds(G.getX() + 10 + b, rowY, b, 27);
-    const int u = G.getX() + 15 + 2 * b;
-    undoButton.setBounds(u, rowY, 52, 27);
-    homeButton.setBounds(u + 57, rowY, 52, 27);
-    auditionToggle.setBounds(u + 115, rowY, 86, 27);
-    performButton.setBounds(u + 204, rowY, 78, 27);
+    // Action row across the top of the galaxy: every text at full width,
+    // tighter where the galaxy is narrow. (x in the galaxy, width) of each.
+    struct Slot
+    {
+        juce::Component* control;
+        int x, width;
+    };
+    const std::array<Slot, 6> wideRow { { { &newStarsButton, 5, 82 },
+                                          { &captureButton, 92, 82 },
+                                          { &undoButton, 179, 52 },
+                                          { &homeButton, 236, 52 },
+                                          { &auditionToggle, 294, 92 },
+                                          { &performButton, 389, 78 } } };
+    const std::array<Slot, 6> narrowRow { { { &newStarsButton, 5, 82 },
+                                            { &captureButton, 92, 70 },
+                                            { &undoButton, 167, 50 },
+                                            { &homeButton, 222, 50 },
+                                            { &auditionToggle, 277, 92 },
+                                            { &performButton, 374, 74 } } };
+    for (const auto& slot : G.getWidth() > 499 ? wideRow : narrowRow)
+        slot.control->setBounds(G.getX() + slot.x, T + 3, slot.width, 27);
 
-    // Knob column: three rows of two.
+    // Knob column: three rows of two; each value keeps a few pixels from the
+    // title below it.
     const int x0 = W - R - 20;
     const int pitch = (M - 26) / 3;
-    const int knobHeight = std::min(pitch - 20, 118);
+    const int knobHeight = std::min(pitch - 24, 118);
     for (int i = 0; i < 6; ++i)
     {
         const int c = i % 2;
@@ -296,17 +316,16 @@ void Editor::paint(juce::Graphics& g)
                            (float) (B.getY() + B.getHeight() - 13));
 
     // Gene bars.
-    const auto genes = kel::genome(kelvatro.visualControls());
     const int slot = (R - 28) / 6;
     const float barWidth = (float) (slot - 4);
-    for (int i = 0; i < (int) shownGenes.size(); ++i)
+    for (int i = 0; i < (int) barGenes.size(); ++i)
     {
         const float bx = (float) (W - R - 6 + i * slot);
         const float by = (float) (T + M - 14);
         g.setColour(edge);
         g.fillRoundedRectangle(bx, by, barWidth, 3.0f, 1.0f);
         g.setColour(accent(i).withAlpha(0.7f));
-        g.fillRoundedRectangle(bx, by, genes[(size_t) shownGenes[(size_t) i]] * barWidth, 3.0f, 1.0f);
+        g.fillRoundedRectangle(bx, by, shownGenes[(size_t) i] * barWidth, 3.0f, 1.0f);
     }
 
     g.setFont(juce::Font(8.5f));
@@ -317,21 +336,30 @@ void Editor::paint(juce::Graphics& g)
     // Output meter and voice count.
     g.setColour(edge);
     g.fillRoundedRectangle((float) (W - 245), 69.0f, 50.0f, 3.0f, 1.0f);
-    g.setColour(displayLevel > 0.7f ? amber : cyan);
-    g.fillRoundedRectangle((float) (W - 245), 69.0f, std::min(140.0f * displayLevel, 50.0f), 3.0f, 1.0f);
+    const auto [litLength, loud] = meterLook(displayLevel);
+    g.setColour(loud ? amber : cyan);
+    g.fillRoundedRectangle((float) (W - 245), 69.0f, litLength, 3.0f, 1.0f);
 
     g.setFont(juce::Font(9.0f));
     g.setColour(muted);
-    g.drawText(juce::String(kelvatro.voicesShown.load()) + " / 12", W - 243, 76, 50, 12,
+    g.drawText(juce::String(shownVoices) + " / 12", W - 243, 76, 50, 12,
                juce::Justification::centred, true);
 
     g.drawText("SOMETHING UNKNOWN. SOMETHING YOU REMEMBER.", 22, H - 23, W - 190, 16,
                juce::Justification::centredLeft, true);
 }
 
-void Editor::timerCallback()
+void Editor::refresh()
 {
+    const float levelBefore = displayLevel;
+    const int voicesBefore = shownVoices;
+    const auto genesBefore = shownGenes;
+
     displayLevel = std::max(0.88f * displayLevel, kelvatro.meterPeak.load());
+    shownVoices = kelvatro.voicesShown.load();
+    const auto genes = kel::genome(kelvatro.visualControls());
+    for (size_t i = 0; i < barGenes.size(); ++i)
+        shownGenes[i] = genes[(size_t) barGenes[i]];
 
     nameLabel.setText(kelvatro.soundName() + (kelvatro.soundModified.load() ? " *" : ""),
                       juce::dontSendNotification);
@@ -345,12 +373,23 @@ void Editor::timerCallback()
     undoButton.setEnabled(undoState.isValid());
     captureButton.setEnabled(c.engine != 0);
 
+    browser.collectUserSounds();
     browser.selectCurrentSound();
-    browser.list.repaint();
 
     galaxy.auditionEnabled = auditionToggle.getToggleState();
 
-    repaint();
+    repaintReadouts(levelBefore, voicesBefore, genesBefore);
+}
+
+void Editor::repaintReadouts(float levelBefore, int voicesBefore, const std::array<float, 6>& genesBefore)
+{
+    const int W = getWidth();
+    if (meterLook(levelBefore) != meterLook(displayLevel))
+        repaint(W - 246, 68, 52, 5);
+    if (voicesBefore != shownVoices)
+        repaint(W - 243, 76, 50, 12);
+    if (genesBefore != shownGenes)
+        repaint(W - knobWidth - 7, top + mainHeight - 15, knobWidth, 5);
 }
 
 void Editor::snapshot()
@@ -365,6 +404,7 @@ void Editor::undo()
     auto current = kelvatro.parameters.copyState();
     kelvatro.restorePatch(undoState, true);
     undoState = current;
+    browser.setCurrentUserSound({});
 }
 
 void Editor::stepSound(int offset)
@@ -372,14 +412,16 @@ void Editor::stepSound(int offset)
     const int current = kelvatro.getCurrentProgram();
     snapshot();
     kelvatro.loadFactoryPreset((current + offset) % soundCount, true);
-    timerCallback();
+    browser.setCurrentUserSound({});
+    refresh();
 }
 
 void Editor::chooseSound(int index)
 {
     snapshot();
     kelvatro.loadFactoryPreset((index + soundCount) % soundCount, true);
-    timerCallback();
+    browser.setCurrentUserSound({});
+    refresh();
 }
 
 void Editor::togglePerform()
@@ -396,10 +438,22 @@ void Editor::toggleAudition()
         kelvatro.auditionRequest.exchange(false);
 }
 
+juce::File Editor::dialogStart(bool save)
+{
+    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    if (!save)
+        return lastFolder.isDirectory() ? lastFolder : soundFolder.isDirectory() ? soundFolder : home;
+
+    soundFolder.createDirectory();
+    auto name = browser.currentUserSoundFile().getFileNameWithoutExtension();
+    if (name.isEmpty())
+        name = kelvatro.soundName();
+    return (soundFolder.isDirectory() ? soundFolder : home).getChildFile(keleditor::soundFileName(name) + ".kelvatro");
+}
+
 void Editor::fileDialog(bool save)
 {
-    const auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
-    const auto start = save ? documents.getChildFile("Discovery.kelvatro") : documents;
+    const auto start = dialogStart(save);
     const juce::String title = save ? "Save KELVATRO sound" : "Load KELVATRO sound";
     chooser = std::make_unique<juce::FileChooser>(title, start, "*.kelvatro", true, false);
 
@@ -420,20 +474,26 @@ void Editor::fileDialog(bool save)
 
 void Editor::fileChosen(const juce::File& file, bool save)
 {
+    lastFolder = file.getParentDirectory();
     bool ok = false;
     if (save)
     {
         ok = kelvatro.savePatchFile(file);
+        if (ok)
+            browser.rescanUserSounds();
     }
     else
     {
         snapshot();
         ok = kelvatro.loadPatchFile(file);
     }
+    // A user's sound loaded or saved is the current sound in the library.
+    if (ok)
+        browser.setCurrentUserSound(file.isAChildOf(soundFolder) ? file : juce::File());
 
     if (!ok && showWarning)
         showWarning(save ? "Save failed" : "Load failed",
                     save ? "The sound could not be saved here." : "Choose a valid KELVATRO sound file (maximum 1 MB).");
 
-    timerCallback();
+    refresh();
 }

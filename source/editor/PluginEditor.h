@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "CosmicLook.h"
+#include "FrameClock.h"
 #include "Galaxy.h"
 #include "Knob.h"
 #include "PerformancePanel.h"
@@ -20,7 +21,7 @@ class KelvatroProcessor;
 // buttons and the on-screen keyboard. It changes the sound only through the
 // parameter tree and the processor's sound operations, and talks to the audio
 // thread only through the processor's atomics.
-class Editor : public juce::AudioProcessorEditor, public juce::Timer
+class Editor : public juce::AudioProcessorEditor
 {
 public:
     static constexpr int knobCount = 11;
@@ -31,9 +32,12 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     // The 20 Hz refresh; the actions run it too once they are done.
-    void timerCallback() override;
+    void refresh();
     // Opens the sound-file dialog for saving or loading.
     void fileDialog(bool save);
+    // Where that dialog starts: for saving, the sound's name in the user's sound
+    // folder (made here if missing); for loading, the folder last used.
+    juce::File dialogStart(bool save);
     // What a completed dialog does with the chosen file: save to it, or take an
     // undo snapshot and load it; a failure shows a warning box.
     void fileChosen(const juce::File& file, bool save);
@@ -46,8 +50,12 @@ private:
     void togglePerform();
     void toggleAudition();
     void configureKnob(int k);
+    // Asks for a repaint of the painted values that the refresh changed.
+    void repaintReadouts(float levelBefore, int voicesBefore, const std::array<float, 6>& genesBefore);
 
     KelvatroProcessor& kelvatro;
+    // Where the user's own sounds are kept (created by the first save).
+    const juce::File soundFolder;
     keleditor::CosmicLook look;
     juce::TooltipWindow tooltips { this, 400 };
     keleditor::Galaxy galaxy;
@@ -76,8 +84,14 @@ public:
     juce::ValueTree undoState;
     // The most recently opened file dialog.
     std::unique_ptr<juce::FileChooser> chooser;
+    // The folder of the file last chosen in a dialog: the next LOAD starts there.
+    juce::File lastFolder;
     // Output level for the header meter, decaying between peaks.
     float displayLevel = 0.0f;
+    // The voice count and the six genes of the played genome shown under the
+    // knob column, as the last refresh read them.
+    int shownVoices = 0;
+    std::array<float, 6> shownGenes {};
     // Layout values, set by resized().
     int leftWidth = 220;
     int knobWidth = 232;
@@ -85,6 +99,8 @@ public:
     int mainHeight = 400;
     juce::Rectangle<int> galaxyArea;
     juce::Rectangle<int> bottomStrip;
+    // Runs the refresh 20 times a second while the window is on screen.
+    keleditor::FrameClock refreshClock { *this, 20.0, [this] { refresh(); } };
     // Shows a failed file operation: an asynchronous warning box.
     std::function<void(const juce::String& title, const juce::String& message)> showWarning;
 

@@ -15,12 +15,21 @@ juce::String utf8(const char* s)
     return juce::String::fromUTF8(s);
 }
 
-// The "factory" parameter as a sound index; -1 for a captured or loaded sound.
-int currentFactory(KelvatroProcessor& processor)
+// The "factory" parameter's raw value; -1 for a captured or loaded sound.
+float factoryValue(KelvatroProcessor& processor)
 {
     auto* raw = processor.parameters.getRawParameterValue("factory");
-    return raw != nullptr ? static_cast<int>(raw->load()) : -1;
+    return raw != nullptr ? raw->load() : -1.0f;
 }
+
+// The "factory" parameter as a sound index.
+int currentFactory(KelvatroProcessor& processor)
+{
+    return static_cast<int>(factoryValue(processor));
+}
+
+const juce::String userCategory { "My sounds" };
+const juce::Colour userAccent = amber;
 
 } // namespace
 
@@ -29,20 +38,21 @@ int libraryCategory(int factoryIndex) noexcept
     return factoryIndex < 48 ? factoryIndex / 6 : factoryIndex / 16 + 5;
 }
 
-PresetBrowser::PresetBrowser(KelvatroProcessor& p) : processor(p)
+PresetBrowser::PresetBrowser(KelvatroProcessor& p, const juce::File& folder) : processor(p), userFolder(folder)
 {
     setName("presetBrowser");
 
     search.setName("presetSearch");
     search.setTextToShowWhenEmpty("Search sounds...", muted);
-    search.onTextChange = [this] { rebuild(); };
+    search.onTextChange = [this] { refilter(); };
 
     category.setName("presetCategory");
     category.addItem("All constellations", 1);
     for (int c = 0; c < kel::categoryCount; ++c)
         category.addItem(utf8(kel::categories[static_cast<size_t>(c)]), c + 2);
+    category.addItem(userCategory, userCategoryId);
     category.setSelectedId(1, juce::dontSendNotification);
-    category.onChange = [this] { rebuild(); };
+    category.onChange = [this] { refilter(); };
 
     list.setName("presetList");
     list.setModel(this);
@@ -53,17 +63,54 @@ PresetBrowser::PresetBrowser(KelvatroProcessor& p) : processor(p)
     count.setFont(juce::Font(9.0f));
     count.setColour(juce::Label::textColourId, muted);
 
+    emptyNote.setName("presetEmpty");
+    emptyNote.setFont(juce::Font(12.0f));
+    emptyNote.setColour(juce::Label::textColourId, muted);
+    emptyNote.setJustificationType(juce::Justification::centredTop);
+    emptyNote.setInterceptsMouseClicks(false, false);
+
     addAndMakeVisible(search);
     addAndMakeVisible(category);
     addAndMakeVisible(list);
     addAndMakeVisible(count);
+    addChildComponent(emptyNote);
 
     rebuild();
+    rescanUserSounds();
 }
 
 PresetBrowser::~PresetBrowser()
 {
     list.setModel(nullptr);
+}
+
+void PresetBrowser::rescanUserSounds()
+{
+    scan.start(userFolder);
+}
+
+bool PresetBrowser::collectUserSounds()
+{
+    std::vector<UserSound> found;
+    if (!scan.takeResult(found))
+        return false;
+    userSounds = std::move(found);
+    rebuild();
+    return true;
+}
+
+std::vector<UserSound> PresetBrowser::userRows() const
+{
+    std::vector<UserSound> listed;
+    for (int k : rowUserSounds)
+        listed.push_back(userSounds[static_cast<size_t>(k)]);
+    return listed;
+}
+
+void PresetBrowser::setCurrentUserSound(const juce::File& file)
+{
+    currentUserSound = file;
+    currentUserFactory = factoryValue(processor);
 }
 
 void PresetBrowser::resized()
@@ -74,6 +121,11 @@ void PresetBrowser::resized()
     category.setBounds(14, 78, w - 28, 28);
     list.setBounds(7, 122, w - 14, h - 153);
     count.setBounds(13, h - 27, w - 26, 20);
+    emptyNote.setBounds(list.getBounds().reduced(10, 0).withTrimmedTop(20).withHeight(60));
+
+    // Resized, the list still shows the current sound.
+    if (list.getSelectedRow() >= 0)
+        list.scrollToEnsureRowIsOnscreen(list.getSelectedRow());
 }
 
 void PresetBrowser::paint(juce::Graphics& g)
@@ -92,17 +144,33 @@ void PresetBrowser::paint(juce::Graphics& g)
 
 int PresetBrowser::getNumRows()
 {
-    return rowSounds.size();
+    return rowSounds.size() + rowUserSounds.size();
 }
 
 void PresetBrowser::paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected)
 {
-    if (!juce::isPositiveAndBelow(row, rowSounds.size()))
+    juce::String name;
+    juce::String kind;
+    juce::Colour c;
+    if (juce::isPositiveAndBelow(row, rowSounds.size()))
+    {
+        const int i = rowSounds.getUnchecked(row);
+        const auto& entry = kel::presets[static_cast<size_t>(i)];
+        name = utf8(entry.name);
+        kind = utf8(entry.category);
+        c = accent(i / 6);
+    }
+    else if (juce::isPositiveAndBelow(row - rowSounds.size(), rowUserSounds.size()))
+    {
+        const auto& sound = userSounds[static_cast<size_t>(rowUserSounds.getUnchecked(row - rowSounds.size()))];
+        name = sound.name;
+        kind = sound.readable ? userCategory : userCategory + "   /   unreadable";
+        c = userAccent;
+    }
+    else
+    {
         return;
-
-    const int i = rowSounds.getUnchecked(row);
-    const auto& entry = kel::presets[static_cast<size_t>(i)];
-    const auto c = accent(i / 6);
+    }
 
     if (selected)
     {
@@ -117,35 +185,53 @@ void PresetBrowser::paintListBoxItem(int row, juce::Graphics& g, int width, int 
 
     g.setFont(juce::Font(12.0f, selected ? juce::Font::bold : juce::Font::plain));
     g.setColour(selected ? text : muted.brighter(0.25f));
-    g.drawFittedText(utf8(entry.name), 24, 7, width - 30, 21, juce::Justification::centredLeft, 1, 0.8f);
+    g.drawFittedText(name, 24, 7, width - 30, 21, juce::Justification::centredLeft, 1, 0.8f);
 
     g.setFont(juce::Font(9.0f));
     g.setColour(muted.withAlpha(0.7f));
-    g.drawText(utf8(entry.category), 24, 29, width - 30, 15, juce::Justification::centredLeft, true);
+    g.drawText(kind, 24, 29, width - 30, 15, juce::Justification::centredLeft, true);
 }
 
 void PresetBrowser::selectedRowsChanged(int row)
 {
     if (suppressSelection || row < 0)
         return;
-    if (row < rowSounds.size() && onChoose)
-        onChoose(rowSounds.getUnchecked(row));
+    if (row < rowSounds.size())
+    {
+        if (onChoose)
+            onChoose(rowSounds.getUnchecked(row));
+    }
+    else if (row - rowSounds.size() < rowUserSounds.size())
+    {
+        if (onChooseFile)
+            onChooseFile(userSounds[static_cast<size_t>(rowUserSounds.getUnchecked(row - rowSounds.size()))].file);
+    }
 }
 
 juce::String PresetBrowser::getNameForRow(int row)
 {
-    if (!juce::isPositiveAndBelow(row, rowSounds.size()))
-        return {};
-    return utf8(kel::presets[static_cast<size_t>(rowSounds.getUnchecked(row))].name);
+    if (juce::isPositiveAndBelow(row, rowSounds.size()))
+        return utf8(kel::presets[static_cast<size_t>(rowSounds.getUnchecked(row))].name);
+    if (juce::isPositiveAndBelow(row - rowSounds.size(), rowUserSounds.size()))
+        return userSounds[static_cast<size_t>(rowUserSounds.getUnchecked(row - rowSounds.size()))].name;
+    return {};
+}
+
+void PresetBrowser::refilter()
+{
+    rebuild();
+    list.scrollToEnsureRowIsOnscreen(0);
 }
 
 void PresetBrowser::rebuild()
 {
     rowSounds.clearQuick();
+    rowUserSounds.clearQuick();
     const auto q = search.getText().trim();
     const int c = category.getSelectedId() - 2;
+    const bool mine = category.getSelectedId() == userCategoryId;
 
-    for (int i = 0; i < kel::presetCount; ++i)
+    for (int i = 0; i < kel::presetCount && !mine; ++i)
     {
         if (c >= 0 && libraryCategory(i) != c)
             continue;
@@ -158,23 +244,63 @@ void PresetBrowser::rebuild()
         }
         rowSounds.add(i);
     }
+    for (size_t k = 0; k < userSounds.size() && (c < 0 || mine); ++k)
+        if (q.isEmpty() || (userSounds[k].name + " " + userCategory).containsIgnoreCase(q))
+            rowUserSounds.add(static_cast<int>(k));
 
     list.updateContent();
-    count.setText(juce::String(rowSounds.size()) + " SOUNDS   /   96 FACTORY", juce::dontSendNotification);
+    const int listed = getNumRows();
+    count.setText(juce::String(listed) + " SOUNDS   /   96 FACTORY"
+                      + (userSounds.empty() ? juce::String() : " + " + juce::String((int) userSounds.size()) + " MINE"),
+                  juce::dontSendNotification);
+    emptyNote.setText(q.isNotEmpty() ? "No sound matches \"" + q + "\"."
+                                     : juce::String("No sounds of your own yet: SAVE keeps them here."),
+                      juce::dontSendNotification);
+    emptyNote.setVisible(listed == 0);
     selectCurrentSound();
     list.repaint();
     repaint();
 }
 
+juce::File PresetBrowser::currentUserSoundFile()
+{
+    // Loading another sound moves "factory"; the owner clears it for the rest.
+    if (factoryValue(processor) != currentUserFactory)
+        currentUserSound = juce::File();
+    return currentUserSound;
+}
+
+int PresetBrowser::currentRow()
+{
+    if (const auto file = currentUserSoundFile(); file != juce::File())
+    {
+        for (int r = 0; r < rowUserSounds.size(); ++r)
+            if (userSounds[static_cast<size_t>(rowUserSounds.getUnchecked(r))].file == file)
+                return rowSounds.size() + r;
+        return -1;
+    }
+    return rowSounds.indexOf(currentFactory(processor));
+}
+
 void PresetBrowser::selectCurrentSound()
 {
     suppressSelection = true;
-    const int row = rowSounds.indexOf(currentFactory(processor));
+    const int row = currentRow();
     if (row >= 0)
         list.selectRow(row, true, true);
     else
         list.deselectAllRows();
     suppressSelection = false;
+
+    // What is current: the user's file, or a factory index.
+    const auto file = currentUserSoundFile();
+    const auto key = file != juce::File() ? file.getFullPathName() : juce::String(currentFactory(processor));
+    if (row >= 0)
+    {
+        if (key != shownKey)
+            list.scrollToEnsureRowIsOnscreen(row);
+        shownKey = key;
+    }
 }
 
 } // namespace keleditor

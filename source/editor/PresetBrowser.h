@@ -3,6 +3,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
+
+#include "UserSounds.h"
 
 class KelvatroProcessor;
 
@@ -14,12 +17,16 @@ namespace keleditor
 int libraryCategory(int factoryIndex) noexcept;
 
 // The sound library column: a search box, a category box and the list of the
-// factory sounds that pass both. Selecting a row reports the sound through
-// onChoose; loading it is up to the owner. The list is also its own model.
+// factory sounds, then the user's own sounds ("My sounds"), that pass both.
+// Selecting a row reports the sound through onChoose or onChooseFile; loading
+// it is up to the owner. The list is also its own model.
 class PresetBrowser : public juce::Component, public juce::ListBoxModel
 {
 public:
-    explicit PresetBrowser(KelvatroProcessor& processor);
+    // The category box's id of the user's own sounds, after the factory ones.
+    static constexpr int userCategoryId = 13;
+
+    PresetBrowser(KelvatroProcessor& processor, const juce::File& userFolder);
     ~PresetBrowser() override;
 
     void resized() override;
@@ -34,15 +41,35 @@ public:
     // current sound's row (or nothing) without loading anything.
     void rebuild();
 
-    // Selects the row of the current "factory" sound without scrolling, or
-    // deselects every row when it is not listed; never reports a choice.
+    // Selects the current sound's row, or deselects every row when it is not
+    // listed; never reports a choice. When the current sound has changed
+    // since the last call, its row is scrolled into view.
     void selectCurrentSound();
 
-    // Factory indices of the listed rows, in list order.
+    // Marks the user's sound that was just loaded or saved (an empty file for
+    // none): it stays the current sound until another one replaces it.
+    void setCurrentUserSound(const juce::File& file);
+    // The current user's sound, or an empty file.
+    juce::File currentUserSoundFile();
+
+    // Reads the user's folder again, off the message thread.
+    void rescanUserSounds();
+    // Takes the user's sounds once a scan has finished; true when it did.
+    bool collectUserSounds();
+    // Waits for a running scan (tests).
+    bool waitForUserSounds(int timeoutMs) { return scan.waitUntilDone(timeoutMs); }
+
+    // Factory indices of the listed factory rows, in list order; the user's
+    // sounds follow them.
     const juce::Array<int>& rows() const noexcept { return rowSounds; }
+    // The listed user sounds, in list order.
+    std::vector<UserSound> userRows() const;
+    const std::vector<UserSound>& userSoundsFound() const noexcept { return userSounds; }
 
     // Called with the factory index of a row the player selects.
     std::function<void(int)> onChoose;
+    // Called with the file of a user's sound the player selects.
+    std::function<void(const juce::File&)> onChooseFile;
     // True while code, not the player, moves the selection.
     bool suppressSelection = false;
 
@@ -50,10 +77,24 @@ public:
     juce::ComboBox category;
     juce::ListBox list;
     juce::Label count;
+    // Says so in the list when nothing is listed.
+    juce::Label emptyNote;
 
 private:
+    // Refilters and shows the first row: what a new search or category does.
+    void refilter();
+    // The row of the current sound, or -1.
+    int currentRow();
+
     KelvatroProcessor& processor;
+    juce::File userFolder;
+    UserSoundScan scan;
+    std::vector<UserSound> userSounds;
     juce::Array<int> rowSounds;
+    juce::Array<int> rowUserSounds; // indices into userSounds
+    juce::File currentUserSound;
+    float currentUserFactory = -1.0f; // "factory" when the user's sound became current
+    juce::String shownKey;            // what was current at the last selection
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetBrowser)
 };

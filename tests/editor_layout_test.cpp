@@ -1,0 +1,163 @@
+// Every piece of text in the window has room: at any allowed size no text box
+// touches another, and each text fits its box without being squeezed or cut.
+
+#include "CosmicLook.h"
+#include "PerformancePanel.h"
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+struct TextBox
+{
+    juce::String what;
+    juce::Rectangle<int> box; // in the window
+    float needed = 0.0f;      // width the text takes
+    float room = 0.0f;        // width the component gives it
+};
+
+// The text boxes of every visible component inside `c`: labels (value boxes
+// and combo box texts among them), text buttons and toggles.
+void collect(juce::Component& c, juce::Component& window, std::vector<TextBox>& out)
+{
+    for (auto* child : c.getChildren())
+    {
+        if (!child->isVisible())
+            continue;
+        const auto inWindow = window.getLocalArea(child, child->getLocalBounds());
+        const auto name = child->getName().isNotEmpty() ? child->getName() : c.getName();
+        if (auto* label = dynamic_cast<juce::Label*>(child))
+        {
+            const auto text = label->isBeingEdited() ? juce::String() : label->getText();
+            if (text.isNotEmpty())
+            {
+                const auto area = label->getBorderSize().subtractedFrom(label->getLocalBounds());
+                const auto font = label->getLookAndFeel().getLabelFont(*label);
+                // A label taller than two lines wraps its text.
+                const bool wraps = area.getHeight() >= 2 * font.getHeight();
+                out.push_back({ name + " \"" + text + "\"", window.getLocalArea(child, area),
+                                wraps ? 0.0f : font.getStringWidthFloat(text), (float) area.getWidth() });
+            }
+        }
+        else if (auto* toggle = dynamic_cast<juce::ToggleButton*>(child))
+        {
+            // The toggle's look draws its tick, then the text in the rest.
+            const float fontSize = juce::jmin(15.0f, (float) toggle->getHeight() * 0.75f);
+            const float tick = fontSize * 1.1f;
+            out.push_back({ toggle->getButtonText(), inWindow,
+                            juce::Font(fontSize).getStringWidthFloat(toggle->getButtonText()),
+                            (float) (toggle->getWidth() - juce::roundToInt(tick) - 10) });
+        }
+        else if (auto* button = dynamic_cast<juce::TextButton*>(child))
+        {
+            // The text button look's indents on both sides.
+            const auto font = button->getLookAndFeel().getTextButtonFont(*button, button->getHeight());
+            const int fontHeight = juce::roundToInt(font.getHeight() * 0.6f);
+            const int corner = juce::jmin(button->getHeight(), button->getWidth()) / 2;
+            const int indent = juce::jmin(fontHeight, 2 + corner / 2);
+            out.push_back({ button->getButtonText(), inWindow, font.getStringWidthFloat(button->getButtonText()),
+                            (float) (button->getWidth() - 2 * indent) });
+        }
+        else
+        {
+            collect(*child, window, out);
+        }
+    }
+}
+
+std::vector<TextBox> textBoxes(Editor& editor)
+{
+    std::vector<TextBox> boxes;
+    collect(editor, editor, boxes);
+    return boxes;
+}
+
+void expectRoomForAllText(Editor& editor)
+{
+    const auto boxes = textBoxes(editor);
+    ASSERT_GT(boxes.size(), 30u);
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        const auto& a = boxes[i];
+        EXPECT_TRUE(editor.getLocalBounds().contains(a.box)) << a.what << " leaves the window";
+        EXPECT_LE(a.needed, a.room + 0.5f) << a.what << " is squeezed or cut";
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+        {
+            const auto& b = boxes[j];
+            EXPECT_FALSE(a.box.expanded(2).intersects(b.box))
+                << a.what << " " << a.box.toString() << " touches " << b.what << " " << b.box.toString();
+        }
+    }
+}
+
+struct Size
+{
+    int width, height;
+};
+
+class RoomForText : public testing::TestWithParam<Size>
+{
+protected:
+    KelvatroProcessor processor;
+    std::unique_ptr<Editor> editor = std::make_unique<Editor>(processor);
+
+    ~RoomForText() override { editor.reset(); }
+
+    void perform(bool on)
+    {
+        for (auto* c : editor->getChildren())
+            if (auto* b = dynamic_cast<juce::TextButton*>(c); b != nullptr && b->getButtonText() == "PERFORM")
+            {
+                b->setToggleState(on, juce::dontSendNotification);
+                b->onClick();
+            }
+    }
+};
+
+TEST_P(RoomForText, InTheMainViewAndBothPerformancePages)
+{
+    editor->setSize(GetParam().width, GetParam().height);
+    // Values at their widest: "100 %".
+    for (const char* id : { "matter", "alien", "motion", "bloom", "space", "depth", "resonator", "shatter", "halo",
+                            "weird", "pitchDepth", "modDepth", "stepGate", "acid" })
+    {
+        auto* p = processor.parameters.getParameter(id);
+        p->setValueNotifyingHost(1.0f);
+    }
+    editor->refresh();
+    {
+        SCOPED_TRACE("main view");
+        expectRoomForAllText(*editor);
+    }
+
+    perform(true);
+    kelui::PerformancePanel* panel = nullptr;
+    for (auto* c : editor->getChildren())
+        if (auto* p = dynamic_cast<kelui::PerformancePanel*>(c))
+            panel = p;
+    ASSERT_NE(panel, nullptr);
+    for (int tab : { 0, 1 })
+    {
+        SCOPED_TRACE(tab == 0 ? "wheels page" : "rhythm page");
+        panel->tabs.setCurrentTabIndex(tab);
+        panel->wheels.refresh();
+        panel->rhythm.refresh();
+        expectRoomForAllText(*editor);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllowedSizes, RoomForText,
+                         testing::Values(Size { 900, 650 }, Size { 908, 684 }, Size { 1049, 700 },
+                                         Size { 1050, 650 }, Size { 1280, 860 }, Size { 1700, 1120 },
+                                         Size { 900, 1120 }, Size { 1700, 650 }),
+                         [](const testing::TestParamInfo<Size>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+} // namespace

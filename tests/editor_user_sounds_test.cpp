@@ -1,0 +1,266 @@
+// The user's own sounds: the folder they live in, the names SAVE proposes, and
+// the library's "My sounds", read off the window's thread.
+
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+#include "PresetBrowser.h"
+#include "UserSounds.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace
+{
+
+using keleditor::PresetBrowser;
+
+float real(KelvatroProcessor& p, const char* id)
+{
+    return p.parameters.getRawParameterValue(id)->load();
+}
+
+void setReal(KelvatroProcessor& p, const char* id, float value)
+{
+    auto* parameter = p.parameters.getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+// Sets an environment variable for the life of the object.
+struct ScopedEnvironment
+{
+    ScopedEnvironment(const char* n, const char* value) : name(n)
+    {
+        if (const char* old = getenv(n))
+            previous = old;
+        hadValue = getenv(n) != nullptr;
+        if (value != nullptr)
+            setenv(n, value, 1);
+        else
+            unsetenv(n);
+    }
+    ~ScopedEnvironment()
+    {
+        if (hadValue)
+            setenv(name, previous.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    const char* name;
+    std::string previous;
+    bool hadValue = false;
+};
+
+TEST(UserSoundFolder, FollowsTheDataHomeConvention)
+{
+    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    const auto fallback = home.getChildFile(".local/share/kelvatro/sounds");
+    struct Case
+    {
+        const char* dataHome;
+        juce::File expected;
+    };
+    const Case cases[] = {
+        { "/srv/data", juce::File("/srv/data/kelvatro/sounds") },
+        { nullptr, fallback },
+        { "", fallback },
+        { "relative/path", fallback }, // only absolute paths count
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.dataHome == nullptr ? "unset" : c.dataHome);
+        const ScopedEnvironment env("XDG_DATA_HOME", c.dataHome);
+        EXPECT_EQ(keleditor::userSoundFolder(), c.expected);
+    }
+}
+
+TEST(UserSoundFolder, SoundNamesBecomeSafeFileNames)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "Neural Acid", "Neural Acid" },
+        { "Bass: low/high?", "Bass lowhigh" },
+        { "..hidden", "hidden" },
+        { "  spaced  ", "spaced" },
+        { "", "Sound" },
+        { "/\\:*?", "Sound" },
+        { "two\nlines", "twolines" },
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(keleditor::soundFileName(name), juce::String(expected)) << name;
+}
+
+// The window over a processor, with the user's sound folder (inside the test
+// run's own data folder) emptied first.
+struct UserSounds : testing::Test
+{
+    UserSounds()
+    {
+        folder.deleteRecursively();
+        processor = std::make_unique<KelvatroProcessor>();
+    }
+
+    ~UserSounds() override
+    {
+        editor.reset();
+        processor.reset();
+        folder.deleteRecursively();
+    }
+
+    void open()
+    {
+        editor = std::make_unique<Editor>(*processor);
+        editor->showWarning = [this](const juce::String& title, const juce::String&) { warnings.add(title); };
+    }
+
+    PresetBrowser& browser()
+    {
+        for (auto* c : editor->getChildren())
+            if (auto* b = dynamic_cast<PresetBrowser*>(c))
+                return *b;
+        throw std::runtime_error("no library");
+    }
+
+    // Lets the folder's scan finish and the window's refresh take it.
+    void settle()
+    {
+        ASSERT_TRUE(browser().waitForUserSounds(10000));
+        editor->refresh();
+    }
+
+    juce::StringArray listedNames()
+    {
+        juce::StringArray names;
+        for (const auto& s : browser().userRows())
+            names.add(s.name + (s.readable ? "" : " (unreadable)"));
+        return names;
+    }
+
+    void type(const juce::String& q)
+    {
+        browser().search.setText(q, false);
+        browser().search.onTextChange();
+    }
+
+    // The row that the player selects with the mouse or the keys.
+    void pick(int row) { browser().list.selectRow(row); }
+
+    const juce::File folder = keleditor::userSoundFolder();
+    std::unique_ptr<KelvatroProcessor> processor;
+    std::unique_ptr<Editor> editor;
+    juce::StringArray warnings;
+};
+
+TEST_F(UserSounds, SaveStartsInTheSoundFolderWithTheSoundsName)
+{
+    open();
+    EXPECT_FALSE(folder.exists()) << "made only by the first save";
+
+    const auto start = editor->dialogStart(true);
+    EXPECT_TRUE(folder.isDirectory());
+    EXPECT_EQ(start, folder.getChildFile("Neural Acid.kelvatro"));
+
+    // Loading starts in the folder the last dialog ended in.
+    EXPECT_EQ(editor->dialogStart(false), folder);
+    const auto elsewhere = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("elsewhere");
+    elsewhere.createDirectory();
+    editor->fileChosen(elsewhere.getChildFile("x.kelvatro"), true);
+    EXPECT_EQ(editor->dialogStart(false), elsewhere);
+    elsewhere.deleteRecursively();
+}
+
+TEST_F(UserSounds, ASavedSoundIsListedFoundBySearchAndLoadsLikeLoad)
+{
+    open();
+    settle();
+    EXPECT_TRUE(browser().userRows().empty());
+
+    setReal(*processor, "matter", 0.31f);
+    editor->fileChosen(editor->dialogStart(true).getSiblingFile("My Pad.kelvatro"), true);
+    setReal(*processor, "matter", 0.55f);
+    editor->fileChosen(folder.getChildFile("Another.kelvatro"), true);
+    settle();
+    EXPECT_EQ(listedNames(), juce::StringArray({ "Another", "My Pad" }));
+    EXPECT_EQ(browser().count.getText(), "98 SOUNDS   /   96 FACTORY + 2 MINE");
+
+    // The sound just saved is the current one; saving again proposes its name.
+    EXPECT_EQ(browser().list.getSelectedRow(), 96);
+    EXPECT_EQ(editor->dialogStart(true), folder.getChildFile("Another.kelvatro"));
+
+    // Found by search like any sound, alone in its category.
+    type("MY PAD");
+    EXPECT_EQ(browser().getNumRows(), 1);
+    EXPECT_EQ(listedNames(), juce::StringArray({ "My Pad" }));
+    type("my sounds");
+    EXPECT_EQ(browser().rows().size(), 0);
+    EXPECT_EQ(listedNames().size(), 2);
+    type("");
+    browser().category.setSelectedId(PresetBrowser::userCategoryId, juce::sendNotificationSync);
+    EXPECT_EQ(browser().rows().size(), 0);
+    EXPECT_EQ(listedNames(), juce::StringArray({ "Another", "My Pad" }));
+
+    // A click on "My Pad" loads it as LOAD would: undo slot first.
+    pick(1);
+    EXPECT_FLOAT_EQ(real(*processor, "matter"), 0.31f);
+    ASSERT_TRUE(editor->undoState.isValid());
+    EXPECT_FLOAT_EQ(static_cast<float>(editor->undoState.getChildWithProperty("id", "matter")["value"]), 0.55f);
+    editor->refresh();
+    EXPECT_EQ(browser().list.getSelectedRow(), 1) << "the loaded sound stays selected";
+
+    // The up key moves to "Another" and loads it.
+    browser().list.keyPressed(juce::KeyPress(juce::KeyPress::upKey));
+    EXPECT_FLOAT_EQ(real(*processor, "matter"), 0.55f);
+    EXPECT_TRUE(warnings.isEmpty());
+
+    // A factory sound replaces it: the library follows "factory" again.
+    browser().category.setSelectedId(1, juce::sendNotificationSync);
+    editor->refresh();
+    processor->loadFactoryPreset(5, true);
+    editor->refresh();
+    EXPECT_EQ(browser().list.getSelectedRow(), 5);
+}
+
+TEST_F(UserSounds, FilesThatAreNoSoundAreListedUnreadableOrLeftOut)
+{
+    folder.createDirectory();
+    processor->savePatchFile(folder.getChildFile("good.kelvatro"));
+    folder.getChildFile("broken.kelvatro").replaceWithText("not a sound");
+    folder.getChildFile("other.kelvatro").replaceWithText("<OTHER><PARAM id=\"matter\" value=\"1\"/></OTHER>");
+    folder.getChildFile("empty.kelvatro").create();
+    folder.getChildFile("notes.txt").replaceWithText("<KELVATRO_V1/>");
+    folder.getChildFile("folder.kelvatro").createDirectory();
+    // A pipe nobody writes to: opening it would wait for ever.
+    ASSERT_EQ(mkfifo(folder.getChildFile("pipe.kelvatro").getFullPathName().toRawUTF8(), 0600), 0);
+
+    open();
+    settle();
+    EXPECT_EQ(listedNames(), juce::StringArray({ "broken (unreadable)", "empty (unreadable)", "good",
+                                                 "other (unreadable)" }));
+
+    // Choosing an unreadable one fails as LOAD does, and changes nothing.
+    setReal(*processor, "matter", 0.7f);
+    pick(96);
+    EXPECT_FLOAT_EQ(real(*processor, "matter"), 0.7f);
+    EXPECT_EQ(warnings, juce::StringArray({ "Load failed" }));
+}
+
+TEST_F(UserSounds, ThousandsOfFilesAreReadOffTheWindowsThread)
+{
+    folder.createDirectory();
+    const auto sound = processor->parameters.copyState().createXml()->toString();
+    for (int i = 0; i < 2000; ++i)
+        folder.getChildFile("Sound " + juce::String(i).paddedLeft('0', 4) + ".kelvatro").replaceWithText(sound);
+
+    open();
+    // The window opens with the factory sounds; the folder arrives with a
+    // later refresh, read by another thread meanwhile.
+    EXPECT_TRUE(browser().userRows().empty());
+    settle();
+    EXPECT_EQ(browser().userRows().size(), 2000u);
+    EXPECT_EQ(browser().count.getText(), "2096 SOUNDS   /   96 FACTORY + 2000 MINE");
+    type("0042");
+    EXPECT_EQ(listedNames(), juce::StringArray({ "Sound 0042" }));
+}
+
+} // namespace
