@@ -298,6 +298,7 @@ TEST(ProcessorBlock, EachNoteIsPannedByItsNoteAndGeneFifteen)
         for (const char* id : { "shatter", "resonator", "space", "halo" })
             pp.set(id, 0.0f);
         pp.processor->prepareToPlay(48000.0, 512);
+        pp.engine().dcBlocking = false; // the ratio is read back through the output saturation alone
         const auto b = pp.block(512, events({ { on(note), 0 } }));
 
         const float g15 = pp.engine().liveGenome[15];

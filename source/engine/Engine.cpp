@@ -53,6 +53,8 @@ void Engine::prepare(double sr) noexcept
     sampleRate = sr;
     glideCoefficient = static_cast<float>(1.0 - math::exp(-1.0 / (0.018 * sr)));
     genomeCoefficient = static_cast<float>(1.0 - math::exp(-32.0 / (0.022 * sr)));
+    for (DcBlocker& b : dcBlockers)
+        b.prepare(sr);
 }
 
 void Engine::snap(const Controls& c) noexcept
@@ -221,6 +223,8 @@ void Engine::resetSound() noexcept
     sustain.fill(false);
     bendRatio.fill(1.0f);
     effects.reset();
+    for (DcBlocker& b : dcBlockers)
+        b.reset();
 
     clock.reset();
     resetStepState();

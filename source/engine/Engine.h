@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Controls.h"
+#include "DcBlocker.h"
 #include "Effects.h"
 #include "Genome.h"
 #include "PatternClock.h"
@@ -87,8 +88,8 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     // Sets sampleRate (the caller limits it to [8000, 192000]; anything else
-    // is limited here too, NaN taken as 48000) and the two glide
-    // coefficients. Does not touch voices or the effects chain.
+    // is limited here too, NaN taken as 48000), the two glide coefficients
+    // and the DC blockers' corner. Does not touch voices or the effects chain.
     void prepare(double sampleRate) noexcept;
 
     // Takes the controls at once: live controls, engine kind, genome, then a
@@ -150,7 +151,7 @@ public:
     void resetStepState() noexcept;
 
     // The engine's part of a full or note reset: voices, sustain off, bends
-    // centred, effect tails cleared, pattern clock and step state reset,
+    // centred, effect tails and DC blockers cleared, pattern clock and step state reset,
     // voiceCounter, drift and vibrato phases and glideCounter 0.
     void resetSound() noexcept;
 
@@ -195,6 +196,10 @@ public:
     std::array<float, channelCount> bendRatio {};
 
     Effects effects;
+    // The very last step: the DC offset out of each output channel. Tests
+    // switch it off to compare with and without it.
+    std::array<DcBlocker, 2> dcBlockers {};
+    bool dcBlocking = true;
 
     Controls liveControls {};
     Genome liveGenome {};

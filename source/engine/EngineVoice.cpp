@@ -510,8 +510,8 @@ void Saturate(const float* drive, const float* in, float* out, size_t count)
 
 // `count` output samples of the current engine into left and right, in
 // chunks: the voices and their mix for every sample of a chunk, then the
-// effects chain over the chunk (samples side by side), then the output
-// saturation.
+// effects chain over the chunk (samples side by side), the output saturation
+// and the DC blockers.
 void RenderSegment(Engine& e, const Controls& w, float* left, float* right, int count)
 {
     constexpr int chunkSize = EffectChunk::capacity; // a multiple of every target's lane count
@@ -550,6 +550,12 @@ void RenderSegment(Engine& e, const Controls& w, float* left, float* right, int 
         const size_t lanes = (static_cast<size_t>(n) + groupSize - 1) / groupSize * groupSize;
         Saturate(drive, chunk.left.data(), outLeft, lanes);
         Saturate(drive, chunk.right.data(), outRight, lanes);
+        if (e.dcBlocking)
+            for (int i = 0; i < n; ++i)
+            {
+                outLeft[i] = e.dcBlockers[0].process(outLeft[i]);
+                outRight[i] = e.dcBlockers[1].process(outRight[i]);
+            }
         std::copy(outLeft, outLeft + n, left + start);
         std::copy(outRight, outRight + n, right + start);
     }
