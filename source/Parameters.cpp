@@ -4,12 +4,18 @@
 #include "Patterns.h"
 #include "Wheels.h"
 
+#include <iterator>
+
 namespace kelparams
 {
 
-juce::String geneId(int gene)
+const char* geneId(int gene) noexcept
 {
-    return "g" + juce::String(gene);
+    static constexpr const char* ids[] = { "g0",  "g1",  "g2",  "g3",  "g4",  "g5",  "g6",  "g7",
+                                           "g8",  "g9",  "g10", "g11", "g12", "g13", "g14", "g15",
+                                           "g16", "g17", "g18", "g19", "g20", "g21", "g22", "g23" };
+    static_assert(std::size(ids) == kel::geneCount);
+    return ids[gene];
 }
 
 } // namespace kelparams

@@ -133,6 +133,17 @@ bool KelvatroProcessor::restorePatch(const juce::ValueTree& sound, bool notifyHo
 
     parameters.replaceState(state);
 
+    // The tree leaves a parameter alone when its value already reads as the
+    // stored one, but a switch that a host set to 0.84 reads as on while it
+    // still holds 0.84: every parameter now holds exactly the stored value.
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
+        {
+            const float exact = ranged->convertTo0to1(parameters.getRawParameterValue(ranged->getParameterID())->load());
+            if (ranged->getValue() != exact)
+                ranged->setValueNotifyingHost(exact);
+        }
+
     if (notifyHost)
     {
         // While notes sound, the new sound glides in instead of jumping.
@@ -185,5 +196,11 @@ void KelvatroProcessor::setStateInformation(const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
 
-    restorePatch(juce::ValueTree::fromXml(*xml), false);
+    // The VST3 client drops what the plug-in reports during the restore, yet
+    // still delivers reports it holds from before it (those of a program the
+    // host selected first, off the message thread) at the end of the next
+    // processed block, and the host writes those old values back. Reporting
+    // every restored value at the next block start replaces them in time.
+    if (restorePatch(juce::ValueTree::fromXml(*xml), false))
+        announceRequest.store(true);
 }
