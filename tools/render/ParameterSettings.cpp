@@ -72,8 +72,9 @@ juce::String applySettings(KelvatroProcessor& processor, const std::vector<Param
     {
         auto* p = findParameter(processor, s.id);
         const float legal = p->convertTo0to1(s.value);
-        if (s.id == "factory" && p->convertFrom0to1(legal) >= 0.0f)
-            processor.loadFactoryPreset(static_cast<int>(p->convertFrom0to1(legal)), false);
+        const float real = p->convertFrom0to1(legal);
+        if (s.id == "factory" && real >= 0.0f)
+            processor.loadFactoryPreset(static_cast<int>(real), false);
         else
             p->setValueNotifyingHost(legal);
     }
