@@ -125,7 +125,11 @@ TEST_F(Vst3Host, InstanceShowsParametersProgramsAndAStereoOutput)
     const auto& params = plugin->getParameters();
     ASSERT_GE(params.size(), 52);
     for (int i = 0; i < 52; ++i)
+    {
         EXPECT_EQ(params[i]->getName(100), expected[i]) << i;
+        // "Factory sound" only labels the sound: the host offers no automation for it.
+        EXPECT_EQ(params[i]->isAutomatable(), i != 14) << expected[i];
+    }
     // Beyond ours the host sees the client's bypass and program parameters
     // and, after them, the controllers of the 16 MIDI channels that VST3
     // hosts deliver as parameters (pitch bend, mod wheel, pedal and the rest).
