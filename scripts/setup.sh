@@ -11,6 +11,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libxcomposite-dev libxext-dev libgl-dev libpng-dev libjpeg-dev zlib1g-dev
     xvfb xauth lilv-utils liblilv-dev lv2-dev jalv jackd2
+    ardour
     clang libclang-rt-14-dev
     libhwy-dev
     help2man librsvg2-bin dpkg-dev file desktop-file-utils lintian man-db

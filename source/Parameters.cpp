@@ -4,12 +4,18 @@
 #include "Patterns.h"
 #include "Wheels.h"
 
+#include <iterator>
+
 namespace kelparams
 {
 
-juce::String geneId(int gene)
+const char* geneId(int gene) noexcept
 {
-    return "g" + juce::String(gene);
+    static constexpr const char* ids[] = { "g0",  "g1",  "g2",  "g3",  "g4",  "g5",  "g6",  "g7",
+                                           "g8",  "g9",  "g10", "g11", "g12", "g13", "g14", "g15",
+                                           "g16", "g17", "g18", "g19", "g20", "g21", "g22", "g23" };
+    static_assert(std::size(ids) == kel::geneCount);
+    return ids[gene];
 }
 
 } // namespace kelparams
@@ -68,7 +74,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout layout()
     addFloat(l, "shatter", "Shatter", 0.0f, 1.0f, 0.0f);
     addFloat(l, "halo", "Halo", 0.0f, 1.0f, 0.35f);
     addInt(l, "engine", "Sound engine", 0, 1, 1);
-    addInt(l, "factory", "Factory sound", -1, 95, 0);
+    // "factory" names where the sound came from; writing it changes no sound
+    // value, so hosts are not offered it for automation: an automated index
+    // would show one factory sound while another plays. Factory sounds are
+    // chosen through the program list.
+    l.add(std::make_unique<juce::AudioParameterInt>(pid("factory"), "Factory sound", -1, 95, 0,
+                                                    juce::AudioParameterIntAttributes().withAutomatable(false)));
 
     const kel::Genome defaults = kel::makeCore(0, 31);
     for (int i = 0; i < kel::geneCount; ++i)

@@ -9,8 +9,9 @@ namespace kelparams
 
 inline constexpr int parameterCount = 52;
 
-// The id of core gene i: "g" followed by i ("g0" to "g23").
-juce::String geneId(int gene);
+// The id of core gene i: "g" followed by i ("g0" to "g23"). A literal, so
+// that looking a gene parameter up allocates nothing.
+const char* geneId(int gene) noexcept;
 
 } // namespace kelparams
 

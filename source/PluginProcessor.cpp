@@ -155,7 +155,7 @@ void KelvatroProcessor::parameterChanged(const juce::String&, float)
     soundModified.store(true);
 }
 
-void KelvatroProcessor::writeParameter(const juce::String& id, float value, bool gesture)
+void KelvatroProcessor::writeParameter(juce::StringRef id, float value, bool gesture)
 {
     auto* p = parameters.getParameter(id);
     if (p == nullptr)
@@ -166,6 +166,15 @@ void KelvatroProcessor::writeParameter(const juce::String& id, float value, bool
     p->setValueNotifyingHost(p->convertTo0to1(value));
     if (gesture)
         p->endChangeGesture();
+}
+
+void KelvatroProcessor::announceParameters() noexcept
+{
+    // The values stay as they are; only the host hears them again. The
+    // parameter tree ignores such unchanged writes, so nothing is marked
+    // as modified.
+    for (auto* p : getParameters())
+        p->setValueNotifyingHost(p->getValue());
 }
 
 void KelvatroProcessor::resetControllers() noexcept

@@ -94,6 +94,9 @@ public:
     std::atomic<bool> screenModChanged { false };
     std::atomic<bool> auditionRequest { false };
     std::atomic<bool> soundModified { false };
+    // Raised when the host restored a state: at the next block start every
+    // parameter reports its current value to the host again.
+    std::atomic<bool> announceRequest { false };
 
     // --- Values published by the audio thread ------------------------------
     std::atomic<float> pitchShown { 0.0f };
@@ -151,8 +154,10 @@ private:
     void parameterChanged(const juce::String& parameterID, float newValue) override;
 
     // Writes a value in real units through the parameter (clamped, snapped,
-    // host notified); unknown ids are skipped.
-    void writeParameter(const juce::String& id, float value, bool gesture);
+    // host notified); unknown ids are skipped. Allocates nothing.
+    void writeParameter(juce::StringRef id, float value, bool gesture);
+    // Every parameter's current value to the host again (audio thread).
+    void announceParameters() noexcept;
 
     void applyChannelBend(const kel::Controls& c, int channelIndex) noexcept;
     void fullReset() noexcept;

@@ -222,6 +222,8 @@ void KelvatroProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
         fullReset();
     if (wheelResetRequest.exchange(false))
         resetControllers();
+    if (announceRequest.exchange(false))
+        announceParameters();
 
     const kel::Controls c = controls();
 

@@ -29,7 +29,11 @@ void KelvatroProcessor::setCurrentProgram(int index)
     // restored captured, legacy or edited sound must not be replaced by it.
     if (clampedProgram(index) == getCurrentProgram())
         return;
-    loadFactoryPreset(index, true);
+    // The host chose this program itself and is not told about it again: the
+    // VST3 client would hold that notice until the next processed block,
+    // deliver it after a state restore or capture that changed the program
+    // meanwhile, and the host would hand the old program back.
+    loadFactoryPreset(index, false);
 }
 
 const juce::String KelvatroProcessor::getProgramName(int index)

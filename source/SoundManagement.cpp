@@ -134,6 +134,17 @@ bool KelvatroProcessor::restorePatch(const juce::ValueTree& sound, bool notifyHo
 
     parameters.replaceState(state);
 
+    // The tree leaves a parameter alone when its value already reads as the
+    // stored one, but a switch that a host set to 0.84 reads as on while it
+    // still holds 0.84: every parameter now holds exactly the stored value.
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
+        {
+            const float exact = ranged->convertTo0to1(parameters.getRawParameterValue(ranged->getParameterID())->load());
+            if (ranged->getValue() != exact)
+                ranged->setValueNotifyingHost(exact);
+        }
+
     if (notifyHost)
     {
         // While notes sound, the new sound glides in instead of jumping.
@@ -182,6 +193,17 @@ void KelvatroProcessor::setStateInformation(const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
 
+    // LV2 hosts hear every restored value at once. The VST3 client drops what
+    // the plug-in reports during the restore, yet still delivers reports it
+    // holds from before it (those of a program the host selected first, off
+    // the message thread) at the end of the next processed block, and the
+    // host writes those old values back. Reporting every restored value at
+    // the next block start replaces them in time.
     if (restorePatch(juce::ValueTree::fromXml(*xml), false))
-        reportValuesToLv2Host(*this);
+    {
+        if (wrapperType == wrapperType_LV2)
+            reportValuesToLv2Host(*this);
+        else
+            announceRequest.store(true);
+    }
 }

@@ -59,7 +59,8 @@ TEST(ProcessorParameters, FiftyTwoInFixedOrderWithNamesAndVersionHint)
         EXPECT_EQ(ranged->getName(100), juce::String(expected[static_cast<size_t>(i)].name.c_str()));
         EXPECT_EQ(ranged->getVersionHint(), 1);
         EXPECT_EQ(ranged->getLabel(), juce::String());
-        EXPECT_TRUE(ranged->isAutomatable());
+        // "factory" only labels the sound: not offered for automation.
+        EXPECT_EQ(ranged->isAutomatable(), ranged->getParameterID() != "factory");
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 TEST(ProcessorPrograms, NinetySixFactorySoundsWithTheirNames)
 {
     KelvatroProcessor p;
@@ -69,10 +71,11 @@ TEST(ProcessorPrograms, FactoryLoadWritesInOrderWithoutGesturesThenAnnouncesTheP
     EXPECT_EQ(host.log, concat({ order, { "program" } }));
     EXPECT_FALSE(modifiedWhenAnnounced) << "the flag is lowered before the host is told";
 
-    // The host's own program change takes the same way.
+    // The host's own program change takes the same way, but the host, which
+    // chose the program, gets no notice back.
     host.clear();
     pp.processor->setCurrentProgram(22);
-    EXPECT_EQ(host.log, concat({ order, { "program" } }));
+    EXPECT_EQ(host.log, order);
 }
 
 TEST(ProcessorPrograms, SetCurrentProgramLoadsAndCapturedSoundsReportProgramZero)
@@ -85,6 +88,29 @@ TEST(ProcessorPrograms, SetCurrentProgramLoadsAndCapturedSoundsReportProgramZero
     EXPECT_EQ(pp.processor->getCurrentProgram(), 0);
     pp.processor->changeProgramName(0, "renamed");
     EXPECT_EQ(pp.processor->getProgramName(0), juce::String(kel::presets[0].name));
+}
+
+// At the block after a request every parameter reports its value to the
+// host once more; nothing changes and nothing is marked as modified.
+TEST(ProcessorPrograms, AnnounceReportsEveryValueOnceAtTheNextBlock)
+{
+    PlayedProcessor pp;
+    pp.set("matter", 0.77f);
+    pp.block(64);
+    HostEvents host(*pp.processor);
+    const auto before = pp.processor->parameters.copyState().createXml()->toString();
+    pp.processor->soundModified = false;
+
+    pp.processor->announceRequest = true;
+    pp.block(64);
+    EXPECT_EQ(host.log, host.allIds());
+    EXPECT_FALSE(pp.processor->announceRequest.load());
+    EXPECT_FALSE(pp.processor->soundModified.load());
+    EXPECT_EQ(pp.processor->parameters.copyState().createXml()->toString(), before);
+
+    host.clear();
+    pp.block(64);
+    EXPECT_TRUE(host.log.empty());
 }
 
 TEST(ProcessorPrograms, SoundNameFollowsEngineAndFactory)

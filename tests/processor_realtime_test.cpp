@@ -6,10 +6,13 @@
 #include "processor_fixture.h"
 #include "realtime_counters.h"
 
+#include "Presets.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <mutex>
+#include <set>
 
 namespace
 {
@@ -181,4 +184,59 @@ TEST(ProcessorRealtime, SystemExclusiveMessagesAddNoAllocationOfOurOwn)
     whole.run([&] { pp.processor->processBlock(buffer, midi); });
     EXPECT_EQ(heapCalls.load(), keyboardHeap);
     EXPECT_EQ(pp.engine().voices[0].note, 60);
+}
+
+// Hosts may change the program inside their process call on the audio thread
+// (the VST3 client's program parameter reaches setCurrentProgram from any
+// thread the host uses). The load writes every parameter of the sound; after a
+// state restore the next block reports them all to the host again. None of it
+// may allocate, and the only locks taken are the framework's own, the ones any
+// host automation takes: each parameter's listener lock, the parameter tree's,
+// the processor's listener lock and the keyboard state's.
+TEST(ProcessorRealtime, HostProgramChangeInsideProcessAllocatesNothingAndTakesNoLockOfOurOwn)
+{
+    constexpr int blockSize = 128;
+    PlayedProcessor pp(48000.0, blockSize);
+    struct SilentHost : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    } host;
+    pp.processor->addListener(&host);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize(1024);
+    pp.processor->processBlock(buffer, midi);
+
+    Watch framework;
+    framework.run([&] {
+        pp.processor->keyboardState.reset();
+        for (auto* p : pp.processor->getParameters())
+        {
+            const float v = p->getValue();
+            p->setValueNotifyingHost(v < 0.5f ? 1.0f : 0.0f);
+            p->setValueNotifyingHost(v);
+        }
+        pp.processor->updateHostDisplay(juce::AudioProcessor::ChangeDetails().withProgramChanged(true));
+    });
+    const auto allowed = framework.mutexes();
+    pp.processor->loadFactoryPreset(48, false);
+
+    for (const int program : { 12, 95, 0, 12 })
+    {
+        SCOPED_TRACE(program);
+        Watch w;
+        pp.processor->announceRequest = true;
+        w.run([&] {
+            pp.processor->setCurrentProgram(program);
+            pp.processor->processBlock(buffer, midi);
+        });
+        EXPECT_EQ(heapCalls.load(), 0);
+        for (const void* m : w.mutexes())
+            EXPECT_EQ(allowed.count(m), 1u) << "a lock the framework's parameter path does not take";
+        EXPECT_EQ(pp.get("factory"), static_cast<float>(program));
+        EXPECT_EQ(pp.processor->controls().genes, kel::presetControls(program).genes);
+        EXPECT_FALSE(pp.processor->announceRequest.load());
+    }
+    pp.processor->removeListener(&host);
 }

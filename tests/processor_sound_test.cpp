@@ -250,6 +250,48 @@ TEST_F(SoundTest, SoundWithoutEngineEntryPlaysLegacyWhateverFactoryItNames)
     EXPECT_EQ(p.soundName(), "Legacy constellation");
 }
 
+// A host may leave a switch at any normalised value: 0.84 reads as on, yet
+// the parameter holds 0.84 until something writes it. After a restore every
+// parameter holds exactly the stored value, whatever it held before.
+TEST_F(SoundTest, RestoreLeavesEveryParameterHoldingExactlyTheStoredValue)
+{
+    struct Case
+    {
+        const char* id;
+        float stored;
+        float heldBefore; // normalised, as a host left it
+    };
+    const Case cases[] = {
+        { "sync", 1.0f, 0.84f }, { "sync", 0.0f, 0.3f }, { "engine", 1.0f, 0.84f }, { "chord", 3.0f, 0.9f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.id) + " = " + std::to_string(c.stored));
+        set(c.id, c.stored);
+        const auto blob = hostState();
+        auto* parameter = p.parameters.getParameter(c.id);
+        parameter->setValueNotifyingHost(c.heldBefore);
+        p.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+        EXPECT_EQ(parameter->getValue(), parameter->convertTo0to1(c.stored));
+        EXPECT_EQ(get(c.id), c.stored);
+    }
+}
+
+// The VST3 client may deliver reports older than the restore after it: the
+// restored values go out to the host again at the next block. A blob that
+// restores nothing asks for nothing.
+TEST_F(SoundTest, HostRestoreReportsTheRestoredValuesAgainAtTheNextBlock)
+{
+    const auto blob = hostState();
+    const auto garbage = blobOf("<NOT_KELVATRO/>");
+
+    p.announceRequest = false;
+    p.setStateInformation(garbage.getData(), static_cast<int>(garbage.getSize()));
+    EXPECT_FALSE(p.announceRequest.load());
+    p.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    EXPECT_TRUE(p.announceRequest.load());
+}
+
 struct Snapped
 {
     const char* id;

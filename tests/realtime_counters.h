@@ -15,6 +15,7 @@
 #include <dlfcn.h>
 #include <new>
 #include <pthread.h>
+#include <set>
 
 extern "C"
 {
@@ -31,7 +32,8 @@ namespace
 thread_local bool watching = false;
 std::atomic<long> heapCalls { 0 };
 std::atomic<long> lockCalls { 0 };
-std::array<std::atomic<const void*>, 8> lockedMutexes {};
+// Room for every parameter's own listener locks, for the program-change test.
+std::array<std::atomic<const void*>, 256> lockedMutexes {};
 
 void noteHeapCall() noexcept
 {
@@ -145,6 +147,14 @@ struct Watch
         for (auto& slot : lockedMutexes)
             n += slot.load() != nullptr ? 1 : 0;
         return n;
+    }
+    std::set<const void*> mutexes() const
+    {
+        std::set<const void*> all;
+        for (auto& slot : lockedMutexes)
+            if (slot.load() != nullptr)
+                all.insert(slot.load());
+        return all;
     }
 };
 

@@ -1,5 +1,6 @@
 #include "ParameterSettings.h"
 #include "PluginProcessor.h"
+#include "Presets.h"
 #include "SoundSelection.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,22 @@ TEST(RenderSound, SettingsAreClampedAndSnappedLikeAnyParameterWrite)
     // The processor reads the same values.
     EXPECT_EQ(processor.controls().pattern, 8);
     EXPECT_FLOAT_EQ(processor.controls().tempo, 220.0f);
+}
+
+// "factory" names the sound that plays: setting it loads that factory sound,
+// and what is set after it applies on top; -1 only relabels.
+TEST(RenderSound, SettingTheFactorySoundLoadsIt)
+{
+    KelvatroProcessor processor;
+    ASSERT_TRUE(applySettings(processor, { { "matter", 0.9f }, { "factory", 12.2f }, { "x", 0.25f } }).isEmpty());
+    EXPECT_EQ(processor.soundName(), juce::String(kel::presets[12].name));
+    EXPECT_EQ(processor.controls().genes, kel::presetControls(12).genes);
+    EXPECT_FLOAT_EQ(value(processor, "matter"), kel::presetControls(12).matter);
+    EXPECT_FLOAT_EQ(value(processor, "x"), 0.25f);
+
+    ASSERT_TRUE(applySettings(processor, { { "factory", -1.0f } }).isEmpty());
+    EXPECT_EQ(processor.soundName(), juce::String("Captured constellation"));
+    EXPECT_EQ(processor.controls().genes, kel::presetControls(12).genes);
 }
 
 TEST(RenderSound, AnUnknownIdWritesNothingAndListsTheValidIds)

@@ -68,6 +68,44 @@ juce::StringArray expectedNames()
     return names;
 }
 
+// The instrument's own stored sound inside a JUCE host's state: the
+// component's blob, whose binary XML holds one PARAM per parameter.
+juce::ValueTree storedSound(const juce::MemoryBlock& hostState)
+{
+    const auto head = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
+    if (head == nullptr || head->getChildByName("IComponent") == nullptr)
+        return {};
+    juce::MemoryBlock component;
+    component.fromBase64Encoding(head->getChildByName("IComponent")->getAllSubText());
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(component.getData(), static_cast<int>(component.getSize()));
+    return xml != nullptr ? juce::ValueTree::fromXml(*xml) : juce::ValueTree();
+}
+
+float storedValue(const juce::MemoryBlock& hostState, const char* id)
+{
+    const auto entry = storedSound(hostState).getChildWithProperty("id", id);
+    return entry.isValid() ? static_cast<float>(entry.getProperty("value")) : -999.0f;
+}
+
+// Plays a few blocks and reads the state, three times, as a session does.
+// The host hands what the plug-in reported while processing back to the
+// controller whenever it flushes (here: each time it reads the state).
+void playAndSave(juce::AudioPluginInstance& plugin, juce::MemoryBlock& state)
+{
+    plugin.prepareToPlay(48000.0, 256);
+    for (int round = 0; round < 3; ++round)
+    {
+        for (int b = 0; b < 4; ++b)
+        {
+            juce::AudioBuffer<float> buffer(2, 256);
+            juce::MidiBuffer midi;
+            plugin.processBlock(buffer, midi);
+        }
+        plugin.getStateInformation(state);
+    }
+    plugin.releaseResources();
+}
+
 } // namespace
 
 TEST_F(Vst3Host, DescriptionShowsTheInstrumentsIdentity)
@@ -95,7 +133,11 @@ TEST_F(Vst3Host, InstanceShowsParametersProgramsAndAStereoOutput)
     const auto& params = plugin->getParameters();
     ASSERT_GE(params.size(), 52);
     for (int i = 0; i < 52; ++i)
+    {
         EXPECT_EQ(params[i]->getName(100), expected[i]) << i;
+        // "Factory sound" only labels the sound: the host offers no automation for it.
+        EXPECT_EQ(params[i]->isAutomatable(), i != 14) << expected[i];
+    }
     // Beyond ours the host sees the client's bypass and program parameters
     // and, after them, the controllers of the 16 MIDI channels that VST3
     // hosts deliver as parameters (pitch bend, mod wheel, pedal and the rest).
@@ -236,6 +278,66 @@ TEST_F(Vst3Host, AnInstalledBundleLiesInTheDefaultSearchLocations)
         GTEST_SKIP() << "given a bundle in the build folder, not an installed one";
     const auto defaults = format.getDefaultLocationsToSearch();
     EXPECT_TRUE(bundlesFoundIn(defaults).contains(bundle)) << defaults.toString();
+}
+
+// Reopening a session, Ardour selects the program it remembers (the last one
+// chosen from its list) and then restores the saved state. The VST3 client
+// keeps what the plug-in reports off its message thread until the next
+// processed block and drops what it reports during a restore, and the host
+// writes those reports back: the program's values must not come back over
+// the user's later tweaks, neither while playing nor after reopening.
+TEST_F(Vst3Host, SavedTweaksSurviveTheHostReselectingItsProgramBeforeTheState)
+{
+    struct Case
+    {
+        const char* what;
+        bool programFirst; // the program chosen before the tweaks, or after them
+        bool captured;     // then marked as no factory sound, as a capture does
+        float matter;      // expected in the saved state
+        float factory;
+    };
+    constexpr int remembered = 12;
+    const Case cases[] = {
+        { "factory sound, then tweaks", true, false, 0.83f, 12.0f },
+        { "tweaks, then factory sound", false, false, 0.48f, 12.0f }, // Gravity Teeth's own
+        { "captured sound", true, true, 0.83f, -1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto first = instantiate();
+        auto second = instantiate();
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+
+        // The session plays on between the user's steps.
+        const auto& params = first->getParameters();
+        juce::MemoryBlock state;
+        if (c.programFirst)
+        {
+            first->setCurrentProgram(remembered);
+            playAndSave(*first, state);
+        }
+        params[2]->setValueNotifyingHost(0.83f); // Matter
+        params[7]->setValueNotifyingHost(0.4f);  // Output
+        playAndSave(*first, state);
+        if (!c.programFirst)
+            first->setCurrentProgram(remembered);
+        if (c.captured)
+            params[14]->setValueNotifyingHost(0.0f); // Factory sound -1
+        playAndSave(*first, state);
+        EXPECT_FLOAT_EQ(storedValue(state, "matter"), c.matter);
+        EXPECT_FLOAT_EQ(storedValue(state, "gain"), 0.4f);
+        EXPECT_FLOAT_EQ(storedValue(state, "factory"), c.factory);
+
+        second->setCurrentProgram(remembered);
+        second->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        juce::MemoryBlock after;
+        playAndSave(*second, after);
+        EXPECT_FLOAT_EQ(storedValue(after, "matter"), c.matter);
+        EXPECT_EQ(after, state);
+    }
 }
 
 int main(int argc, char** argv)

@@ -61,7 +61,7 @@ juce::String parameterIds(juce::AudioProcessor& processor)
     return ids.joinIntoString(", ");
 }
 
-juce::String applySettings(juce::AudioProcessor& processor, const std::vector<ParameterSetting>& settings)
+juce::String applySettings(KelvatroProcessor& processor, const std::vector<ParameterSetting>& settings)
 {
     for (const auto& s : settings)
         if (findParameter(processor, s.id) == nullptr)
@@ -71,7 +71,12 @@ juce::String applySettings(juce::AudioProcessor& processor, const std::vector<Pa
     for (const auto& s : settings)
     {
         auto* p = findParameter(processor, s.id);
-        p->setValueNotifyingHost(p->convertTo0to1(s.value));
+        const float legal = p->convertTo0to1(s.value);
+        const float real = p->convertFrom0to1(legal);
+        if (s.id == "factory" && real >= 0.0f)
+            processor.loadFactoryPreset(static_cast<int>(real), false);
+        else
+            p->setValueNotifyingHost(legal);
     }
     return {};
 }

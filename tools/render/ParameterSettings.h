@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PluginProcessor.h"
 #include "RenderOptions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,9 +15,11 @@ juce::RangedAudioParameter* findParameter(juce::AudioProcessor& processor, const
 
 // Writes each value in real units the way any parameter change is made:
 // converted to the normalised form (clamped and snapped), then set with host
-// notification. Returns an error naming the first unknown id and listing the
-// valid ones; nothing is written then.
-juce::String applySettings(juce::AudioProcessor& processor, const std::vector<ParameterSetting>& settings);
+// notification. "factory" only labels the sound, so a factory index there
+// loads that factory sound instead (later settings apply on top of it) and -1
+// marks the sound as not a factory sound. Returns an error naming the first
+// unknown id and listing the valid ones; nothing is written then.
+juce::String applySettings(KelvatroProcessor& processor, const std::vector<ParameterSetting>& settings);
 
 // The current value of a parameter in real units.
 float realValue(const juce::RangedAudioParameter& parameter);

@@ -15,7 +15,8 @@ Sound (default: the start-up sound):
   --sound FILE.kelvatro  a saved sound file
   --state FILE           a saved host state
   --set ID=VALUE         set a parameter in real units (repeatable; clamped and
-                         snapped like any parameter change)
+                         snapped like any parameter change); factory=N loads
+                         factory sound N, as --sound N does
 
 Music:
   --midi FILE.mid        MIDI file (type 0 or 1, all channels, tempo map or SMPTE

@@ -1,0 +1,18 @@
+# Sessions in a real workstation: Ardour 7 (Debian's ardour, driven headless by
+# ardour7-lua) saves and reopens a session with the built VST3 and LV2, and
+# records a chord through each. One test per format and case, so that ctest
+# runs them side by side; each keeps its scratch files in a temporary folder.
+find_program(KELVATRO_ARDOUR_LUA ardour7-lua)
+if(NOT KELVATRO_ARDOUR_LUA OR NOT TARGET KELVATRO_VST3 OR NOT TARGET KELVATRO_LV2)
+    message(STATUS "ardour7-lua or a plug-in format is missing: the Ardour session tests are not registered")
+    return()
+endif()
+
+foreach(format VST3 LV2)
+    foreach(session_case preset-then-tweaks tweaks-then-preset captured)
+        add_test(NAME Ardour.${format}.${session_case}
+                 COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/session_check.sh ${format} ${session_case}
+                         $<TARGET_FILE_DIR:KELVATRO_VST3>/../.. $<TARGET_FILE_DIR:KELVATRO_LV2>)
+        set_tests_properties(Ardour.${format}.${session_case} PROPERTIES TIMEOUT 180)
+    endforeach()
+endforeach()
