@@ -6,6 +6,7 @@
 #include "PerformancePanel.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "PresetBrowser.h"
 #include "editor_components.h"
 #include "window_frames.h"
 
@@ -24,7 +25,10 @@ struct Repaints : testing::Test
     std::unique_ptr<Editor> editor = std::make_unique<Editor>(processor);
     keleditor::Galaxy& galaxy = *findComponent<keleditor::Galaxy>(*editor, "galaxy");
     kelui::PerformancePanel& panel = *findComponent<kelui::PerformancePanel>(*editor, "performancePanel");
+    keleditor::PresetBrowser& browser = *findComponent<keleditor::PresetBrowser>(*editor, "presetBrowser");
     std::unique_ptr<WindowFrames> frames = std::make_unique<WindowFrames>(*editor);
+
+    void SetUp() override { settle(); }
 
     ~Repaints() override
     {
@@ -39,6 +43,22 @@ struct Repaints : testing::Test
         galaxy.refresh();
         panel.wheels.refresh();
         panel.rhythm.refresh();
+    }
+
+    // Brings the window to where it stands a moment after it opened: the
+    // library has taken the scan of the user's folder, and a refresh has
+    // nothing left to do. Each change under test then starts from there.
+    void settle()
+    {
+        ASSERT_TRUE(browser.waitForUserSounds(10000));
+        for (int i = 0; i < 10; ++i)
+        {
+            refreshAll();
+            if (frames->pending().isEmpty())
+                return;
+            frames->paintPending();
+        }
+        FAIL() << "the window keeps asking for repaints: " << frames->pending().getBounds().toString();
     }
 
     void perform(bool on)
