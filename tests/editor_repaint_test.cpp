@@ -7,6 +7,7 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "PresetBrowser.h"
+#include "UserSounds.h"
 #include "editor_components.h"
 #include "window_frames.h"
 
@@ -99,6 +100,42 @@ TEST_F(Repaints, AnIdleWindowAsksForNothing)
             EXPECT_TRUE(frames->pending().isEmpty()) << frames->pending().getBounds().toString();
         }
     }
+}
+
+// The library reads the user's folder at every opening of the window and after
+// each save: when the folder holds what the list already shows, nothing is
+// repainted.
+TEST_F(Repaints, ReadingAnUnchangedSoundFolderAsksForNothing)
+{
+    const auto folder = keleditor::userSoundFolder();
+    struct Case
+    {
+        const char* what;
+        juce::StringArray readable, unreadable; // file names
+    };
+    const Case cases[] = {
+        { "no sounds of the user's", {}, {} },
+        { "the user's sounds", { "Dust.kelvatro", "Ember.kelvatro" }, { "Broken.kelvatro" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        folder.deleteRecursively();
+        ASSERT_TRUE(folder.createDirectory());
+        for (const auto& name : c.readable)
+            ASSERT_TRUE(processor.savePatchFile(folder.getChildFile(name)));
+        for (const auto& name : c.unreadable)
+            ASSERT_TRUE(folder.getChildFile(name).replaceWithText("not a sound"));
+        browser.rescanUserSounds();
+        settle();
+        ASSERT_EQ(browser.userSoundsFound().size(), (size_t) (c.readable.size() + c.unreadable.size()));
+
+        browser.rescanUserSounds();
+        ASSERT_TRUE(browser.waitForUserSounds(10000));
+        refreshAll();
+        EXPECT_TRUE(frames->pending().isEmpty()) << frames->pending().getBounds().toString();
+    }
+    folder.deleteRecursively();
 }
 
 TEST_F(Repaints, EachChangeRepaintsItsOwnAreaAndLeavesAWholeFrame)
