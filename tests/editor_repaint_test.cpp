@@ -181,8 +181,10 @@ TEST_F(Repaints, EachChangeRepaintsItsOwnAreaAndLeavesAWholeFrame)
 TEST_F(Repaints, PerformPanelRepaintsTheRunningStep)
 {
     perform(true);
+    panel.tabs.setCurrentTabIndex(1); // the rhythm page
     frames->paintEverything();
     processor.setPhysical("pattern", 2.0f, false);
+    frameMatches("another pattern");
     for (int step : { 0, 1, 2, 15, -1 })
     {
         processor.stepShown.store(step);
