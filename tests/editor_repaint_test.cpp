@@ -6,6 +6,8 @@
 #include "PerformancePanel.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "PresetBrowser.h"
+#include "UserSounds.h"
 #include "editor_components.h"
 #include "window_frames.h"
 
@@ -24,7 +26,10 @@ struct Repaints : testing::Test
     std::unique_ptr<Editor> editor = std::make_unique<Editor>(processor);
     keleditor::Galaxy& galaxy = *findComponent<keleditor::Galaxy>(*editor, "galaxy");
     kelui::PerformancePanel& panel = *findComponent<kelui::PerformancePanel>(*editor, "performancePanel");
+    keleditor::PresetBrowser& browser = *findComponent<keleditor::PresetBrowser>(*editor, "presetBrowser");
     std::unique_ptr<WindowFrames> frames = std::make_unique<WindowFrames>(*editor);
+
+    void SetUp() override { settle(); }
 
     ~Repaints() override
     {
@@ -39,6 +44,22 @@ struct Repaints : testing::Test
         galaxy.refresh();
         panel.wheels.refresh();
         panel.rhythm.refresh();
+    }
+
+    // Brings the window to where it stands a moment after it opened: the
+    // library has taken the scan of the user's folder, and a refresh has
+    // nothing left to do. Each change under test then starts from there.
+    void settle()
+    {
+        ASSERT_TRUE(browser.waitForUserSounds(10000));
+        for (int i = 0; i < 10; ++i)
+        {
+            refreshAll();
+            if (frames->pending().isEmpty())
+                return;
+            frames->paintPending();
+        }
+        FAIL() << "the window keeps asking for repaints: " << frames->pending().getBounds().toString();
     }
 
     void perform(bool on)
@@ -79,6 +100,42 @@ TEST_F(Repaints, AnIdleWindowAsksForNothing)
             EXPECT_TRUE(frames->pending().isEmpty()) << frames->pending().getBounds().toString();
         }
     }
+}
+
+// The library reads the user's folder at every opening of the window and after
+// each save: when the folder holds what the list already shows, nothing is
+// repainted.
+TEST_F(Repaints, ReadingAnUnchangedSoundFolderAsksForNothing)
+{
+    const auto folder = keleditor::userSoundFolder();
+    struct Case
+    {
+        const char* what;
+        juce::StringArray readable, unreadable; // file names
+    };
+    const Case cases[] = {
+        { "no sounds of the user's", {}, {} },
+        { "the user's sounds", { "Dust.kelvatro", "Ember.kelvatro" }, { "Broken.kelvatro" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        folder.deleteRecursively();
+        ASSERT_TRUE(folder.createDirectory());
+        for (const auto& name : c.readable)
+            ASSERT_TRUE(processor.savePatchFile(folder.getChildFile(name)));
+        for (const auto& name : c.unreadable)
+            ASSERT_TRUE(folder.getChildFile(name).replaceWithText("not a sound"));
+        browser.rescanUserSounds();
+        settle();
+        ASSERT_EQ(browser.userSoundsFound().size(), (size_t) (c.readable.size() + c.unreadable.size()));
+
+        browser.rescanUserSounds();
+        ASSERT_TRUE(browser.waitForUserSounds(10000));
+        refreshAll();
+        EXPECT_TRUE(frames->pending().isEmpty()) << frames->pending().getBounds().toString();
+    }
+    folder.deleteRecursively();
 }
 
 TEST_F(Repaints, EachChangeRepaintsItsOwnAreaAndLeavesAWholeFrame)
@@ -124,8 +181,10 @@ TEST_F(Repaints, EachChangeRepaintsItsOwnAreaAndLeavesAWholeFrame)
 TEST_F(Repaints, PerformPanelRepaintsTheRunningStep)
 {
     perform(true);
+    panel.tabs.setCurrentTabIndex(1); // the rhythm page
     frames->paintEverything();
     processor.setPhysical("pattern", 2.0f, false);
+    frameMatches("another pattern");
     for (int step : { 0, 1, 2, 15, -1 })
     {
         processor.stepShown.store(step);

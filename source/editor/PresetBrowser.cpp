@@ -94,6 +94,11 @@ bool PresetBrowser::collectUserSounds()
     std::vector<UserSound> found;
     if (!scan.takeResult(found))
         return false;
+    // A folder that still holds the same sounds (at every opening of the
+    // window when the user has none) leaves the list as it is: nothing to
+    // rebuild and nothing to repaint.
+    if (found == userSounds)
+        return true;
     userSounds = std::move(found);
     rebuild();
     return true;

@@ -54,7 +54,8 @@ public:
 
     // Reads the user's folder again, off the message thread.
     void rescanUserSounds();
-    // Takes the user's sounds once a scan has finished; true when it did.
+    // Takes the user's sounds once a scan has finished; true when it did. The
+    // list is rebuilt only when they differ from those it shows.
     bool collectUserSounds();
     // Waits for a running scan (tests).
     bool waitForUserSounds(int timeoutMs) { return scan.waitUntilDone(timeoutMs); }

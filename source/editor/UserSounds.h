@@ -24,6 +24,11 @@ struct UserSound
     juce::File file;
     juce::String name;     // the file name without its extension
     bool readable = false; // it reads as a stored sound
+
+    bool operator==(const UserSound& other) const
+    {
+        return file == other.file && name == other.name && readable == other.readable;
+    }
 };
 
 // The ".kelvatro" files directly in the folder, sorted by name, each read once
