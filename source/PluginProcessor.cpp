@@ -179,35 +179,11 @@ void KelvatroProcessor::announceParameters() noexcept
 
 void KelvatroProcessor::resetControllers() noexcept
 {
-    channelBend.fill(0.0f);
-    channelMod.fill(0.0f);
-    latestBendChannel = 0;
-    latestModChannel = 0;
+    synth.resetControllers();
     pitchShown.exchange(0.0f);
     modShown.exchange(0.0f);
     screenPitchChanged.store(false);
     screenModChanged.store(false);
-}
-
-void KelvatroProcessor::applyChannelBend(const kel::Controls& c, int channelIndex) noexcept
-{
-    const auto k = static_cast<size_t>(channelIndex);
-    if (c.pitchRoute != 0)
-    {
-        // Routed elsewhere, the pitch wheel acts only through applyWheels.
-        legacy.bend[k] = 0.0f;
-        engine.bendRatio[k] = 1.0f;
-        return;
-    }
-    const float s = static_cast<float>(c.bendRange) * channelBend[k] * c.pitchDepth;
-    legacy.bend[k] = juce::jlimit(-kellegacy::Engine::maxBend, kellegacy::Engine::maxBend, s);
-    engine.bendRatio[k] = std::exp2(juce::jlimit(-48.0f, 48.0f, s) / 12.0f);
-}
-
-void KelvatroProcessor::applyBends(const kel::Controls& c) noexcept
-{
-    for (int k = 0; k < channelCount; ++k)
-        applyChannelBend(c, k);
 }
 
 juce::AudioProcessorEditor* KelvatroProcessor::createEditor()

@@ -11,6 +11,7 @@
 #include "LegacyEngine.h"
 #include "Parameters.h"
 #include "PatternPlayer.h"
+#include "Synth.h"
 
 // The instrument as the host and the standalone shell see it: the parameter
 // tree, block processing with MIDI and voice handling, the held-note player and
@@ -74,15 +75,15 @@ public:
 
     // Controller state back to rest (audio thread).
     void resetControllers() noexcept;
-    // Both engines' per-channel bend tables from channelBend (audio thread).
-    void applyBends(const kel::Controls& c) noexcept;
 
     // --- Owned objects -----------------------------------------------------
     juce::AudioProcessorValueTreeState parameters;
     juce::ValueTree defaultState;
     juce::MidiKeyboardState keyboardState;
-    kel::Engine engine;
-    kellegacy::Engine legacy;
+    // The instrument itself; its engines by the names the window and tests use.
+    kel::Synth synth;
+    kel::Engine& engine = synth.engine;
+    kellegacy::Engine& legacy = synth.legacy;
 
     // --- Requests from the message thread (consumed at block start) --------
     std::atomic<bool> panicRequest { false };
@@ -110,11 +111,11 @@ public:
     std::array<std::atomic<float>, scopeSize> scope {};
     std::atomic<int> scopeWrite { 0 };
 
-    // --- Controller state (audio thread only) ------------------------------
-    std::array<float, channelCount> channelBend {};
-    std::array<float, channelCount> channelMod {};
-    int latestBendChannel = 0;
-    int latestModChannel = 0;
+    // --- Controller state (audio thread only), kept by the synth -----------
+    std::array<float, channelCount>& channelBend = synth.channelBend;
+    std::array<float, channelCount>& channelMod = synth.channelMod;
+    int& latestBendChannel = synth.latestBendChannel;
+    int& latestModChannel = synth.latestModChannel;
 
 private:
     // Raw value handles of the parameters, taken once at construction.
@@ -159,29 +160,16 @@ private:
     // Every parameter's current value to the host again (audio thread).
     void announceParameters() noexcept;
 
-    void applyChannelBend(const kel::Controls& c, int channelIndex) noexcept;
-    void fullReset() noexcept;
-    void noteReset(const kel::Controls& c, int sampleIndex, int blockLength) noexcept;
-    void handleMidiEvent(const juce::MidiMessage& m, const kel::Controls& c, int sampleIndex,
-                         int blockLength) noexcept;
-    void noteOn(int note, int channel, int velocity) noexcept;
-    void handleAudition() noexcept;
-    void readHost() noexcept;
-    void publishWheels() noexcept;
-    int countSoundingVoices() const noexcept;
-    // Renders `count` (at most segmentLimit) samples of the selected engine
-    // toward `wheeled` into segmentLeft and segmentRight.
-    void renderSegment(int count) noexcept;
+    kel::HostPosition readHost() noexcept;
+    // The window's requests for this block, taken from their flags.
+    kel::BlockRequests takeRequests() noexcept;
+    // What the window shows of the block just played.
+    void publish(float peak, int scopeCursor) noexcept;
 
     RawValues raw;
     juce::StringArray parameterIds;
 
-    // The host position read at block start, kept for a resync inside the block.
-    kel::HostPosition host {};
-    double hostSampleRate = 48000.0;
     bool prepared = false;
-    // The wheel-routed record the engines glide toward.
-    kel::Controls wheeled {};
 
     // One segment of the block loop: the samples between two MIDI events.
     static constexpr int segmentLimit = 128;
