@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the test suites with clang's sanitizers and runs them:
+#   ThreadSanitizer over the processor suites and the two-thread stress test
+#   (build-tsan), then AddressSanitizer with UndefinedBehaviorSanitizer over the
+#   whole suite, the VST3 hosting test and the renderer's tests included
+#   (build-asan, where scripts/fuzz.sh builds its target too).
+# Any report fails the run, except those that lie wholly inside JUCE, which
+# tests/sanitizers/ lists with the reason each is harmless.
+#   KELVATRO_JOBS  parallel compile and test jobs (default: number of cores)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=${KELVATRO_JOBS:-$(nproc)}
+suppressions="$PWD/tests/sanitizers"
+
+if ! command -v clang++ >/dev/null; then
+    echo "sanitizers.sh: clang++ is not installed (scripts/setup.sh installs it)" >&2
+    exit 1
+fi
+
+# The stress test and the editor suites open windows: they need a display.
+run_tests() {
+    if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+        xvfb-run -a ctest "$@"
+    else
+        ctest "$@"
+    fi
+}
+
+echo "== ThreadSanitizer: the processor suites and the stress test"
+cmake --preset tsan >/dev/null
+cmake --build build-tsan --target kelvatro_processor_tests kelvatro_stress_tests -j "$jobs"
+# A report makes its test program exit with an error.
+TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:second_deadlock_stack=1" \
+    run_tests --test-dir build-tsan --output-on-failure -j "$jobs" -L '^kelvatro_(processor|stress)_tests$'
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer: the whole suite"
+cmake --preset asan >/dev/null
+cmake --build build-asan --target kelvatro_tests -j "$jobs"
+UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp" \
+    run_tests --test-dir build-asan --output-on-failure -j "$jobs"
