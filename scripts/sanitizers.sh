@@ -18,24 +18,37 @@ if ! command -v clang++ >/dev/null; then
     exit 1
 fi
 
-# The stress test and the editor suites open windows: they need a display.
+# Every program writes its reports to a file here as well as failing: a program
+# that a test expects to fail (the renderer's error cases) cannot hide one.
+reports=$(mktemp -d)
+trap 'rm -rf "$reports"' EXIT
+
+# Runs ctest (under a virtual display when there is none: the stress test and
+# the editor suites open windows), then fails if any program left a report.
 run_tests() {
+    local status=0
     if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-        xvfb-run -a ctest "$@"
+        xvfb-run -a ctest --output-on-failure -j "$jobs" "$@" || status=$?
     else
-        ctest "$@"
+        ctest --output-on-failure -j "$jobs" "$@" || status=$?
     fi
+    if compgen -G "$reports/*" >/dev/null; then
+        cat "$reports"/*
+        echo "sanitizers.sh: the sanitizer reports above fail the run" >&2
+        exit 1
+    fi
+    return "$status"
 }
 
 echo "== ThreadSanitizer: the processor suites and the stress test"
 cmake --preset tsan >/dev/null
 cmake --build build-tsan --target kelvatro_processor_tests kelvatro_stress_tests -j "$jobs"
-# A report makes its test program exit with an error.
-TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:second_deadlock_stack=1" \
-    run_tests --test-dir build-tsan --output-on-failure -j "$jobs" -L '^kelvatro_(processor|stress)_tests$'
+TSAN_OPTIONS="log_path=$reports/tsan:suppressions=$suppressions/tsan.supp:second_deadlock_stack=1" \
+    run_tests --test-dir build-tsan -L '^kelvatro_(processor|stress)_tests$'
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer: the whole suite"
 cmake --preset asan >/dev/null
 cmake --build build-asan --target kelvatro_tests -j "$jobs"
-UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp" \
-    run_tests --test-dir build-asan --output-on-failure -j "$jobs"
+ASAN_OPTIONS="log_path=$reports/asan" \
+UBSAN_OPTIONS="log_path=$reports/ubsan:halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp" \
+    run_tests --test-dir build-asan
