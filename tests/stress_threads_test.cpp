@@ -312,7 +312,7 @@ std::vector<Action> editorActions(Editor& editor, juce::Random& r, const juce::F
                   t->setText(words[r.nextInt(5)], true);
           } },
         { "drag the galaxy or the keys", [&r, surfaces] { dragAcross(*any(r, surfaces), r); } },
-        { "finish a file dialog", [&, soundFile] { editor.fileChosen(soundFile, r.nextBool()); } },
+        { "finish a file dialog", [&] { editor.fileChosen(soundFile, r.nextBool()); } },
         { "resize the window",
           [&] { editor.setSize(900 + r.nextInt(800), 650 + r.nextInt(470)); } },
         { "refresh", [&] { editor.timerCallback(); } },
@@ -341,8 +341,11 @@ void expectHoldsAndPlays(KelvatroProcessor& p, int program)
     for (int i = 0; i < held.size(); ++i)
         EXPECT_EQ(held[i]->getValue(), loaded[i]->getValue()) << held[i]->getName(40);
 
-    // A host prepares again before it plays on; from there on only the parameters count.
+    // A host prepares again before it plays on; from there on only the parameters
+    // count. Automation may have left the output level anywhere: both play at the
+    // default level, so that the comparison is never one of silences.
     const auto play = [](KelvatroProcessor& q) {
+        q.setPhysical("gain", 0.65f, false);
         q.prepareToPlay(sampleRate, maxBlock);
         std::vector<float> out;
         juce::AudioBuffer<float> buffer(2, maxBlock);
@@ -370,6 +373,7 @@ void expectHoldsAndPlays(KelvatroProcessor& p, int program)
     while (firstDifference < heard.size() && heard[firstDifference] == expected[firstDifference])
         ++firstDifference;
     EXPECT_EQ(firstDifference, heard.size()) << "the stressed instance plays differently from this sample on";
+    EXPECT_GT(*std::max_element(expected.begin(), expected.end()), 0.0f);
 }
 
 class ThreadsStress : public testing::TestWithParam<bool>
