@@ -28,6 +28,16 @@ juce_add_plugin(KELVATRO
     LV2URI "${KELVATRO_LV2_URI}"
     FORMATS VST3 LV2 Standalone)
 
+# A sanitizer's runtime lives in the program that loads the plug-in, so a
+# sanitized plug-in module keeps the runtime's symbols undefined until it is
+# loaded. JUCE links the modules with --no-undefined; "-z undefs", later on the
+# link line, lifts that for sanitizer builds only.
+if(KELVATRO_SANITIZE)
+    foreach(format VST3 LV2)
+        target_link_options(KELVATRO_${format} PRIVATE -Wl,-z,undefs)
+    endforeach()
+endif()
+
 file(GLOB KELVATRO_PLUGIN_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/source/*.cpp
     ${CMAKE_SOURCE_DIR}/source/editor/*.cpp)

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds the stored-sound fuzz target with clang (libFuzzer, AddressSanitizer,
-# UndefinedBehaviorSanitizer) in its own build folder and runs it for a bounded
-# time. Exits non-zero when an input crashes it or breaks one of its checks.
-#   KELVATRO_FUZZ_BUILD_DIR  build folder (default build-fuzz)
+# UndefinedBehaviorSanitizer) in the sanitizer build folder and runs it for a
+# bounded time. Exits non-zero when an input crashes it or breaks one of its checks.
+#   KELVATRO_FUZZ_BUILD_DIR  build folder (default build-asan)
 #   KELVATRO_FUZZ_SECONDS    fuzzing time in seconds (default 60)
 #   KELVATRO_JOBS            parallel compile jobs (default: number of cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${KELVATRO_FUZZ_BUILD_DIR:-build-fuzz}
+build=${KELVATRO_FUZZ_BUILD_DIR:-build-asan}
 seconds=${KELVATRO_FUZZ_SECONDS:-60}
 jobs=${KELVATRO_JOBS:-$(nproc)}
 
@@ -17,12 +17,9 @@ if ! command -v clang++ >/dev/null; then
     exit 1
 fi
 
-sanitizers="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
-cmake -S . -B "$build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_C_FLAGS="$sanitizers" -DCMAKE_CXX_FLAGS="$sanitizers" \
-    -DKELVATRO_FUZZ=ON -DKELVATRO_BUILD_BENCH=OFF
+# The AddressSanitizer build of the whole suite (scripts/sanitizers.sh) is made
+# for this target too: the JUCE modules are compiled once for both.
+cmake --preset asan -B "$build"
 cmake --build "$build" --target kelvatro_state_fuzz -j "$jobs"
 
 fuzzer="$build/tests/kelvatro_state_fuzz"
@@ -31,7 +28,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/corpus" "$work/artifacts"
 
 # Undefined behaviour stops the run, except the reports named in the suppressions.
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/tests/fuzz/ubsan.supp"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/tests/sanitizers/ubsan.supp"
 
 # The corpus starts from valid inputs that the target writes itself at start-up.
 status=0

@@ -1,6 +1,6 @@
 # libFuzzer target for the stored-sound readers (host state blob and sound
-# files). Off by default; scripts/fuzz.sh configures a separate clang build with
-# the sanitizer flags and turns it on.
+# files). Off by default; the "asan" preset (clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer) turns it on for scripts/fuzz.sh.
 option(KELVATRO_FUZZ "Build the libFuzzer target for the stored-sound readers (needs clang)" OFF)
 
 if(KELVATRO_FUZZ)
