@@ -315,7 +315,7 @@ std::vector<Action> editorActions(Editor& editor, juce::Random& r, const juce::F
         { "finish a file dialog", [&] { editor.fileChosen(soundFile, r.nextBool()); } },
         { "resize the window",
           [&] { editor.setSize(900 + r.nextInt(800), 650 + r.nextInt(470)); } },
-        { "refresh", [&] { editor.timerCallback(); } },
+        { "refresh", [&] { editor.refresh(); } },
         { "draw",
           [&] {
               const auto image = editor.createComponentSnapshot(editor.getLocalBounds());
