@@ -53,7 +53,6 @@ Take play(int sound, SimdPath path, float vibrato)
 
     Take take;
     const int lengths[] = { 1, 7, 64, 129, 256, 3, 200, 31, 33, 512 };
-    int step = 0;
     for (int segment = 0; segment < 60; ++segment)
     {
         const int n = lengths[segment % 10];
@@ -81,7 +80,6 @@ Take play(int sound, SimdPath path, float vibrato)
         e.renderSegment(c, l.data(), r.data(), n);
         take.left.insert(take.left.end(), l.begin(), l.end());
         take.right.insert(take.right.end(), r.begin(), r.end());
-        step += n;
     }
     take.voices = e.voices;
     return take;

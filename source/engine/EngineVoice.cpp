@@ -594,7 +594,8 @@ struct VoiceKernels
 // The kernels compiled for each path, indexed by SimdPath; a path this
 // compiler did not build is empty.
 constexpr VoiceKernels kernels[] = {
-    KELVATRO_KERNELS(N_SCALAR),
+    // The baseline: one lane at a time with GCC, portable emulated lanes with clang.
+    VoiceKernels { &HWY_STATIC_DISPATCH(RenderSegment), &HWY_STATIC_DISPATCH(RenderVoice) },
 #if HWY_TARGETS & HWY_SSSE3
     KELVATRO_KERNELS(N_SSSE3),
 #else

@@ -2,8 +2,26 @@
 
 #include <initializer_list>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 namespace kel
 {
+
+#if defined(__x86_64__) || defined(__i386__)
+namespace
+{
+
+// Half-precision conversions: not every compiler's feature check knows them.
+bool hasF16c() noexcept
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(1, &a, &b, &c, &d) != 0 && (c & bit_F16C) != 0;
+}
+
+} // namespace
+#endif
 
 bool cpuSupports(SimdPath path) noexcept
 {
@@ -22,7 +40,7 @@ bool cpuSupports(SimdPath path) noexcept
         case SimdPath::avx2:
             return cpuSupports(SimdPath::sse4) && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2")
                    && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")
-                   && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
+                   && __builtin_cpu_supports("fma") && hasF16c();
         case SimdPath::avx512:
             return cpuSupports(SimdPath::avx2) && __builtin_cpu_supports("avx512f")
                    && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq")

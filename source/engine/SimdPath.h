@@ -8,7 +8,7 @@ namespace kel
 // processor and the operating system support.
 enum class SimdPath
 {
-    scalar, // one voice at a time, any x86-64 processor
+    scalar, // the baseline for any x86-64 processor (one voice at a time in GCC builds)
     ssse3,
     sse4,
     avx2,   // with FMA, BMI2 and F16C
