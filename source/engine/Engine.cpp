@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Clamp.h"
 #include "MathKernels.h"
 
 namespace kel
@@ -16,8 +17,6 @@ constexpr float piF = 3.14159265f;
 
 // glideCounter wraps here; a multiple of 32, so the refresh cadence is kept.
 constexpr int glideCounterWrap = 1 << 30;
-
-inline float clamp01(float v) noexcept { return std::min(std::max(v, 0.0f), 1.0f); }
 
 // Zero-delay state-variable filter coefficients for cutoff fc at the doubled rate.
 FilterCoefficients filterFor(float fc, float k, double sr) noexcept
@@ -169,7 +168,7 @@ void Engine::startVoice(Voice& v, int note, int channel, float velocity) noexcep
     v.channel = channel;
     v.gate = true;
     v.stepRatio = 1.0f;
-    v.velocity = std::isnan(velocity) ? 0.0f : clamp01(velocity);
+    v.velocity = clamp01(velocity);
     v.frequency = 440.0 * math::exp2(static_cast<double>(note - 69) / 12.0);
     voiceCounter += 1;
     v.age = voiceCounter;
