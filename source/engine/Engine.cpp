@@ -5,6 +5,7 @@
 
 #include "Clamp.h"
 #include "MathKernels.h"
+#include "ParameterTable.h"
 
 namespace kel
 {
@@ -68,21 +69,7 @@ void Engine::snap(const Controls& c) noexcept
 
 void Engine::glide(const Controls& w) noexcept
 {
-    Controls& ctl = liveControls;
-    const float gc = glideCoefficient;
-    ctl.matter += (w.matter - ctl.matter) * gc;
-    ctl.alien += (w.alien - ctl.alien) * gc;
-    ctl.motion += (w.motion - ctl.motion) * gc;
-    ctl.bloom += (w.bloom - ctl.bloom) * gc;
-    ctl.space += (w.space - ctl.space) * gc;
-    ctl.gain += (w.gain - ctl.gain) * gc;
-    ctl.resonator += (w.resonator - ctl.resonator) * gc;
-    ctl.shatter += (w.shatter - ctl.shatter) * gc;
-    ctl.halo += (w.halo - ctl.halo) * gc;
-    ctl.weird += (w.weird - ctl.weird) * gc;
-    ctl.acid += (w.acid - ctl.acid) * gc;
-    ctl.vibrato += (w.vibrato - ctl.vibrato) * gc;
-    ctl.chord = w.chord;
+    glideRecord(liveControls, w, glideCoefficient);
 
     if (glideCounter % 32 == 0)
     {
