@@ -21,7 +21,7 @@ class KelvatroProcessor : public juce::AudioProcessor,
                          private juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    static constexpr int programCount = 96;
+    static constexpr int programCount = kel::presetCount;
     static constexpr int startupSound = 48;
     static constexpr int scopeSize = 128;
     static constexpr int channelCount = 16;
