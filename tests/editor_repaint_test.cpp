@@ -6,6 +6,7 @@
 #include "PerformancePanel.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "PresetBrowser.h"
 #include "editor_components.h"
 #include "window_frames.h"
 
@@ -24,12 +25,24 @@ struct Repaints : testing::Test
     std::unique_ptr<Editor> editor = std::make_unique<Editor>(processor);
     keleditor::Galaxy& galaxy = *findComponent<keleditor::Galaxy>(*editor, "galaxy");
     kelui::PerformancePanel& panel = *findComponent<kelui::PerformancePanel>(*editor, "performancePanel");
+    // The user's sounds are read in the background; the first frame comes
+    // after the window has taken them, or their arrival would count as a change.
+    const bool userSoundsTaken = takeUserSounds();
     std::unique_ptr<WindowFrames> frames = std::make_unique<WindowFrames>(*editor);
+
+    void SetUp() override { ASSERT_TRUE(userSoundsTaken); }
 
     ~Repaints() override
     {
         frames.reset();
         editor.reset();
+    }
+
+    bool takeUserSounds()
+    {
+        const bool done = findComponent<keleditor::PresetBrowser>(*editor, "presetBrowser")->waitForUserSounds(10000);
+        editor->refresh();
+        return done;
     }
 
     // Every refresh of the window once.
