@@ -2,18 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
-
-namespace kelparams
-{
-
-inline constexpr int parameterCount = 52;
-
-// The id of core gene i: "g" followed by i ("g0" to "g23"). A literal, so
-// that looking a gene parameter up allocates nothing.
-const char* geneId(int gene) noexcept;
-
-} // namespace kelparams
-
-// The 52 automatable parameters of the instrument, in their fixed host order.
+// The instrument's parameters as the host's parameter objects, one for each
+// row of kel::parameterTable, in its fixed order.
 juce::AudioProcessorValueTreeState::ParameterLayout layout();

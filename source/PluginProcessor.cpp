@@ -8,13 +8,6 @@
 namespace
 {
 
-std::atomic<float>* rawValue(juce::AudioProcessorValueTreeState& tree, const char* id)
-{
-    auto* p = tree.getRawParameterValue(id);
-    jassert(p != nullptr);
-    return p;
-}
-
 // A host can hand a parameter a NaN or infinite value, which the parameter objects pass on.
 // Such a value would stick in the engine's gliding state for good, so it reads as the
 // record's default instead.
@@ -24,47 +17,19 @@ float finiteOr(const std::atomic<float>* p, float fallback) noexcept
     return std::isfinite(v) ? v : fallback;
 }
 
-int truncated(const std::atomic<float>* p, int fallback) noexcept
-{
-    return static_cast<int>(finiteOr(p, static_cast<float>(fallback)));
-}
-
 } // namespace
 
 KelvatroProcessor::KelvatroProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameters(*this, nullptr, juce::Identifier("KELVATRO_V1"), layout())
 {
-    raw.x = rawValue(parameters, "x");
-    raw.y = rawValue(parameters, "y");
-    raw.matter = rawValue(parameters, "matter");
-    raw.alien = rawValue(parameters, "alien");
-    raw.motion = rawValue(parameters, "motion");
-    raw.bloom = rawValue(parameters, "bloom");
-    raw.space = rawValue(parameters, "space");
-    raw.gain = rawValue(parameters, "gain");
-    raw.seed = rawValue(parameters, "seed");
-    raw.depth = rawValue(parameters, "depth");
-    raw.resonator = rawValue(parameters, "resonator");
-    raw.shatter = rawValue(parameters, "shatter");
-    raw.halo = rawValue(parameters, "halo");
-    raw.engine = rawValue(parameters, "engine");
-    raw.factory = rawValue(parameters, "factory");
-    raw.weird = rawValue(parameters, "weird");
-    raw.acid = rawValue(parameters, "acid");
-    raw.stepGate = rawValue(parameters, "stepGate");
-    raw.tempo = rawValue(parameters, "tempo");
-    raw.pitchDepth = rawValue(parameters, "pitchDepth");
-    raw.modDepth = rawValue(parameters, "modDepth");
-    raw.vibrato = rawValue(parameters, "vibrato");
-    raw.pattern = rawValue(parameters, "pattern");
-    raw.chord = rawValue(parameters, "chord");
-    raw.pitchRoute = rawValue(parameters, "pitchRoute");
-    raw.modRoute = rawValue(parameters, "modRoute");
-    raw.bendRange = rawValue(parameters, "bendRange");
-    raw.sync = rawValue(parameters, "sync");
-    for (int i = 0; i < kel::geneCount; ++i)
-        raw.genes[static_cast<size_t>(i)] = parameters.getRawParameterValue(kelparams::geneId(i));
+    for (std::size_t row = 0; row < kel::parameterCount; ++row)
+    {
+        const char* id = kel::parameterTable[row].id;
+        parameterObjects[row] = parameters.getParameter(id);
+        raw[row] = parameters.getRawParameterValue(id);
+        jassert(parameterObjects[row] == getParameters()[static_cast<int>(row)] && raw[row] != nullptr);
+    }
 
     for (auto* scopeEntry = scope.begin(); scopeEntry != scope.end(); ++scopeEntry)
         scopeEntry->store(0.0f, std::memory_order_relaxed);
@@ -78,18 +43,14 @@ KelvatroProcessor::KelvatroProcessor()
     for (auto* p : getParameters())
         p->setValueNotifyingHost(p->getValue());
 
-    for (auto* p : getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
-        {
-            parameterIds.add(ranged->getParameterID());
-            parameters.addParameterListener(ranged->getParameterID(), this);
-        }
+    for (const kel::Parameter& p : kel::parameterTable)
+        parameters.addParameterListener(p.id, this);
 }
 
 KelvatroProcessor::~KelvatroProcessor()
 {
-    for (const auto& id : parameterIds)
-        parameters.removeParameterListener(id, this);
+    for (const kel::Parameter& p : kel::parameterTable)
+        parameters.removeParameterListener(p.id, this);
 }
 
 const juce::String KelvatroProcessor::getName() const
@@ -113,35 +74,12 @@ bool KelvatroProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 kel::Controls KelvatroProcessor::controls() const noexcept
 {
     kel::Controls c;
-    c.x = finiteOr(raw.x, c.x);
-    c.y = finiteOr(raw.y, c.y);
-    c.matter = finiteOr(raw.matter, c.matter);
-    c.alien = finiteOr(raw.alien, c.alien);
-    c.motion = finiteOr(raw.motion, c.motion);
-    c.bloom = finiteOr(raw.bloom, c.bloom);
-    c.space = finiteOr(raw.space, c.space);
-    c.gain = finiteOr(raw.gain, c.gain);
-    c.seed = truncated(raw.seed, c.seed);
-    c.depth = finiteOr(raw.depth, c.depth);
-    c.resonator = finiteOr(raw.resonator, c.resonator);
-    c.shatter = finiteOr(raw.shatter, c.shatter);
-    c.halo = finiteOr(raw.halo, c.halo);
-    c.engine = truncated(raw.engine, c.engine);
-    c.weird = finiteOr(raw.weird, c.weird);
-    c.acid = finiteOr(raw.acid, c.acid);
-    c.stepGate = finiteOr(raw.stepGate, c.stepGate);
-    c.tempo = finiteOr(raw.tempo, c.tempo);
-    c.pitchDepth = finiteOr(raw.pitchDepth, c.pitchDepth);
-    c.modDepth = finiteOr(raw.modDepth, c.modDepth);
-    c.vibrato = finiteOr(raw.vibrato, c.vibrato);
-    c.pattern = truncated(raw.pattern, c.pattern);
-    c.chord = truncated(raw.chord, c.chord);
-    c.pitchRoute = truncated(raw.pitchRoute, c.pitchRoute);
-    c.modRoute = truncated(raw.modRoute, c.modRoute);
-    c.bendRange = truncated(raw.bendRange, c.bendRange);
-    c.sync = finiteOr(raw.sync, 1.0f) >= 0.5f;
-    for (size_t i = 0; i < c.genes.size(); ++i)
-        c.genes[i] = finiteOr(raw.genes[i], c.genes[i]);
+    for (std::size_t row = 0; row < kel::parameterCount; ++row)
+    {
+        const kel::ControlField& field = kel::parameterTable[row].field;
+        if (field.feeds())
+            field.write(c, finiteOr(raw[row], field.read(c)));
+    }
     return c;
 }
 
@@ -157,10 +95,14 @@ void KelvatroProcessor::parameterChanged(const juce::String&, float)
 
 void KelvatroProcessor::writeParameter(juce::StringRef id, float value, bool gesture)
 {
-    auto* p = parameters.getParameter(id);
-    if (p == nullptr)
-        return;
+    const int row = kel::parameterIndex(id.text.getAddress());
+    if (row >= 0)
+        writeParameterAt(static_cast<std::size_t>(row), value, gesture);
+}
 
+void KelvatroProcessor::writeParameterAt(std::size_t row, float value, bool gesture)
+{
+    auto* p = parameterObjects[row];
     if (gesture)
         p->beginChangeGesture();
     p->setValueNotifyingHost(p->convertTo0to1(value));

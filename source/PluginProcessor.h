@@ -9,6 +9,7 @@
 #include "Controls.h"
 #include "Engine.h"
 #include "LegacyEngine.h"
+#include "ParameterTable.h"
 #include "Parameters.h"
 #include "PatternPlayer.h"
 #include "Synth.h"
@@ -21,7 +22,7 @@ class KelvatroProcessor : public juce::AudioProcessor,
                          private juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    static constexpr int programCount = 96;
+    static constexpr int programCount = kel::presetCount;
     static constexpr int startupSound = 48;
     static constexpr int scopeSize = 128;
     static constexpr int channelCount = 16;
@@ -118,45 +119,13 @@ public:
     int& latestModChannel = synth.latestModChannel;
 
 private:
-    // Raw value handles of the parameters, taken once at construction.
-    struct RawValues
-    {
-        std::atomic<float>* x = nullptr;
-        std::atomic<float>* y = nullptr;
-        std::atomic<float>* matter = nullptr;
-        std::atomic<float>* alien = nullptr;
-        std::atomic<float>* motion = nullptr;
-        std::atomic<float>* bloom = nullptr;
-        std::atomic<float>* space = nullptr;
-        std::atomic<float>* gain = nullptr;
-        std::atomic<float>* seed = nullptr;
-        std::atomic<float>* depth = nullptr;
-        std::atomic<float>* resonator = nullptr;
-        std::atomic<float>* shatter = nullptr;
-        std::atomic<float>* halo = nullptr;
-        std::atomic<float>* engine = nullptr;
-        std::atomic<float>* factory = nullptr;
-        std::atomic<float>* weird = nullptr;
-        std::atomic<float>* acid = nullptr;
-        std::atomic<float>* stepGate = nullptr;
-        std::atomic<float>* tempo = nullptr;
-        std::atomic<float>* pitchDepth = nullptr;
-        std::atomic<float>* modDepth = nullptr;
-        std::atomic<float>* vibrato = nullptr;
-        std::atomic<float>* pattern = nullptr;
-        std::atomic<float>* chord = nullptr;
-        std::atomic<float>* pitchRoute = nullptr;
-        std::atomic<float>* modRoute = nullptr;
-        std::atomic<float>* bendRange = nullptr;
-        std::atomic<float>* sync = nullptr;
-        std::array<std::atomic<float>*, kel::geneCount> genes {};
-    };
-
     void parameterChanged(const juce::String& parameterID, float newValue) override;
 
     // Writes a value in real units through the parameter (clamped, snapped,
     // host notified); unknown ids are skipped. Allocates nothing.
     void writeParameter(juce::StringRef id, float value, bool gesture);
+    // The same for the parameter in row `row` of the parameter table.
+    void writeParameterAt(std::size_t row, float value, bool gesture);
     // Every parameter's current value to the host again (audio thread).
     void announceParameters() noexcept;
 
@@ -166,8 +135,10 @@ private:
     // What the window shows of the block just played.
     void publish(float peak, int scopeCursor) noexcept;
 
-    RawValues raw;
-    juce::StringArray parameterIds;
+    // The parameter objects and their raw values, in table order, taken once
+    // at construction.
+    std::array<juce::RangedAudioParameter*, kel::parameterCount> parameterObjects {};
+    std::array<std::atomic<float>*, kel::parameterCount> raw {};
 
     bool prepared = false;
 

@@ -5,6 +5,10 @@
 namespace
 {
 
+constexpr auto factoryRow = static_cast<std::size_t>(kel::parameterIndex("factory"));
+constexpr auto engineRow = static_cast<std::size_t>(kel::parameterIndex("engine"));
+static_assert(factoryRow < kel::parameterCount && engineRow < kel::parameterCount);
+
 int clampedProgram(int index) noexcept
 {
     return juce::jlimit(0, kel::presetCount - 1, index);
@@ -20,7 +24,7 @@ int KelvatroProcessor::getNumPrograms()
 int KelvatroProcessor::getCurrentProgram()
 {
     // A captured or legacy sound ("factory" -1) reports the first program.
-    return clampedProgram(static_cast<int>(raw.factory->load()));
+    return clampedProgram(static_cast<int>(raw[factoryRow]->load()));
 }
 
 void KelvatroProcessor::setCurrentProgram(int index)
@@ -50,37 +54,9 @@ void KelvatroProcessor::loadFactoryPreset(int index, bool notifyHost)
     index = clampedProgram(index);
     const kel::Controls c = kel::presetControls(index);
 
-    const auto write = [this](const char* id, float value) { writeParameter(id, value, false); };
-    write("x", c.x);
-    write("y", c.y);
-    write("seed", static_cast<float>(c.seed));
-    write("matter", c.matter);
-    write("alien", c.alien);
-    write("motion", c.motion);
-    write("bloom", c.bloom);
-    write("space", c.space);
-    write("depth", c.depth);
-    write("resonator", c.resonator);
-    write("shatter", c.shatter);
-    write("halo", c.halo);
-    write("engine", 1.0f);
-    write("factory", static_cast<float>(index));
-    for (int i = 0; i < kel::geneCount; ++i)
-        writeParameter(kelparams::geneId(i), c.genes[static_cast<size_t>(i)], false);
-    write("weird", c.weird);
-    write("acid", c.acid);
-    write("chord", static_cast<float>(c.chord));
-    write("pattern", static_cast<float>(c.pattern));
-    write("tempo", c.tempo);
-    write("sync", c.sync ? 1.0f : 0.0f);
-    write("stepGate", c.stepGate);
-    write("pitchRoute", static_cast<float>(c.pitchRoute));
-    write("modRoute", static_cast<float>(c.modRoute));
-    write("bendRange", static_cast<float>(c.bendRange));
-    write("pitchDepth", c.pitchDepth);
-    write("modDepth", c.modDepth);
-    write("vibrato", c.vibrato);
-    // "gain" is the player's output level and survives every factory load.
+    // In the table's load order, without gestures; kept parameters ("gain") stay.
+    for (const std::size_t row : kel::factoryLoadOrder)
+        writeParameterAt(row, kel::factoryLoadValue(kel::parameterTable[row], c, index), false);
 
     soundModified.store(false);
 
@@ -90,10 +66,10 @@ void KelvatroProcessor::loadFactoryPreset(int index, bool notifyHost)
 
 juce::String KelvatroProcessor::soundName() const
 {
-    if (raw.engine->load() < 0.5f)
+    if (raw[engineRow]->load() < 0.5f)
         return "Legacy constellation";
 
-    const int index = static_cast<int>(raw.factory->load());
+    const int index = static_cast<int>(raw[factoryRow]->load());
     if (index >= 0 && index < kel::presetCount)
         return kel::presets[static_cast<size_t>(index)].name;
     return "Captured constellation";

@@ -72,7 +72,7 @@ bool KelvatroProcessor::captureSound()
 
     const kel::Genome g = kel::genome(w);
     for (int i = 0; i < kel::geneCount; ++i)
-        writeParameter(kelparams::geneId(i), g[static_cast<size_t>(i)], true);
+        writeParameter(kel::geneParameterId(i), g[static_cast<size_t>(i)], true);
 
     // The played genome becomes the core at the centre of a new constellation.
     writeParameter("x", 0.5f, true);

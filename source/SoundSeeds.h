@@ -1,11 +1,13 @@
 #pragma once
 
+#include "ParameterTable.h"
+
 // The constellation seeds that the sound operations choose. Seeds run from 1 to
 // 65535; both rules wrap from 65535 back to 1.
 namespace kelsound
 {
 
-inline constexpr int maxSeed = 65535;
+using kel::maxSeed;
 
 // The seed a captured sound gets: the played seed moved 7919 places on.
 constexpr int capturedSeed(int playedSeed) noexcept

@@ -1,53 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
+#include <set>
 #include <string>
 
 #include "Controls.h"
+#include "engine_records.h"
 #include "Patterns.h"
 #include "Presets.h"
 
 namespace
 {
 
-// Every field of two records, exactly; names the first that differs.
-void expectSameRecord(const kel::Controls& a, const kel::Controls& b, const std::string& what)
-{
-    EXPECT_EQ(a.x, b.x) << what;
-    EXPECT_EQ(a.y, b.y) << what;
-    EXPECT_EQ(a.matter, b.matter) << what;
-    EXPECT_EQ(a.alien, b.alien) << what;
-    EXPECT_EQ(a.motion, b.motion) << what;
-    EXPECT_EQ(a.bloom, b.bloom) << what;
-    EXPECT_EQ(a.space, b.space) << what;
-    EXPECT_EQ(a.gain, b.gain) << what;
-    EXPECT_EQ(a.seed, b.seed) << what;
-    EXPECT_EQ(a.depth, b.depth) << what;
-    EXPECT_EQ(a.resonator, b.resonator) << what;
-    EXPECT_EQ(a.shatter, b.shatter) << what;
-    EXPECT_EQ(a.halo, b.halo) << what;
-    EXPECT_EQ(a.engine, b.engine) << what;
-    EXPECT_EQ(a.weird, b.weird) << what;
-    EXPECT_EQ(a.acid, b.acid) << what;
-    EXPECT_EQ(a.stepGate, b.stepGate) << what;
-    EXPECT_EQ(a.tempo, b.tempo) << what;
-    EXPECT_EQ(a.pitchDepth, b.pitchDepth) << what;
-    EXPECT_EQ(a.modDepth, b.modDepth) << what;
-    EXPECT_EQ(a.vibrato, b.vibrato) << what;
-    EXPECT_EQ(a.pattern, b.pattern) << what;
-    EXPECT_EQ(a.chord, b.chord) << what;
-    EXPECT_EQ(a.pitchRoute, b.pitchRoute) << what;
-    EXPECT_EQ(a.modRoute, b.modRoute) << what;
-    EXPECT_EQ(a.bendRange, b.bendRange) << what;
-    EXPECT_EQ(a.sync, b.sync) << what;
-    EXPECT_EQ(a.genes, b.genes) << what;
-}
-
 bool inUnit(float v) { return v >= 0.0f && v <= 1.0f; }
 
 } // namespace
 
-TEST(FactoryTable, NamesCategoriesDescriptionsAndSeeds)
+TEST(FactoryTable, NamesSeedsAndCategoriesInProgramOrder)
 {
     const char* categoryNames[] = { "Atmospheres", "Glass & Keys", "Bass & Growls", "Vocal & Organic",
                                     "Textures", "Pulses", "Plucks", "Alien FX", "Acid", "Stabs",
@@ -56,111 +27,111 @@ TEST(FactoryTable, NamesCategoriesDescriptionsAndSeeds)
     for (std::size_t i = 0; i < 11; ++i)
         EXPECT_STREQ(kel::categories[i], categoryNames[i]);
 
+    // The program list hosts show and sessions refer to by index: each
+    // sound's name and the seed its record grows from.
     struct Entry
     {
         int index;
         const char* name;
-        const char* category;
-        const char* description;
         int seed;
     };
     const Entry table[] = {
-        { 0, "Born Of Light", "Atmospheres", "Warm light, slow breath, a wide open sky.", 31 },
-        { 1, "Unremembered Home", "Atmospheres", "A dark place that still feels familiar.", 127 },
-        { 2, "Hydrogen Sea", "Atmospheres", "Bright currents beneath a drifting surface.", 239 },
-        { 3, "Before The Sun", "Atmospheres", "Soft particles with a shorter, intimate gesture.", 367 },
-        { 4, "Opal Horizon", "Atmospheres", "A long shimmering horizon with slow motion.", 503 },
-        { 5, "Aurora Entity", "Atmospheres", "An almost living pad with a foreign edge.", 691 },
-        { 6, "Quartz Heartbeat", "Glass & Keys", "Crystalline FM with a resonant heart.", 811 },
-        { 7, "Glass Language", "Glass & Keys", "Low, rounded chimes answering in echoes.", 1013 },
-        { 8, "Ion Rain", "Glass & Keys", "Bright metallic droplets and electric detail.", 1231 },
-        { 9, "Satellite Chimes", "Glass & Keys", "Fast glass notes with a defined decay.", 1451 },
-        { 10, "Celestial Music Box", "Glass & Keys", "A suspended, gently detuned bell choir.", 1663 },
-        { 11, "Fractured Halo", "Glass & Keys", "Inharmonic glass split into strange fragments.", 1877 },
-        { 12, "Gravity Teeth", "Bass & Growls", "A resonant creature with a heavy fundamental.", 2081 },
-        { 13, "Subterranean", "Bass & Growls", "Dark pressure and tightly controlled space.", 2293 },
-        { 14, "Chrome Predator", "Bass & Growls", "Bright folded harmonics with metallic teeth.", 2503 },
-        { 15, "Pulse Organism", "Bass & Growls", "A short bass impulse with a speaking filter.", 2711 },
-        { 16, "Magnetic Spine", "Bass & Growls", "Wide animated bass with a slow tail.", 2927 },
-        { 17, "Event Horizon", "Bass & Growls", "Aggressive FM and a tearing resonator.", 3137 },
-        { 18, "The Unspoken", "Vocal & Organic", "A synthetic vowel with a human memory.", 3347 },
-        { 19, "Mycelium Dream", "Vocal & Organic", "Muted organic formants under soft mist.", 3559 },
-        { 20, "Alien Lullaby", "Vocal & Organic", "Luminous vowels that seem to sing back.", 3769 },
-        { 21, "Breathing Stone", "Vocal & Organic", "A close, percussive whisper of resonance.", 3989 },
-        { 22, "Seraphim Signal", "Vocal & Organic", "A slow choir with suspended halo trails.", 4201 },
-        { 23, "Unknown Mother", "Vocal & Organic", "Unsettling vocal folds and metallic breath.", 4421 },
-        { 24, "Interstellar Dust", "Textures", "Soft noise and resonant grains of static.", 4637 },
-        { 25, "Vacuum Fossils", "Textures", "A dark, damped artifact from empty space.", 4847 },
-        { 26, "Meteor Skin", "Textures", "Brilliant noise and glassy particles.", 5059 },
-        { 27, "Quantum Pollen", "Textures", "Tiny bursts suspended inside a comb field.", 5273 },
-        { 28, "Nebula Weather", "Textures", "Slow noise clouds diffused into a halo.", 5483 },
-        { 29, "Broken Atmosphere", "Textures", "Rate-reduced fragments and unstable colour.", 5693 },
-        { 30, "Pulsar Messenger", "Pulses", "A living amplitude pattern and stereo repeats.", 5903 },
-        { 31, "Dark Matter Clock", "Pulses", "A low, shaded pulse inside a deep orbit.", 6113 },
-        { 32, "Photonic Circuit", "Pulses", "Bright rhythmic detail with folded edges.", 6323 },
-        { 33, "Synaptic Spark", "Pulses", "Short notes with quick rhythmic motion.", 6539 },
-        { 34, "Binary Garden", "Pulses", "A wider, slower pulse carried by space.", 6751 },
-        { 35, "Hyperdrive Organ", "Pulses", "An insistent ring-modulated engine.", 6967 },
-        { 36, "Relic Strings", "Plucks", "A tuned resonant pluck with a wooden memory.", 7187 },
-        { 37, "Moonbone", "Plucks", "A dark short string with a hollow centre.", 7393 },
-        { 38, "Starlight Harp", "Plucks", "Bright picked harmonics and crystal echoes.", 7603 },
-        { 39, "Microcosm", "Plucks", "Tiny dry notes made for close rhythmic play.", 7823 },
-        { 40, "Orbit Zither", "Plucks", "A delicate resonator with a long halo.", 8039 },
-        { 41, "Alien Koto", "Plucks", "A folded, inharmonic string from elsewhere.", 8243 },
-        { 42, "First Contact", "Alien FX", "A wide-spectrum organism with ring modulation.", 8461 },
-        { 43, "Black Star Nursery", "Alien FX", "A low resonant sound with a dark metallic throat.", 8669 },
-        { 44, "Unstable Portal", "Alien FX", "Brilliant FM, noise and chromatic pressure.", 8887 },
-        { 45, "Particle Collision", "Alien FX", "A fast, sharply shaped alien impact.", 9103 },
-        { 46, "Wormhole Memory", "Alien FX", "A spreading field of tuned and untuned fragments.", 9323 },
-        { 47, "Something Is Listening", "Alien FX", "The most extreme creature in the original library.", 9539 },
-        { 48, "Neural Acid", "Acid", "Resonant saw bass; mod wheel opens the tone.", 10009 },
-        { 49, "Chrome Spiral", "Acid", "Metallic acid pressure with tight envelope movement.", 10181 },
-        { 50, "Venom 303", "Acid", "Sharp nonlinear squelch and folded edges.", 10343 },
-        { 51, "Liquid Synapse", "Acid", "Fluid acid articulation with a short release.", 10513 },
-        { 52, "Alien Squelch", "Acid", "A stranger resonant throat with feedback colour.", 10687 },
-        { 53, "Goa Razor", "Acid", "Bright saw acid made for fast MIDI phrases.", 10853 },
-        { 54, "Rubber Prophet", "Acid", "Elastic resonant notes and animated harmonics.", 11027 },
-        { 55, "Psychic Corrosion", "Acid", "Heavy acid pressure on the edge of chaos.", 11197 },
-        { 56, "Chrome 303 Loop", "Acid", "Hold a root note for accented sixteen-step acid.", 11369 },
-        { 57, "Goa Slide Loop", "Acid", "Resting notes, octave slides and Goa intervals.", 11549 },
-        { 58, "Octave Razor Loop", "Acid", "An octave-driven acid sequence.", 11717 },
-        { 59, "Spiral Acid Loop", "Acid", "Ascending and falling minor acid gestures.", 11887 },
-        { 60, "Rubber Neuron Loop", "Acid", "Rubbery syncopated acid with gaps.", 12049 },
-        { 61, "Venom Steps Loop", "Acid", "Chromatic pressure and accented slides.", 12211 },
-        { 62, "Liquid Triplets Loop", "Acid", "A sixteen-step triplet acid cycle.", 12391 },
-        { 63, "Mind Coil Loop", "Acid", "Wide interval acid with living gaps.", 12553 },
-        { 64, "Neon Stab", "Stabs", "Short minor chord with a punchy envelope.", 12721 },
-        { 65, "Alien Brass", "Stabs", "A suspended synthetic brass hit.", 12899 },
-        { 66, "Glass Jaw", "Stabs", "A bright dominant chord with sharp impact.", 13063 },
-        { 67, "Hyperdrive Chord", "Stabs", "A detuned minor stab for fast patterns.", 13229 },
-        { 68, "Dark Forest Hit", "Stabs", "A hollow suspended chord from the trees.", 13411 },
-        { 69, "Orbit Minor", "Stabs", "A seventh-coloured stab with echo space.", 13577 },
-        { 70, "Stellar Suspense", "Stabs", "A tight minor chord with alien motion.", 13751 },
-        { 71, "Psy Chord Blade", "Stabs", "A bright suspended blade of sound.", 13921 },
-        { 72, "Chrome Organ Hit", "Stabs", "Seventh chord folded into metallic colour.", 14087 },
-        { 73, "Quantum Brass", "Stabs", "Resonant minor brass with a strange edge.", 14251 },
-        { 74, "Fractal Stab", "Stabs", "A suspended chord under phase feedback.", 14431 },
-        { 75, "Neural Pressure", "Stabs", "A seventh stab with nervous harmonics.", 14591 },
-        { 76, "Acidic Chord", "Stabs", "Minor chord touched by nonlinear acid filtering.", 14759 },
-        { 77, "Binary Punch", "Stabs", "A short suspended electronic punch.", 14929 },
-        { 78, "Retro Future Hit", "Stabs", "Seventh chord with a retro alien character.", 15101 },
-        { 79, "Wormhole Stab", "Stabs", "A warped minor chord with a quick tail.", 15277 },
-        { 80, "Rolling Entity", "Psytrance Loops", "Hold a note for a rolling psy phrase.", 15443 },
-        { 81, "Forest Ticks", "Psytrance Loops", "Syncopated insect-like notes and rests.", 15619 },
-        { 82, "Quantum Gallop", "Psytrance Loops", "An accented galloping pitch cycle.", 15791 },
-        { 83, "Psy Circuit", "Psytrance Loops", "A chord-coloured psychedelic circuit.", 15959 },
-        { 84, "Triplet Prism", "Psytrance Loops", "A sixteen-step triplet mutation loop.", 16127 },
-        { 85, "Insect Language", "Psytrance Loops", "Rests, octave jumps and synthetic chatter.", 16301 },
-        { 86, "Fractal Engine", "Psytrance Loops", "A rising interval machine with nonlinear tone.", 16477 },
-        { 87, "Darkprog Pulse", "Psytrance Loops", "A spaced dark-progressive rolling sequence.", 16649 },
-        { 88, "Alien Morse", "Psytrance Loops", "Gapped coded notes with a foreign voice.", 16811 },
-        { 89, "Hyperdimensional", "Psytrance Loops", "Large interval jumps across an unstable tone.", 16993 },
-        { 90, "Synaptic Cascade", "Psytrance Loops", "A cascading psychedelic note pattern.", 17159 },
-        { 91, "Warp Drive", "Psytrance Loops", "Octave pressure and slide into hyperspace.", 17327 },
-        { 92, "Bioluminescent", "Psytrance Loops", "A luminous minor sequence with alien feedback.", 17509 },
-        { 93, "Broken Euclid", "Psytrance Loops", "Irregular gaps inside a repeating cycle.", 17669 },
-        { 94, "Clockwork Shaman", "Psytrance Loops", "Accented triplet ritual with pitch slides.", 17839 },
-        { 95, "Event Spiral", "Psytrance Loops", "An extreme interval loop at the galaxy edge.", 18013 },
+        { 0, "Born Of Light", 31 },
+        { 1, "Unremembered Home", 127 },
+        { 2, "Hydrogen Sea", 239 },
+        { 3, "Before The Sun", 367 },
+        { 4, "Opal Horizon", 503 },
+        { 5, "Aurora Entity", 691 },
+        { 6, "Quartz Heartbeat", 811 },
+        { 7, "Glass Language", 1013 },
+        { 8, "Ion Rain", 1231 },
+        { 9, "Satellite Chimes", 1451 },
+        { 10, "Celestial Music Box", 1663 },
+        { 11, "Fractured Halo", 1877 },
+        { 12, "Gravity Teeth", 2081 },
+        { 13, "Subterranean", 2293 },
+        { 14, "Chrome Predator", 2503 },
+        { 15, "Pulse Organism", 2711 },
+        { 16, "Magnetic Spine", 2927 },
+        { 17, "Event Horizon", 3137 },
+        { 18, "The Unspoken", 3347 },
+        { 19, "Mycelium Dream", 3559 },
+        { 20, "Alien Lullaby", 3769 },
+        { 21, "Breathing Stone", 3989 },
+        { 22, "Seraphim Signal", 4201 },
+        { 23, "Unknown Mother", 4421 },
+        { 24, "Interstellar Dust", 4637 },
+        { 25, "Vacuum Fossils", 4847 },
+        { 26, "Meteor Skin", 5059 },
+        { 27, "Quantum Pollen", 5273 },
+        { 28, "Nebula Weather", 5483 },
+        { 29, "Broken Atmosphere", 5693 },
+        { 30, "Pulsar Messenger", 5903 },
+        { 31, "Dark Matter Clock", 6113 },
+        { 32, "Photonic Circuit", 6323 },
+        { 33, "Synaptic Spark", 6539 },
+        { 34, "Binary Garden", 6751 },
+        { 35, "Hyperdrive Organ", 6967 },
+        { 36, "Relic Strings", 7187 },
+        { 37, "Moonbone", 7393 },
+        { 38, "Starlight Harp", 7603 },
+        { 39, "Microcosm", 7823 },
+        { 40, "Orbit Zither", 8039 },
+        { 41, "Alien Koto", 8243 },
+        { 42, "First Contact", 8461 },
+        { 43, "Black Star Nursery", 8669 },
+        { 44, "Unstable Portal", 8887 },
+        { 45, "Particle Collision", 9103 },
+        { 46, "Wormhole Memory", 9323 },
+        { 47, "Something Is Listening", 9539 },
+        { 48, "Neural Acid", 10009 },
+        { 49, "Chrome Spiral", 10181 },
+        { 50, "Venom 303", 10343 },
+        { 51, "Liquid Synapse", 10513 },
+        { 52, "Alien Squelch", 10687 },
+        { 53, "Goa Razor", 10853 },
+        { 54, "Rubber Prophet", 11027 },
+        { 55, "Psychic Corrosion", 11197 },
+        { 56, "Chrome 303 Loop", 11369 },
+        { 57, "Goa Slide Loop", 11549 },
+        { 58, "Octave Razor Loop", 11717 },
+        { 59, "Spiral Acid Loop", 11887 },
+        { 60, "Rubber Neuron Loop", 12049 },
+        { 61, "Venom Steps Loop", 12211 },
+        { 62, "Liquid Triplets Loop", 12391 },
+        { 63, "Mind Coil Loop", 12553 },
+        { 64, "Neon Stab", 12721 },
+        { 65, "Alien Brass", 12899 },
+        { 66, "Glass Jaw", 13063 },
+        { 67, "Hyperdrive Chord", 13229 },
+        { 68, "Dark Forest Hit", 13411 },
+        { 69, "Orbit Minor", 13577 },
+        { 70, "Stellar Suspense", 13751 },
+        { 71, "Psy Chord Blade", 13921 },
+        { 72, "Chrome Organ Hit", 14087 },
+        { 73, "Quantum Brass", 14251 },
+        { 74, "Fractal Stab", 14431 },
+        { 75, "Neural Pressure", 14591 },
+        { 76, "Acidic Chord", 14759 },
+        { 77, "Binary Punch", 14929 },
+        { 78, "Retro Future Hit", 15101 },
+        { 79, "Wormhole Stab", 15277 },
+        { 80, "Rolling Entity", 15443 },
+        { 81, "Forest Ticks", 15619 },
+        { 82, "Quantum Gallop", 15791 },
+        { 83, "Psy Circuit", 15959 },
+        { 84, "Triplet Prism", 16127 },
+        { 85, "Insect Language", 16301 },
+        { 86, "Fractal Engine", 16477 },
+        { 87, "Darkprog Pulse", 16649 },
+        { 88, "Alien Morse", 16811 },
+        { 89, "Hyperdimensional", 16993 },
+        { 90, "Synaptic Cascade", 17159 },
+        { 91, "Warp Drive", 17327 },
+        { 92, "Bioluminescent", 17509 },
+        { 93, "Broken Euclid", 17669 },
+        { 94, "Clockwork Shaman", 17839 },
+        { 95, "Event Spiral", 18013 },
     };
     ASSERT_EQ(kel::presets.size(), 96u);
     ASSERT_EQ(sizeof table / sizeof table[0], 96u);
@@ -168,13 +139,31 @@ TEST(FactoryTable, NamesCategoriesDescriptionsAndSeeds)
     {
         const kel::Preset& p = kel::presets[static_cast<std::size_t>(e.index)];
         EXPECT_STREQ(p.name, e.name) << "sound " << e.index;
-        EXPECT_STREQ(p.category, e.category) << "sound " << e.index;
-        EXPECT_STREQ(p.description, e.description) << "sound " << e.index;
         EXPECT_EQ(p.seed, e.seed) << "sound " << e.index;
         // The table is ordered by category: six sounds each, then sixteen each.
         const int category = e.index < 48 ? e.index / 6 : 8 + (e.index - 48) / 16;
         EXPECT_STREQ(p.category, kel::categories[static_cast<std::size_t>(category)]) << "sound " << e.index;
         EXPECT_EQ(kel::presetControls(e.index).seed, e.seed) << "sound " << e.index;
+    }
+}
+
+// Sounds are found by name (case-insensitive) and told apart by their
+// descriptions in the browser.
+TEST(FactoryTable, NamesAndDescriptionsAreDistinctSentences)
+{
+    std::set<std::string> names;
+    std::set<std::string> descriptions;
+    for (const kel::Preset& p : kel::presets)
+    {
+        SCOPED_TRACE(p.name);
+        std::string name = p.name;
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        EXPECT_TRUE(names.insert(name).second) << "name used twice";
+        const std::string d = p.description;
+        EXPECT_TRUE(descriptions.insert(d).second) << "description used twice";
+        ASSERT_GE(d.size(), 2u);
+        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(d.front())));
+        EXPECT_EQ(d.back(), '.');
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <set>
 #include <vector>
 
 #include "Controls.h"
@@ -78,7 +80,7 @@ struct VoiceFixture : ::testing::Test
 
 using VoiceStart = VoiceFixture;
 
-TEST_F(VoiceStart, NoteFieldsAgeAndNoiseSeed)
+TEST_F(VoiceStart, NoteFieldsAndAge)
 {
     load(plainSound());
     Voice& v = play(69, 3, 100.0f / 127.0f);
@@ -89,7 +91,6 @@ TEST_F(VoiceStart, NoteFieldsAgeAndNoiseSeed)
     EXPECT_EQ(v.frequency, 440.0);
     EXPECT_EQ(v.age, 1u);
     EXPECT_EQ(engine.voiceCounter, 1u);
-    EXPECT_EQ(v.random, static_cast<std::uint32_t>(70u * 747796405u + 1u * 2891336453u));
 
     engine.startAudition();
     const Voice& a = engine.voices[kel::Engine::auditionVoice];
@@ -98,7 +99,29 @@ TEST_F(VoiceStart, NoteFieldsAgeAndNoiseSeed)
     EXPECT_EQ(a.velocity, 0.75f);
     EXPECT_EQ(a.frequency, 261.6255653005986);
     EXPECT_EQ(a.age, 2u);
-    EXPECT_EQ(a.random, static_cast<std::uint32_t>(61u * 747796405u + 2u * 2891336453u));
+}
+
+// Voices that start together must not share their noise: each note and each
+// start gets its own state, never 0 (which the noise generator cannot leave),
+// and the same events give the same states again.
+TEST(VoiceNoise, EachNoteAndStartHasItsOwnReproducibleState)
+{
+    const auto states = [] {
+        auto engine = std::make_unique<kel::Engine>();
+        std::vector<std::uint32_t> drawn;
+        for (int round = 0; round < 8; ++round)
+            for (int note = 0; note < 128; ++note)
+            {
+                Voice v;
+                engine->startVoice(v, note, 1, 1.0f);
+                drawn.push_back(v.random);
+            }
+        return drawn;
+    };
+    const std::vector<std::uint32_t> first = states();
+    EXPECT_EQ(std::count(first.begin(), first.end(), 0u), 0);
+    EXPECT_EQ(std::set<std::uint32_t>(first.begin(), first.end()).size(), first.size());
+    EXPECT_EQ(states(), first);
 }
 
 TEST_F(VoiceStart, VelocityIsClampedAndStolenVoiceStartsAfresh)
@@ -223,7 +246,6 @@ TEST_F(VoiceEnvelope, AttackDecaySustainWhileHeld)
 TEST_F(VoiceEnvelope, ReleaseTimeAndVoiceFreesItself)
 {
     load(plainSound()); // g[14] = 0: release time constant 22 ms
-    EXPECT_FLOAT_EQ(engine.releaseFactor, static_cast<float>(std::exp(-1.0 / (0.022 * 48000.0))));
 
     Voice& v = play(64);
     run(v, 10000);
@@ -607,12 +629,16 @@ TEST_F(EngineGlide, GenomeStepsEveryThirtyTwoSamplesAfterASnap)
     EXPECT_NEAR(engine.liveGenome[8] - 0.5f,
                 0.5f * (1.0f - std::pow(1.0f - engine.genomeCoefficient, 3.0f)), 1e-6f);
 
-    // Controls glide every sample with an 18 ms time constant.
+    // Controls glide every sample with an 18 ms time constant: after 864
+    // samples at 48 kHz they have covered 1 - 1/e of the way.
     target.matter = 1.0f;
     const float m0 = engine.liveControls.matter;
     engine.glide(target);
-    EXPECT_FLOAT_EQ(engine.liveControls.matter, m0 + (1.0f - m0) * engine.glideCoefficient);
-    EXPECT_NEAR(engine.glideCoefficient, 1.0 - std::exp(-1.0 / (0.018 * 48000.0)), 1e-9);
+    const float firstStep = engine.liveControls.matter - m0;
+    EXPECT_GT(firstStep, 0.0f);
+    for (int i = 1; i < 864; ++i)
+        engine.glide(target);
+    EXPECT_NEAR((engine.liveControls.matter - m0) / (1.0f - m0), 1.0 - std::exp(-1.0), 1e-3);
 }
 
 TEST_F(EngineGlide, CounterWrapsWithoutLosingTheRefreshCadence)

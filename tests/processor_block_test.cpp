@@ -234,7 +234,11 @@ TEST(ProcessorBlock, AuditionVoicePlaysBesideHeldKeysAndReleasesAlone)
         const std::uint64_t age = keyHeld ? 2 : 1; // the voice counter restarts at prepareToPlay
         EXPECT_EQ(a.age, age);
         EXPECT_EQ(pp.engine().voiceCounter, age);
-        EXPECT_EQ(a.random, static_cast<std::uint32_t>(61u * 747796405u + static_cast<std::uint32_t>(age) * 2891336453u));
+        auto reference = std::make_unique<kel::Engine>();
+        reference->voiceCounter = age - 1;
+        kel::Engine::Voice seeded;
+        reference->startVoice(seeded, 60, 17, 0.75f);
+        EXPECT_EQ(a.random, seeded.random);
 
         const auto sound = pp.block(256);
         EXPECT_EQ(a.note, 60);

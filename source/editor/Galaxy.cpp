@@ -1,5 +1,6 @@
 #include "Galaxy.h"
 
+#include "Clamp.h"
 #include "Hash.h"
 #include "Palette.h"
 
@@ -25,10 +26,10 @@ namespace
 {
 
 constexpr float rim = 0.39f;
-constexpr float pi = 3.14159265f;
-constexpr double piDouble = 3.14159265358979323846;
+constexpr float pi = juce::MathConstants<float>::pi;
+constexpr double piDouble = juce::MathConstants<double>::pi;
 
-float clamp01(float v) noexcept { return std::min(std::max(v, 0.0f), 1.0f); }
+using kel::clamp01;
 
 void fillCircle(juce::Graphics& g, juce::Point<float> centre, float radius)
 {

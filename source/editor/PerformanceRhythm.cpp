@@ -1,5 +1,6 @@
 #include "PerformanceRhythm.h"
 
+#include "ParameterTable.h"
 #include "Patterns.h"
 #include "PluginProcessor.h"
 
@@ -20,7 +21,8 @@ Rhythm::Rhythm(KelvatroProcessor& p) : processor(p)
                           "No audio samples or MIDI output.");
 
     chordBox.setName("chord");
-    chordBox.addItemList({ "Off", "Minor", "Suspended", "Dominant 7" }, 1);
+    for (int chord = 0; chord <= kel::chordCount; ++chord)
+        chordBox.addItem(kel::chordText(chord), chord + 1);
 
     tempoSlider.setName("tempo");
     tempoSlider.setSliderStyle(juce::Slider::LinearHorizontal);

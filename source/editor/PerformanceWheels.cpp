@@ -1,5 +1,6 @@
 #include "PerformanceWheels.h"
 
+#include "ParameterTable.h"
 #include "PluginProcessor.h"
 #include "Wheels.h"
 
@@ -50,7 +51,8 @@ Wheels::Wheels(KelvatroProcessor& p) : processor(p)
         pitchRoute.addItem(kel::pitchDestinations[static_cast<size_t>(i)], i + 1);
         modRoute.addItem(kel::modDestinations[static_cast<size_t>(i)], i + 1);
     }
-    for (int n = 1; n <= 24; ++n)
+    constexpr const kel::Parameter& bend = kel::parameterWithId("bendRange");
+    for (int n = static_cast<int>(bend.min); n <= static_cast<int>(bend.max); ++n)
         bendRange.addItem("+/- " + juce::String(n) + " semitones", n);
 
     resetButton.setName("resetWheels");

@@ -45,8 +45,6 @@ std::pair<float, bool> meterLook(float level)
     return { std::min(140.0f * level, 50.0f), level > 0.7f };
 }
 
-constexpr int soundCount = 96;
-
 } // namespace
 
 Editor::Editor(KelvatroProcessor& owner)
@@ -134,8 +132,8 @@ Editor::Editor(KelvatroProcessor& owner)
         kelvatro.setPhysical("y", 0.5f, true);
     };
     panicButton.onClick = [this] { kelvatro.panicRequest.exchange(true); };
-    previousButton.onClick = [this] { stepSound(95); };
-    nextButton.onClick = [this] { stepSound(97); };
+    previousButton.onClick = [this] { stepSound(SoundStep::previous); };
+    nextButton.onClick = [this] { stepSound(SoundStep::next); };
     saveButton.onClick = [this] { fileDialog(true); };
     loadButton.onClick = [this] { fileDialog(false); };
     performButton.onClick = [this] { togglePerform(); };
@@ -304,7 +302,7 @@ void Editor::paint(juce::Graphics& g)
     g.setColour(muted);
     g.drawText("GENETIC CONSTELLATION INSTRUMENT", 25, 55, L - 4, 18, juce::Justification::centredLeft, true);
     g.setColour(violet.withAlpha(0.8f));
-    g.drawText("v0.3.0   /   PERFORMANCE BUILD", 25, 76, L - 4, 14, juce::Justification::centredLeft, true);
+    g.drawText("v" JucePlugin_VersionString "   /   PERFORMANCE BUILD", 25, 76, L - 4, 14, juce::Justification::centredLeft, true);
 
     // Knob column and lower strip panels.
     g.setColour(panel);
@@ -366,7 +364,7 @@ void Editor::refresh()
 
     const auto c = kelvatro.controls();
     const int f = static_cast<int>(kelvatro.parameters.getRawParameterValue("factory")->load());
-    const juce::String category = (f >= 0 && f < soundCount) ? juce::String(kel::presets[(size_t) f].category)
+    const juce::String category = (f >= 0 && f < kel::presetCount) ? juce::String(kel::presets[(size_t) f].category)
                                                              : juce::String("Your own discovery");
     infoLabel.setText(category + "   /   SEED " + juce::String(c.seed), juce::dontSendNotification);
 
@@ -407,19 +405,15 @@ void Editor::undo()
     browser.setCurrentUserSound({});
 }
 
-void Editor::stepSound(int offset)
+void Editor::stepSound(SoundStep step)
 {
-    const int current = kelvatro.getCurrentProgram();
-    snapshot();
-    kelvatro.loadFactoryPreset((current + offset) % soundCount, true);
-    browser.setCurrentUserSound({});
-    refresh();
+    chooseSound(kelvatro.getCurrentProgram() + static_cast<int>(step));
 }
 
 void Editor::chooseSound(int index)
 {
     snapshot();
-    kelvatro.loadFactoryPreset((index + soundCount) % soundCount, true);
+    kelvatro.loadFactoryPreset((index + kel::presetCount) % kel::presetCount, true);
     browser.setCurrentUserSound({});
     refresh();
 }

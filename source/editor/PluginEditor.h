@@ -45,7 +45,13 @@ public:
 private:
     void snapshot();
     void undo();
-    void stepSound(int offset);
+    // The factory sound before or after the current one, wrapping around.
+    enum class SoundStep
+    {
+        previous = -1,
+        next = 1
+    };
+    void stepSound(SoundStep step);
     void chooseSound(int index);
     void togglePerform();
     void toggleAudition();

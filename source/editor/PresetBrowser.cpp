@@ -255,7 +255,7 @@ void PresetBrowser::rebuild()
 
     list.updateContent();
     const int listed = getNumRows();
-    count.setText(juce::String(listed) + " SOUNDS   /   96 FACTORY"
+    count.setText(juce::String(listed) + " SOUNDS   /   " + juce::String(kel::presetCount) + " FACTORY"
                       + (userSounds.empty() ? juce::String() : " + " + juce::String((int) userSounds.size()) + " MINE"),
                   juce::dontSendNotification);
     emptyNote.setText(q.isNotEmpty() ? "No sound matches \"" + q + "\"."

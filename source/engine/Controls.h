@@ -8,7 +8,9 @@ namespace kel
 {
 
 // Everything that shapes a sound and its performance, as one flat value
-// record. Field names are the parameter ids.
+// record. Field names are the parameter ids; the parameter table
+// (ParameterTable.h) says which parameter feeds which field, and the values
+// below are those parameters' defaults.
 struct Controls
 {
     float x = 0.5f;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Clamp.h"
 #include "MathKernels.h"
+#include "ParameterTable.h"
 
 namespace kel
 {
@@ -16,8 +18,6 @@ constexpr float piF = 3.14159265f;
 
 // glideCounter wraps here; a multiple of 32, so the refresh cadence is kept.
 constexpr int glideCounterWrap = 1 << 30;
-
-inline float clamp01(float v) noexcept { return std::min(std::max(v, 0.0f), 1.0f); }
 
 // Zero-delay state-variable filter coefficients for cutoff fc at the doubled rate.
 FilterCoefficients filterFor(float fc, float k, double sr) noexcept
@@ -69,21 +69,7 @@ void Engine::snap(const Controls& c) noexcept
 
 void Engine::glide(const Controls& w) noexcept
 {
-    Controls& ctl = liveControls;
-    const float gc = glideCoefficient;
-    ctl.matter += (w.matter - ctl.matter) * gc;
-    ctl.alien += (w.alien - ctl.alien) * gc;
-    ctl.motion += (w.motion - ctl.motion) * gc;
-    ctl.bloom += (w.bloom - ctl.bloom) * gc;
-    ctl.space += (w.space - ctl.space) * gc;
-    ctl.gain += (w.gain - ctl.gain) * gc;
-    ctl.resonator += (w.resonator - ctl.resonator) * gc;
-    ctl.shatter += (w.shatter - ctl.shatter) * gc;
-    ctl.halo += (w.halo - ctl.halo) * gc;
-    ctl.weird += (w.weird - ctl.weird) * gc;
-    ctl.acid += (w.acid - ctl.acid) * gc;
-    ctl.vibrato += (w.vibrato - ctl.vibrato) * gc;
-    ctl.chord = w.chord;
+    glideRecord(liveControls, w, glideCoefficient);
 
     if (glideCounter % 32 == 0)
     {
@@ -169,7 +155,7 @@ void Engine::startVoice(Voice& v, int note, int channel, float velocity) noexcep
     v.channel = channel;
     v.gate = true;
     v.stepRatio = 1.0f;
-    v.velocity = std::isnan(velocity) ? 0.0f : clamp01(velocity);
+    v.velocity = clamp01(velocity);
     v.frequency = 440.0 * math::exp2(static_cast<double>(note - 69) / 12.0);
     voiceCounter += 1;
     v.age = voiceCounter;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Clamp.h"
 #include "Controls.h"
 #include "Hash.h"
 #include "MathKernels.h"
@@ -31,8 +32,6 @@ const std::array<Genome, 8> profiles {{
 
 namespace
 {
-
-inline float clamp01(float v) noexcept { return std::min(std::max(v, 0.0f), 1.0f); }
 
 constexpr unsigned narrowAmplitudeGenes = 0x2808u; // genes 3, 11 and 13
 
@@ -68,7 +67,6 @@ Genome makeCore(int profile, int seed) noexcept
 Genome genome(const Controls& c) noexcept
 {
     constexpr float halfPi = 1.5707964f;
-    constexpr float twoPi = 6.2831855f;
     constexpr float eighthsPerRadian = 1.2732395f;
 
     const float dx = c.x - 0.5f;
@@ -76,7 +74,7 @@ Genome genome(const Controls& c) noexcept
 
     float theta = math::atan2(dy, dx) + halfPi;
     if (theta < 0.0f)
-        theta += twoPi;
+        theta += math::twoPiF;
     const float p = theta * eighthsPerRadian;
 
     // p lies in [0, 8] for every real position; a NaN one (only a broken

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Clamp.h"
 #include "Hash.h"
+#include "MathKernels.h"
 
 namespace kellegacy
 {
@@ -11,31 +13,25 @@ namespace kellegacy
 namespace
 {
 
-constexpr double twoPi = 6.283185307179586;
+using kel::clamp01;
+using kel::math::twoPi;
+using kel::math::twoPiF;
 constexpr double halfPi = 1.5707963267948966;
-constexpr float twoPiF = 6.2831855f;
 constexpr int traitRefreshInterval = 32;
 constexpr float traitGlide = 0.025f;
 constexpr float freeThreshold = 0.00003f;
 
-// Limits to [0, 1]; NaN becomes 0 so that a bad value cannot poison the
-// glided state for good.
-float unit(float v) noexcept
-{
-    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-}
-
 Controls sanitized(const Controls& c) noexcept
 {
     Controls s;
-    s.x = unit(c.x);
-    s.y = unit(c.y);
-    s.matter = unit(c.matter);
-    s.alien = unit(c.alien);
-    s.motion = unit(c.motion);
-    s.bloom = unit(c.bloom);
-    s.space = unit(c.space);
-    s.gain = unit(c.gain);
+    s.x = clamp01(c.x);
+    s.y = clamp01(c.y);
+    s.matter = clamp01(c.matter);
+    s.alien = clamp01(c.alien);
+    s.motion = clamp01(c.motion);
+    s.bloom = clamp01(c.bloom);
+    s.space = clamp01(c.space);
+    s.gain = clamp01(c.gain);
     s.seed = c.seed;
     return s;
 }
@@ -143,7 +139,7 @@ void Engine::noteOn(int note, int channel, float velocity) noexcept
     v.carrierPhase = 0.0;
     v.modPhase = 0.0;
     v.gate = true;
-    v.velocity = unit(velocity);
+    v.velocity = clamp01(velocity);
     noteCounter += 1;
     v.age = noteCounter;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Clamp.h"
 #include "Hash.h"
 #include "MathKernels.h"
 
@@ -23,8 +24,6 @@ namespace
 
 constexpr float galaxyRadius = 0.39f;
 using math::twoPiF;
-
-inline float clamp01(float v) noexcept { return std::min(std::max(v, 0.0f), 1.0f); }
 
 inline void addClamped(float& field, float amount) noexcept { field = clamp01(field + amount); }
 

@@ -6,6 +6,7 @@ target_sources(kelvatro_vst3_host_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/vst3_ho
 target_compile_definitions(kelvatro_vst3_host_test PRIVATE
     JUCE_PLUGINHOST_VST3=1
     JUCE_STANDALONE_APPLICATION=1
+    KELVATRO_VERSION="${PROJECT_VERSION}"
     ${KELVATRO_JUCE_DEFINITIONS})
 target_link_libraries(kelvatro_vst3_host_test PRIVATE
     juce::juce_audio_processors

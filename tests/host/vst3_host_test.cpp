@@ -113,7 +113,7 @@ TEST_F(Vst3Host, DescriptionShowsTheInstrumentsIdentity)
     const auto& d = *types[0];
     EXPECT_EQ(d.name, juce::String("KELVATRO"));
     EXPECT_EQ(d.manufacturerName, juce::String("Brumwick"));
-    EXPECT_EQ(d.version, juce::String("0.3.0"));
+    EXPECT_EQ(d.version, juce::String(KELVATRO_VERSION));
     EXPECT_EQ(d.category, juce::String("Instrument|Synth"));
     EXPECT_TRUE(d.isInstrument);
     EXPECT_EQ(d.pluginFormatName, juce::String("VST3"));
