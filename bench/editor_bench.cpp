@@ -206,7 +206,7 @@ void LibrarySearchKeystrokeWith2000UserSounds(benchmark::State& state)
 {
     ManySounds many;
     KelvatroProcessor processor;
-    keleditor::PresetBrowser browser(processor, many.folder);
+    keleditor::PresetBrowser browser(processor.sound, many.folder);
     browser.setSize(220, 636);
     browser.waitForUserSounds(60000);
     browser.collectUserSounds();

@@ -1,35 +1,13 @@
 #include "PluginProcessor.h"
 
-#include "Wheels.h"
 #include "editor/PluginEditor.h"
-
-#include <cmath>
-
-namespace
-{
-
-// A host can hand a parameter a NaN or infinite value, which the parameter objects pass on.
-// Such a value would stick in the engine's gliding state for good, so it reads as the
-// record's default instead.
-float finiteOr(const std::atomic<float>* p, float fallback) noexcept
-{
-    const float v = p->load();
-    return std::isfinite(v) ? v : fallback;
-}
-
-} // namespace
 
 KelvatroProcessor::KelvatroProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameters(*this, nullptr, juce::Identifier("KELVATRO_V1"), layout())
 {
     for (std::size_t row = 0; row < kel::parameterCount; ++row)
-    {
-        const char* id = kel::parameterTable[row].id;
-        parameterObjects[row] = parameters.getParameter(id);
-        raw[row] = parameters.getRawParameterValue(id);
-        jassert(parameterObjects[row] == getParameters()[static_cast<int>(row)] && raw[row] != nullptr);
-    }
+        jassert(sound.parameter(row) == getParameters()[static_cast<int>(row)]);
 
     for (auto* scopeEntry = scope.begin(); scopeEntry != scope.end(); ++scopeEntry)
         scopeEntry->store(0.0f, std::memory_order_relaxed);
@@ -73,41 +51,17 @@ bool KelvatroProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 
 kel::Controls KelvatroProcessor::controls() const noexcept
 {
-    kel::Controls c;
-    for (std::size_t row = 0; row < kel::parameterCount; ++row)
-    {
-        const kel::ControlField& field = kel::parameterTable[row].field;
-        if (field.feeds())
-            field.write(c, finiteOr(raw[row], field.read(c)));
-    }
-    return c;
+    return sound.controls();
 }
 
 kel::Controls KelvatroProcessor::visualControls() const noexcept
 {
-    return kel::applyWheels(controls(), pitchShown.load(), modShown.load());
+    return bridge.withWheelsShown(controls());
 }
 
 void KelvatroProcessor::parameterChanged(const juce::String&, float)
 {
     soundModified.store(true);
-}
-
-void KelvatroProcessor::writeParameter(juce::StringRef id, float value, bool gesture)
-{
-    const int row = kel::parameterIndex(id.text.getAddress());
-    if (row >= 0)
-        writeParameterAt(static_cast<std::size_t>(row), value, gesture);
-}
-
-void KelvatroProcessor::writeParameterAt(std::size_t row, float value, bool gesture)
-{
-    auto* p = parameterObjects[row];
-    if (gesture)
-        p->beginChangeGesture();
-    p->setValueNotifyingHost(p->convertTo0to1(value));
-    if (gesture)
-        p->endChangeGesture();
 }
 
 void KelvatroProcessor::announceParameters() noexcept

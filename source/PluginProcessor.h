@@ -12,19 +12,23 @@
 #include "ParameterTable.h"
 #include "Parameters.h"
 #include "PatternPlayer.h"
+#include "SoundParameters.h"
 #include "Synth.h"
+#include "WindowBridge.h"
 
 // The instrument as the host and the standalone shell see it: the parameter
-// tree, block processing with MIDI and voice handling, the held-note player and
-// the sound operations. The audio thread and the message thread share only the
-// parameters' atomic values and the single-value atomics below.
+// tree and the saved state, the host's transport and program list, the sound
+// operations, and the block loop that hands MIDI and controls to the
+// instrument core (kel::Synth). The audio thread and the message thread share
+// only the parameters' atomic values, the window bridge's atomics and the
+// sound-modified flag.
 class KelvatroProcessor : public juce::AudioProcessor,
                          private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     static constexpr int programCount = kel::presetCount;
     static constexpr int startupSound = 48;
-    static constexpr int scopeSize = 128;
+    static constexpr int scopeSize = WindowBridge::scopeSize;
     static constexpr int channelCount = 16;
 
     KelvatroProcessor();
@@ -71,7 +75,7 @@ public:
 
     // The current parameter values as a record; any thread, lock-free.
     kel::Controls controls() const noexcept;
-    // controls() as the wheels last bent it on the audio thread.
+    // controls() as the wheels the window shows bend it.
     kel::Controls visualControls() const noexcept;
 
     // Controller state back to rest (audio thread).
@@ -79,6 +83,7 @@ public:
 
     // --- Owned objects -----------------------------------------------------
     juce::AudioProcessorValueTreeState parameters;
+    SoundParameters sound { parameters };
     juce::ValueTree defaultState;
     juce::MidiKeyboardState keyboardState;
     // The instrument itself; its engines by the names the window and tests use.
@@ -86,31 +91,36 @@ public:
     kel::Engine& engine = synth.engine;
     kellegacy::Engine& legacy = synth.legacy;
 
-    // --- Requests from the message thread (consumed at block start) --------
-    std::atomic<bool> panicRequest { false };
-    std::atomic<bool> wheelResetRequest { false };
-    std::atomic<bool> snapRequest { false };
-    std::atomic<float> screenPitch { 0.0f };
-    std::atomic<bool> screenPitchChanged { false };
-    std::atomic<float> screenMod { 0.0f };
-    std::atomic<bool> screenModChanged { false };
-    std::atomic<bool> auditionRequest { false };
+    // What the window and the audio thread pass each other.
+    WindowBridge bridge;
+
+    // The sound differs from the last one loaded or saved (any write of a
+    // parameter, by the window or the host, raises it; loading and saving
+    // lower it). The window shows it.
     std::atomic<bool> soundModified { false };
     // Raised when the host restored a state: at the next block start every
     // parameter reports its current value to the host again.
     std::atomic<bool> announceRequest { false };
 
-    // --- Values published by the audio thread ------------------------------
-    std::atomic<float> pitchShown { 0.0f };
-    std::atomic<float> modShown { 0.0f };
-    std::atomic<float> tempoShown { 145.0f };
-    std::atomic<bool> hostTempoShown { false };
-    std::atomic<bool> hostLockShown { false };
-    std::atomic<int> stepShown { -1 };
-    std::atomic<float> meterPeak { 0.0f };
-    std::atomic<int> voicesShown { 0 };
-    std::array<std::atomic<float>, scopeSize> scope {};
-    std::atomic<int> scopeWrite { 0 };
+    // --- The bridge's fields under the processor's own names ---------------
+    std::atomic<bool>& panicRequest = bridge.requests.panic;
+    std::atomic<bool>& wheelResetRequest = bridge.requests.wheelReset;
+    std::atomic<bool>& snapRequest = bridge.requests.snap;
+    std::atomic<float>& screenPitch = bridge.requests.screenPitch;
+    std::atomic<bool>& screenPitchChanged = bridge.requests.screenPitchChanged;
+    std::atomic<float>& screenMod = bridge.requests.screenMod;
+    std::atomic<bool>& screenModChanged = bridge.requests.screenModChanged;
+    std::atomic<bool>& auditionRequest = bridge.requests.audition;
+    std::atomic<float>& pitchShown = bridge.published.pitch;
+    std::atomic<float>& modShown = bridge.published.mod;
+    std::atomic<float>& tempoShown = bridge.published.tempo;
+    std::atomic<bool>& hostTempoShown = bridge.published.hostTempo;
+    std::atomic<bool>& hostLockShown = bridge.published.hostLock;
+    std::atomic<int>& stepShown = bridge.published.step;
+    std::atomic<float>& meterPeak = bridge.published.meterPeak;
+    std::atomic<int>& voicesShown = bridge.published.voices;
+    std::array<std::atomic<float>, scopeSize>& scope = bridge.published.scope;
+    std::atomic<int>& scopeWrite = bridge.published.scopeWrite;
 
     // --- Controller state (audio thread only), kept by the synth -----------
     std::array<float, channelCount>& channelBend = synth.channelBend;
@@ -121,11 +131,6 @@ public:
 private:
     void parameterChanged(const juce::String& parameterID, float newValue) override;
 
-    // Writes a value in real units through the parameter (clamped, snapped,
-    // host notified); unknown ids are skipped. Allocates nothing.
-    void writeParameter(juce::StringRef id, float value, bool gesture);
-    // The same for the parameter in row `row` of the parameter table.
-    void writeParameterAt(std::size_t row, float value, bool gesture);
     // Every parameter's current value to the host again (audio thread).
     void announceParameters() noexcept;
 
@@ -135,10 +140,6 @@ private:
     // What the window shows of the block just played.
     void publish(float peak, int scopeCursor) noexcept;
 
-    // The parameter objects and their raw values, in table order, taken once
-    // at construction.
-    std::array<juce::RangedAudioParameter*, kel::parameterCount> parameterObjects {};
-    std::array<std::atomic<float>*, kel::parameterCount> raw {};
 
     bool prepared = false;
 

@@ -55,10 +55,7 @@ kel::BlockRequests KelvatroProcessor::takeRequests() noexcept
     kel::BlockRequests r;
     r.panic = panicRequest.exchange(false);
     if (r.panic)
-    {
         keyboardState.reset();
-        auditionRequest.store(false);
-    }
     r.wheelReset = wheelResetRequest.exchange(false);
     if (r.panic || r.wheelReset)
     {
@@ -88,9 +85,6 @@ void KelvatroProcessor::publish(float peak, int scopeCursor) noexcept
     scopeWrite.exchange(scopeCursor % scopeSize);
     meterPeak.exchange(peak);
     voicesShown.exchange(synth.soundingVoices());
-    // A note reset let go of the audition the window holds.
-    if (synth.auditionCancelled())
-        auditionRequest.store(false);
 }
 
 void KelvatroProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -24,7 +24,7 @@ int KelvatroProcessor::getNumPrograms()
 int KelvatroProcessor::getCurrentProgram()
 {
     // A captured or legacy sound ("factory" -1) reports the first program.
-    return clampedProgram(static_cast<int>(raw[factoryRow]->load()));
+    return clampedProgram(static_cast<int>(sound.value(factoryRow)));
 }
 
 void KelvatroProcessor::setCurrentProgram(int index)
@@ -56,7 +56,7 @@ void KelvatroProcessor::loadFactoryPreset(int index, bool notifyHost)
 
     // In the table's load order, without gestures; kept parameters ("gain") stay.
     for (const std::size_t row : kel::factoryLoadOrder)
-        writeParameterAt(row, kel::factoryLoadValue(kel::parameterTable[row], c, index), false);
+        sound.writeRow(row, kel::factoryLoadValue(kel::parameterTable[row], c, index), false);
 
     soundModified.store(false);
 
@@ -66,10 +66,10 @@ void KelvatroProcessor::loadFactoryPreset(int index, bool notifyHost)
 
 juce::String KelvatroProcessor::soundName() const
 {
-    if (raw[engineRow]->load() < 0.5f)
+    if (sound.value(engineRow) < 0.5f)
         return "Legacy constellation";
 
-    const int index = static_cast<int>(raw[factoryRow]->load());
+    const int index = static_cast<int>(sound.value(factoryRow));
     if (index >= 0 && index < kel::presetCount)
         return kel::presets[static_cast<size_t>(index)].name;
     return "Captured constellation";

@@ -48,7 +48,7 @@ bool storedValue(const juce::var& stored, float& value)
 
 void KelvatroProcessor::setPhysical(const juce::String& id, float value, bool gesture)
 {
-    writeParameter(id, value, gesture);
+    sound.write(id, value, gesture);
 }
 
 void KelvatroProcessor::newBranches()
@@ -59,41 +59,38 @@ void KelvatroProcessor::newBranches()
 
     const int current = controls().seed;
     const int drawn = 1 + juce::Random::getSystemRandom().nextInt(kelsound::maxSeed);
-    writeParameter("seed", static_cast<float>(kelsound::newStarsSeed(current, drawn)), true);
+    sound.write("seed", static_cast<float>(kelsound::newStarsSeed(current, drawn)), true);
 }
 
 bool KelvatroProcessor::captureSound()
 {
-    const float pitch = pitchShown.load();
-    const float mod = modShown.load();
-    const kel::Controls w = kel::applyWheels(controls(), pitch, mod);
+    // What plays, as the wheels the window shows bend it.
+    const kel::Controls w = visualControls();
     if (w.engine == 0)
         return false;
 
     const kel::Genome g = kel::genome(w);
     for (int i = 0; i < kel::geneCount; ++i)
-        writeParameter(kel::geneParameterId(i), g[static_cast<size_t>(i)], true);
+        sound.write(kel::geneParameterId(i), g[static_cast<size_t>(i)], true);
 
     // The played genome becomes the core at the centre of a new constellation.
-    writeParameter("x", 0.5f, true);
-    writeParameter("y", 0.5f, true);
-    writeParameter("factory", -1.0f, true);
-    writeParameter("seed", static_cast<float>(kelsound::capturedSeed(w.seed)), true);
+    sound.write("x", 0.5f, true);
+    sound.write("y", 0.5f, true);
+    sound.write("factory", -1.0f, true);
+    sound.write("seed", static_cast<float>(kelsound::capturedSeed(w.seed)), true);
 
     // Whatever the wheels were doing to these controls becomes part of the sound.
-    writeParameter("matter", w.matter, true);
-    writeParameter("alien", w.alien, true);
-    writeParameter("weird", w.weird, true);
-    writeParameter("resonator", w.resonator, true);
-    writeParameter("shatter", w.shatter, true);
-    writeParameter("space", w.space, true);
-    writeParameter("halo", w.halo, true);
-    writeParameter("vibrato", w.vibrato, true);
+    sound.write("matter", w.matter, true);
+    sound.write("alien", w.alien, true);
+    sound.write("weird", w.weird, true);
+    sound.write("resonator", w.resonator, true);
+    sound.write("shatter", w.shatter, true);
+    sound.write("space", w.space, true);
+    sound.write("halo", w.halo, true);
+    sound.write("vibrato", w.vibrato, true);
 
     // The captured wheel movement must not be applied again on top.
     wheelResetRequest.store(true);
-    pitchShown.store(0.0f);
-    modShown.store(0.0f);
 
     updateHostDisplay(ChangeDetails().withProgramChanged(true));
     return true;

@@ -35,7 +35,7 @@ struct Library : testing::Test
 {
     Library()
     {
-        browser = std::make_unique<PresetBrowser>(processor, keleditor::userSoundFolder());
+        browser = std::make_unique<PresetBrowser>(processor.sound, keleditor::userSoundFolder());
         browser->setSize(220, 636);
         browser->onChoose = [this](int i) { chosen.push_back(i); };
     }
@@ -302,7 +302,7 @@ TEST_F(Library, ChoosingLoadsTheSoundAndKeepsItSelected)
 TEST(LibraryRows, DrawInTheAccentOfTheirBlock)
 {
     KelvatroProcessor processor;
-    PresetBrowser browser(processor, keleditor::userSoundFolder());
+    PresetBrowser browser(processor.sound, keleditor::userSoundFolder());
 
     struct Case
     {

@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         processor = std::make_unique<KelvatroProcessor>();
-        galaxy = std::make_unique<Galaxy>(*processor);
+        galaxy = std::make_unique<Galaxy>(processor->sound, processor->bridge);
         galaxy->setBounds(0, 0, galaxyWidth, galaxyHeight);
         galaxy->setVisible(true);
     }

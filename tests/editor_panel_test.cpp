@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         processor = std::make_unique<KelvatroProcessor>();
-        panel = std::make_unique<kelui::PerformancePanel>(*processor);
+        panel = std::make_unique<kelui::PerformancePanel>(processor->sound, processor->bridge);
         panel->setBounds(0, 0, 762, 457);
     }
 
@@ -407,8 +407,9 @@ TEST_F(PanelTest, ResetCentresBothWheelsBeforeTheNextBlock)
     EXPECT_EQ(w.resetButton.getButtonText(), "RESET WHEELS");
     w.resetButton.onClick();
     EXPECT_TRUE(processor->wheelResetRequest.load());
-    EXPECT_EQ(processor->pitchShown.load(), 0.0f);
-    EXPECT_EQ(processor->modShown.load(), 0.0f);
+    EXPECT_EQ(processor->bridge.pitchWheelShown(), 0.0f);
+    EXPECT_EQ(processor->bridge.modWheelShown(), 0.0f);
+    w.refresh(); // the wheels show the reset before the audio thread takes it
     EXPECT_EQ(w.pitchWheel.getValue(), 0.0);
     EXPECT_EQ(w.modWheel.getValue(), 0.0);
     // The reset goes through the request, not as screen wheel values.

@@ -753,10 +753,12 @@ TEST_F(SoundTest, CaptureBakesTheWheeledGenomeIntoANewCore)
     EXPECT_EQ(after.pattern, before.pattern);
     EXPECT_EQ(after.pitchRoute, before.pitchRoute);
 
-    // The captured wheel movement is handed over, not applied twice.
+    // The captured wheel movement is handed over, not applied twice: the
+    // window shows the wheels at rest until the audio thread takes the reset.
     EXPECT_TRUE(p.wheelResetRequest.load());
-    EXPECT_EQ(p.pitchShown.load(), 0.0f);
-    EXPECT_EQ(p.modShown.load(), 0.0f);
+    EXPECT_EQ(p.bridge.pitchWheelShown(), 0.0f);
+    EXPECT_EQ(p.bridge.modWheelShown(), 0.0f);
+    EXPECT_EQ(kel::genome(p.visualControls()), heard);
 }
 
 TEST_F(SoundTest, CaptureWritesEachValueInItsOwnGestureThenAnnouncesTheProgram)
@@ -764,7 +766,8 @@ TEST_F(SoundTest, CaptureWritesEachValueInItsOwnGestureThenAnnouncesTheProgram)
     HostEvents host(p);
     bool handedOver = false;
     host.onProgramChange = [&] {
-        handedOver = p.wheelResetRequest.load() && p.pitchShown.load() == 0.0f && p.modShown.load() == 0.0f;
+        handedOver = p.wheelResetRequest.load() && p.bridge.pitchWheelShown() == 0.0f
+                     && p.bridge.modWheelShown() == 0.0f;
     };
     p.pitchShown.store(0.3f);
     p.modShown.store(0.4f);

@@ -182,16 +182,17 @@ std::vector<Action> processorActions(KelvatroProcessor& p, juce::Random& r, cons
         // some up or writes anew while the message thread is still at them.
         { "raise every request",
           [&] {
+              auto& q = p.bridge.requests;
               for (int i = 0; i < 64; ++i)
               {
-                  p.panicRequest.store(i % 16 == 0);
-                  p.wheelResetRequest.store(true);
-                  p.snapRequest.store(true);
-                  p.screenPitch.store(r.nextFloat() * 2.0f - 1.0f);
-                  p.screenPitchChanged.store(true);
-                  p.screenMod.store(r.nextFloat());
-                  p.screenModChanged.store(true);
-                  p.auditionRequest.store(r.nextBool());
+                  q.panic.store(i % 16 == 0);
+                  q.wheelReset.store(true);
+                  q.snap.store(true);
+                  q.screenPitch.store(r.nextFloat() * 2.0f - 1.0f);
+                  q.screenPitchChanged.store(true);
+                  q.screenMod.store(r.nextFloat());
+                  q.screenModChanged.store(true);
+                  q.audition.store(r.nextBool());
                   std::this_thread::yield();
               }
           } },
@@ -205,14 +206,16 @@ std::vector<Action> processorActions(KelvatroProcessor& p, juce::Random& r, cons
           } },
         { "read what the audio thread shows",
           [&] {
+              const auto& shown = p.bridge.published;
               for (int i = 0; i < 64; ++i)
               {
-                  const auto shown = p.visualControls();
-                  float sum = shown.x + p.meterPeak.load() + p.tempoShown.load();
-                  for (const auto& s : p.scope)
+                  const auto wheeled = p.visualControls();
+                  float sum = wheeled.x + shown.meterPeak.load() + shown.tempo.load() + shown.pitch.load()
+                              + shown.mod.load() + static_cast<float>(shown.step.load() + shown.scopeWrite.load());
+                  for (const auto& s : shown.scope)
                       sum += s.load();
                   EXPECT_TRUE(std::isfinite(sum));
-                  EXPECT_GE(p.voicesShown.load(), 0);
+                  EXPECT_GE(shown.voices.load(), 0);
                   std::this_thread::yield();
               }
           } },

@@ -127,7 +127,7 @@ MarkerState markerState(const kel::Controls& v)
     return s;
 }
 
-Galaxy::Galaxy(KelvatroProcessor& p) : processor(p)
+Galaxy::Galaxy(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
 {
     setName("galaxy");
     setTitle("Mutation galaxy");
@@ -142,13 +142,13 @@ Galaxy::~Galaxy()
     // gestures open or the audition note sounding.
     endGestures();
     if (previewStarted)
-        processor.auditionRequest.exchange(false);
+        bridge.requests.audition.exchange(false);
 }
 
 void Galaxy::beginGestures()
 {
     for (const char* id : { "x", "y" })
-        if (auto* p = processor.parameters.getParameter(id))
+        if (auto* p = parameters.tree.getParameter(id))
             p->beginChangeGesture();
 }
 
@@ -157,7 +157,7 @@ void Galaxy::endGestures()
     if (!gestureOpen)
         return;
     for (const char* id : { "x", "y" })
-        if (auto* p = processor.parameters.getParameter(id))
+        if (auto* p = parameters.tree.getParameter(id))
             p->endChangeGesture();
     gestureOpen = false;
 }
@@ -182,22 +182,22 @@ void Galaxy::moveTo(juce::Point<float> mouse, bool fine, juce::Point<float> mous
         x = clamp01((mouse.x - f.left) / f.side);
         y = clamp01((mouse.y - f.top) / f.side);
     }
-    processor.setPhysical("x", x, false);
-    processor.setPhysical("y", y, false);
+    parameters.write("x", x, false);
+    parameters.write("y", y, false);
 }
 
 void Galaxy::mouseDown(const juce::MouseEvent& e)
 {
-    const auto c = processor.controls();
+    const auto c = parameters.controls();
     dragStart = { c.x, c.y };
     // A second press while one is still open (another finger) shares its gestures.
     if (!gestureOpen)
         beginGestures();
     gestureOpen = true;
 
-    if (auditionEnabled && processor.voicesShown.load() == 0 && c.engine != 0)
+    if (auditionEnabled && bridge.published.voices.load() == 0 && c.engine != 0)
     {
-        processor.auditionRequest.exchange(true);
+        bridge.requests.audition.exchange(true);
         previewStarted = true;
     }
 
@@ -216,7 +216,7 @@ void Galaxy::mouseUp(const juce::MouseEvent&)
     endGestures();
     if (previewStarted)
     {
-        processor.auditionRequest.exchange(false);
+        bridge.requests.audition.exchange(false);
         previewStarted = false;
     }
     if (onRelease)
@@ -225,19 +225,19 @@ void Galaxy::mouseUp(const juce::MouseEvent&)
 
 void Galaxy::mouseDoubleClick(const juce::MouseEvent&)
 {
-    processor.setPhysical("x", 0.5f, true);
-    processor.setPhysical("y", 0.5f, true);
+    parameters.write("x", 0.5f, true);
+    parameters.write("y", 0.5f, true);
 }
 
 GalaxyView Galaxy::takeView() const
 {
     GalaxyView v;
-    v.controls = processor.visualControls();
-    v.meter = processor.meterPeak.load();
-    const int size = KelvatroProcessor::scopeSize;
-    const int start = ((processor.scopeWrite.load() % size) + size) % size;
+    v.controls = bridge.withWheelsShown(parameters.controls());
+    v.meter = bridge.published.meterPeak.load();
+    const int size = WindowBridge::scopeSize;
+    const int start = ((bridge.published.scopeWrite.load() % size) + size) % size;
     for (int k = 0; k < size; ++k)
-        v.scope[(size_t) k] = processor.scope[(size_t) ((start + k) % size)].load(std::memory_order_relaxed);
+        v.scope[(size_t) k] = bridge.published.scope[(size_t) ((start + k) % size)].load(std::memory_order_relaxed);
     return v;
 }
 
@@ -507,7 +507,7 @@ void Galaxy::paint(juce::Graphics& g)
     const float sw = std::min(0.55f * wf, 250.0f);
     const float sx = (wf - sw) / 2.0f;
     juce::Path scope;
-    for (int k = 0; k < KelvatroProcessor::scopeSize; ++k)
+    for (int k = 0; k < WindowBridge::scopeSize; ++k)
     {
         const float sample = shown.view.scope[(size_t) k];
         const juce::Point<float> point { sx + static_cast<float>(k) * sw / 127.0f,

@@ -6,7 +6,8 @@
 #include <functional>
 
 #include "FrameClock.h"
-#include "PluginProcessor.h"
+#include "SoundParameters.h"
+#include "WindowBridge.h"
 
 namespace kel
 {
@@ -56,7 +57,7 @@ struct GalaxyView
 {
     kel::Controls controls;                                   // visualControls()
     float meter = 0.0f;                                       // the published output peak
-    std::array<float, KelvatroProcessor::scopeSize> scope {}; // oldest sample first
+    std::array<float, WindowBridge::scopeSize> scope {}; // oldest sample first
 };
 
 // The mutation galaxy: a map of the parameters "x" and "y". Dragging moves the
@@ -68,7 +69,7 @@ class Galaxy : public juce::Component
 public:
     static constexpr int trailSize = 14;
 
-    explicit Galaxy(KelvatroProcessor& processor);
+    Galaxy(SoundParameters& parameters, WindowBridge& bridge);
     ~Galaxy() override;
 
     void paint(juce::Graphics& g) override;
@@ -117,7 +118,8 @@ private:
     void beginGestures();
     void endGestures();
 
-    KelvatroProcessor& processor;
+    SoundParameters& parameters;
+    WindowBridge& bridge;
     juce::Image starCache;
     int cachedSeed = -1;
     bool gestureOpen = false;

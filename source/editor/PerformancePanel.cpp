@@ -3,7 +3,8 @@
 namespace kelui
 {
 
-PerformancePanel::PerformancePanel(KelvatroProcessor& processor) : wheels(processor), rhythm(processor)
+PerformancePanel::PerformancePanel(SoundParameters& parameters, WindowBridge& bridge)
+    : wheels(parameters, bridge), rhythm(parameters, bridge)
 {
     setName("performancePanel");
     tabs.setName("performanceTabs");

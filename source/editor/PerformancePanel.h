@@ -6,7 +6,8 @@
 #include "PerformanceStyle.h"
 #include "PerformanceWheels.h"
 
-class KelvatroProcessor;
+class SoundParameters;
+class WindowBridge;
 
 namespace kelui
 {
@@ -16,7 +17,7 @@ namespace kelui
 class PerformancePanel : public juce::Component
 {
 public:
-    explicit PerformancePanel(KelvatroProcessor& processor);
+    PerformancePanel(SoundParameters& parameters, WindowBridge& bridge);
     ~PerformancePanel() override;
 
     void resized() override;

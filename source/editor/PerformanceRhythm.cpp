@@ -2,12 +2,13 @@
 
 #include "ParameterTable.h"
 #include "Patterns.h"
-#include "PluginProcessor.h"
+#include "SoundParameters.h"
+#include "WindowBridge.h"
 
 namespace kelui
 {
 
-Rhythm::Rhythm(KelvatroProcessor& p) : processor(p)
+Rhythm::Rhythm(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
 {
     setName("rhythmPanel");
 
@@ -48,7 +49,7 @@ Rhythm::Rhythm(KelvatroProcessor& p) : processor(p)
         label->setColour(juce::Label::textColourId, dim);
     }
 
-    auto& state = processor.parameters;
+    auto& state = parameters.tree;
     patternAttachment = std::make_unique<ComboBoxAttachment>(state, "pattern", patternBox);
     chordAttachment = std::make_unique<ComboBoxAttachment>(state, "chord", chordBox);
     tempoAttachment = std::make_unique<SliderAttachment>(state, "tempo", tempoSlider);
@@ -74,22 +75,22 @@ Rhythm::~Rhythm()
 
 void Rhythm::refresh()
 {
-    const kel::Controls c = processor.controls();
+    const kel::Controls c = parameters.controls();
 
     // A host that supplies a tempo while synced dictates it.
-    tempoSlider.setEnabled(!(c.sync && processor.hostTempoShown.load()));
+    tempoSlider.setEnabled(!(c.sync && bridge.published.hostTempo.load()));
 
     const bool currentEngine = c.engine != 0;
     patternBox.setEnabled(currentEngine);
     chordBox.setEnabled(currentEngine);
     acidSlider.setEnabled(currentEngine);
 
-    statusLabel.setText(juce::String(processor.hostLockShown.load() ? "HOST LOCK  " : "AUDITION  ")
-                            + juce::String(processor.tempoShown.load(), 1) + " BPM",
+    statusLabel.setText(juce::String(bridge.published.hostLock.load() ? "HOST LOCK  " : "AUDITION  ")
+                            + juce::String(bridge.published.tempo.load(), 1) + " BPM",
                         juce::dontSendNotification);
 
     // The step display and the footer repaint when what they show changes.
-    const int step = processor.stepShown.load();
+    const int step = bridge.published.step.load();
     if (c.pattern != shownPattern || step != shownStep)
         repaint(0, getHeight() - 57, getWidth(), 25);
     if (currentEngine != shownCurrentEngine)

@@ -8,7 +8,8 @@
 #include "FrameClock.h"
 #include "PerformanceStyle.h"
 
-class KelvatroProcessor;
+class SoundParameters;
+class WindowBridge;
 
 namespace kelui
 {
@@ -19,7 +20,7 @@ namespace kelui
 class Rhythm : public juce::Component
 {
 public:
-    explicit Rhythm(KelvatroProcessor& processor);
+    Rhythm(SoundParameters& parameters, WindowBridge& bridge);
     ~Rhythm() override;
 
     void paint(juce::Graphics& g) override;
@@ -27,7 +28,8 @@ public:
     // The 20 Hz refresh (also run once at construction).
     void refresh();
 
-    KelvatroProcessor& processor;
+    SoundParameters& parameters;
+    WindowBridge& bridge;
     juce::ComboBox patternBox;
     juce::ComboBox chordBox;
     juce::Slider tempoSlider;

@@ -1,7 +1,8 @@
 #include "PerformanceWheels.h"
 
 #include "ParameterTable.h"
-#include "PluginProcessor.h"
+#include "SoundParameters.h"
+#include "WindowBridge.h"
 #include "Wheels.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ void setUpWheel(juce::Slider& wheel, const char* name, double minimum, juce::Col
 
 } // namespace
 
-Wheels::Wheels(KelvatroProcessor& p) : processor(p)
+Wheels::Wheels(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
 {
     setName("wheelPanel");
 
@@ -67,7 +68,7 @@ Wheels::Wheels(KelvatroProcessor& p) : processor(p)
         labels[i].setColour(juce::Label::textColourId, dim);
     }
 
-    auto& state = processor.parameters;
+    auto& state = parameters.tree;
     pitchDepthAttachment = std::make_unique<SliderAttachment>(state, "pitchDepth", pitchDepth);
     modDepthAttachment = std::make_unique<SliderAttachment>(state, "modDepth", modDepth);
     pitchRouteAttachment = std::make_unique<ComboBoxAttachment>(state, "pitchRoute", pitchRoute);
@@ -97,33 +98,32 @@ Wheels::~Wheels()
     modWheel.onValueChange = nullptr;
     if (pitchWheel.getThumbBeingDragged() >= 0)
     {
-        processor.screenPitch.exchange(0.0f);
-        processor.screenPitchChanged.exchange(true);
+        bridge.requests.screenPitch.exchange(0.0f);
+        bridge.requests.screenPitchChanged.exchange(true);
     }
 }
 
 void Wheels::sendPitch()
 {
     const float value = std::clamp(static_cast<float>(pitchWheel.getValue()), -1.0f, 1.0f);
-    processor.screenPitch.exchange(value);
-    processor.screenPitchChanged.exchange(true);
+    bridge.requests.screenPitch.exchange(value);
+    bridge.requests.screenPitchChanged.exchange(true);
 }
 
 void Wheels::sendMod()
 {
     const float value = std::clamp(static_cast<float>(modWheel.getValue()), 0.0f, 1.0f);
-    processor.screenMod.exchange(value);
-    processor.screenModChanged.exchange(true);
+    bridge.requests.screenMod.exchange(value);
+    bridge.requests.screenModChanged.exchange(true);
 }
 
 void Wheels::resetWheels()
 {
-    processor.wheelResetRequest.exchange(true);
-    processor.pitchShown.exchange(0.0f);
-    processor.modShown.exchange(0.0f);
-    // A screen value still waiting for the audio thread is centred too.
-    processor.screenPitch.exchange(0.0f);
-    processor.screenMod.exchange(0.0f);
+    // The wheels show 0 until the audio thread has taken the reset. A screen
+    // value still waiting for the audio thread is centred too.
+    bridge.requests.wheelReset.exchange(true);
+    bridge.requests.screenPitch.exchange(0.0f);
+    bridge.requests.screenMod.exchange(0.0f);
     pitchWheel.setValue(0.0, juce::dontSendNotification);
     modWheel.setValue(0.0, juce::dontSendNotification);
 }
@@ -132,19 +132,15 @@ void Wheels::refresh()
 {
     // Follow what the audio thread plays (hardware wheels included) unless the
     // mouse holds the wheel; following never sends the value back. A value the
-    // wheel sent that the audio thread has not taken yet (or never takes, with
-    // no audio device running) is what the wheel shows meanwhile.
-    const auto shown = [](const std::atomic<bool>& pending, const std::atomic<float>& sent,
-                          const std::atomic<float>& played) { return pending.load() ? sent.load() : played.load(); };
+    // wheel sent (or a reset) that the audio thread has not taken yet, or never
+    // takes with no audio device running, is what the wheel shows meanwhile.
     if (pitchWheel.getThumbBeingDragged() < 0)
-        pitchWheel.setValue(shown(processor.screenPitchChanged, processor.screenPitch, processor.pitchShown),
-                            juce::dontSendNotification);
+        pitchWheel.setValue(bridge.pitchWheelShown(), juce::dontSendNotification);
     if (modWheel.getThumbBeingDragged() < 0)
-        modWheel.setValue(shown(processor.screenModChanged, processor.screenMod, processor.modShown),
-                          juce::dontSendNotification);
+        modWheel.setValue(bridge.modWheelShown(), juce::dontSendNotification);
 
     // Legacy sounds keep their own bend range, and have a hint of their own.
-    const bool currentEngine = processor.controls().engine != 0;
+    const bool currentEngine = parameters.controls().engine != 0;
     bendRange.setEnabled(currentEngine);
     if (currentEngine != shownCurrentEngine)
         repaint(0, getHeight() - 22, getWidth(), 20);

@@ -8,7 +8,8 @@
 #include "FrameClock.h"
 #include "PerformanceStyle.h"
 
-class KelvatroProcessor;
+class SoundParameters;
+class WindowBridge;
 
 namespace kelui
 {
@@ -20,7 +21,7 @@ namespace kelui
 class Wheels : public juce::Component
 {
 public:
-    explicit Wheels(KelvatroProcessor& processor);
+    Wheels(SoundParameters& parameters, WindowBridge& bridge);
     ~Wheels() override;
 
     void paint(juce::Graphics& g) override;
@@ -28,7 +29,8 @@ public:
     // The 20 Hz refresh (also run once at construction).
     void refresh();
 
-    KelvatroProcessor& processor;
+    SoundParameters& parameters;
+    WindowBridge& bridge;
     juce::Slider pitchWheel;
     juce::Slider modWheel;
     juce::Slider pitchDepth;

@@ -51,9 +51,9 @@ Editor::Editor(KelvatroProcessor& owner)
     : juce::AudioProcessorEditor(owner),
       kelvatro(owner),
       soundFolder(keleditor::userSoundFolder()),
-      galaxy(owner),
-      performancePanel(owner),
-      browser(owner, soundFolder),
+      galaxy(owner.sound, owner.bridge),
+      performancePanel(owner.sound, owner.bridge),
+      browser(owner.sound, soundFolder),
       keyboard(owner.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
 {
     using namespace keleditor;
@@ -131,7 +131,7 @@ Editor::Editor(KelvatroProcessor& owner)
         kelvatro.setPhysical("x", 0.5f, true);
         kelvatro.setPhysical("y", 0.5f, true);
     };
-    panicButton.onClick = [this] { kelvatro.panicRequest.exchange(true); };
+    panicButton.onClick = [this] { kelvatro.bridge.requests.panic.exchange(true); };
     previousButton.onClick = [this] { stepSound(SoundStep::previous); };
     nextButton.onClick = [this] { stepSound(SoundStep::next); };
     saveButton.onClick = [this] { fileDialog(true); };
@@ -155,7 +155,7 @@ Editor::Editor(KelvatroProcessor& owner)
 
 Editor::~Editor()
 {
-    kelvatro.auditionRequest.exchange(false);
+    kelvatro.bridge.requests.audition.exchange(false);
     setLookAndFeel(nullptr);
 }
 
@@ -353,8 +353,8 @@ void Editor::refresh()
     const int voicesBefore = shownVoices;
     const auto genesBefore = shownGenes;
 
-    displayLevel = std::max(0.88f * displayLevel, kelvatro.meterPeak.load());
-    shownVoices = kelvatro.voicesShown.load();
+    displayLevel = std::max(0.88f * displayLevel, kelvatro.bridge.published.meterPeak.load());
+    shownVoices = kelvatro.bridge.published.voices.load();
     const auto genes = kel::genome(kelvatro.visualControls());
     for (size_t i = 0; i < barGenes.size(); ++i)
         shownGenes[i] = genes[(size_t) barGenes[i]];
@@ -429,7 +429,7 @@ void Editor::toggleAudition()
 {
     galaxy.auditionEnabled = auditionToggle.getToggleState();
     if (!galaxy.auditionEnabled)
-        kelvatro.auditionRequest.exchange(false);
+        kelvatro.bridge.requests.audition.exchange(false);
 }
 
 juce::File Editor::dialogStart(bool save)

@@ -1,7 +1,7 @@
 #include "PresetBrowser.h"
 
 #include "Palette.h"
-#include "PluginProcessor.h"
+#include "SoundParameters.h"
 #include "Presets.h"
 
 namespace keleditor
@@ -16,16 +16,16 @@ juce::String utf8(const char* s)
 }
 
 // The "factory" parameter's raw value; -1 for a captured or loaded sound.
-float factoryValue(KelvatroProcessor& processor)
+float factoryValue(SoundParameters& parameters)
 {
-    auto* raw = processor.parameters.getRawParameterValue("factory");
+    auto* raw = parameters.tree.getRawParameterValue("factory");
     return raw != nullptr ? raw->load() : -1.0f;
 }
 
 // The "factory" parameter as a sound index.
-int currentFactory(KelvatroProcessor& processor)
+int currentFactory(SoundParameters& parameters)
 {
-    return static_cast<int>(factoryValue(processor));
+    return static_cast<int>(factoryValue(parameters));
 }
 
 const juce::String userCategory { "My sounds" };
@@ -38,7 +38,7 @@ int libraryCategory(int factoryIndex) noexcept
     return factoryIndex < 48 ? factoryIndex / 6 : factoryIndex / 16 + 5;
 }
 
-PresetBrowser::PresetBrowser(KelvatroProcessor& p, const juce::File& folder) : processor(p), userFolder(folder)
+PresetBrowser::PresetBrowser(SoundParameters& p, const juce::File& folder) : parameters(p), userFolder(folder)
 {
     setName("presetBrowser");
 
@@ -115,7 +115,7 @@ std::vector<UserSound> PresetBrowser::userRows() const
 void PresetBrowser::setCurrentUserSound(const juce::File& file)
 {
     currentUserSound = file;
-    currentUserFactory = factoryValue(processor);
+    currentUserFactory = factoryValue(parameters);
 }
 
 void PresetBrowser::resized()
@@ -270,7 +270,7 @@ void PresetBrowser::rebuild()
 juce::File PresetBrowser::currentUserSoundFile()
 {
     // Loading another sound moves "factory"; the owner clears it for the rest.
-    if (factoryValue(processor) != currentUserFactory)
+    if (factoryValue(parameters) != currentUserFactory)
         currentUserSound = juce::File();
     return currentUserSound;
 }
@@ -284,7 +284,7 @@ int PresetBrowser::currentRow()
                 return rowSounds.size() + r;
         return -1;
     }
-    return rowSounds.indexOf(currentFactory(processor));
+    return rowSounds.indexOf(currentFactory(parameters));
 }
 
 void PresetBrowser::selectCurrentSound()
@@ -299,7 +299,7 @@ void PresetBrowser::selectCurrentSound()
 
     // What is current: the user's file, or a factory index.
     const auto file = currentUserSoundFile();
-    const auto key = file != juce::File() ? file.getFullPathName() : juce::String(currentFactory(processor));
+    const auto key = file != juce::File() ? file.getFullPathName() : juce::String(currentFactory(parameters));
     if (row >= 0)
     {
         if (key != shownKey)

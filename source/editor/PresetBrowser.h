@@ -7,7 +7,7 @@
 
 #include "UserSounds.h"
 
-class KelvatroProcessor;
+class SoundParameters;
 
 namespace keleditor
 {
@@ -26,7 +26,7 @@ public:
     // The category box's id of the user's own sounds, after the factory ones.
     static constexpr int userCategoryId = 13;
 
-    PresetBrowser(KelvatroProcessor& processor, const juce::File& userFolder);
+    PresetBrowser(SoundParameters& parameters, const juce::File& userFolder);
     ~PresetBrowser() override;
 
     void resized() override;
@@ -87,7 +87,7 @@ private:
     // The row of the current sound, or -1.
     int currentRow();
 
-    KelvatroProcessor& processor;
+    SoundParameters& parameters;
     juce::File userFolder;
     UserSoundScan scan;
     std::vector<UserSound> userSounds;
