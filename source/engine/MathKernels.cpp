@@ -105,6 +105,8 @@ double cosReduced(double r) noexcept
 // x reduced by multiples of pi / 2 split in two parts (Cody and Waite).
 double sinCos(double x, int quarterTurn) noexcept
 {
+    if (!std::isfinite(x))
+        return std::nan("");
     constexpr double twoOverPi = 0.6366197723675814;
     constexpr double halfPiHigh = 1.5707963267341256;   // 33 bits
     constexpr double halfPiLow = 6.077100506506192e-11;
