@@ -394,7 +394,7 @@ TEST(LegacyEngine, PrepareSizesTheDelayLinesForTheClampedRate)
     {
         double requested;
         double used;
-    } cases[] = { { 44100.0, 44100.0 }, { 48000.0, 48000.0 }, { 1000.0, 8000.0 }, { 1.0e6, 192000.0 }, { std::nan(""), 8000.0 } };
+    } cases[] = { { 44100.0, 44100.0 }, { 48000.0, 48000.0 }, { 1000.0, 8000.0 }, { 1.0e6, 192000.0 }, { std::nan(""), 48000.0 } };
     for (const auto& k : cases)
     {
         kellegacy::Engine e;

@@ -8,7 +8,9 @@
 #include <hwy/highway.h>
 
 #include "EffectsChunk-inl.h"
+#include "Clamp.h"
 #include "MathKernels.h"
+#include "SampleRate.h"
 
 namespace kel
 {
@@ -17,13 +19,6 @@ namespace
 {
 
 using math::twoPiF;
-
-// Limits to [0, 1]; NaN becomes 0. Amounts and genes always arrive in range
-// from the engine, this only keeps a stray value from blowing up the feedback.
-float unit(float v) noexcept
-{
-    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-}
 
 std::size_t lineLength(double seconds, float sampleRate) noexcept
 {
@@ -35,12 +30,7 @@ std::size_t lineLength(double seconds, float sampleRate) noexcept
 
 void Effects::prepare(double rate)
 {
-    // Written so that NaN falls to the lowest rate.
-    if (!(rate >= 8000.0))
-        rate = 8000.0;
-    if (rate > 192000.0)
-        rate = 192000.0;
-    sampleRate = static_cast<float>(rate);
+    sampleRate = static_cast<float>(limitSampleRate(rate));
 
     for (auto& line : echo)
         line.resize(lineLength(0.85, sampleRate));
@@ -74,20 +64,22 @@ void Effects::reset() noexcept
     echoDelay = 0.27f * sampleRate;
 }
 
+// Amounts and genes always arrive in range from the engine; the limits only
+// keep a stray value from blowing up the feedback.
 EffectAmounts EffectAmounts::from(const Controls& c, const Genome& g) noexcept
 {
     EffectAmounts a;
-    a.shatter = unit(c.shatter);
-    a.resonator = unit(c.resonator);
-    a.space = unit(c.space);
-    a.halo = unit(c.halo);
-    a.motion = unit(c.motion);
-    a.g8 = unit(g[8]);
-    a.g9 = unit(g[9]);
-    a.g19 = unit(g[19]);
-    a.g20 = unit(g[20]);
-    a.g21 = unit(g[21]);
-    a.g22 = unit(g[22]);
+    a.shatter = clamp01(c.shatter);
+    a.resonator = clamp01(c.resonator);
+    a.space = clamp01(c.space);
+    a.halo = clamp01(c.halo);
+    a.motion = clamp01(c.motion);
+    a.g8 = clamp01(g[gene::toneCutoff]);
+    a.g9 = clamp01(g[gene::resonance]);
+    a.g19 = clamp01(g[gene::comb]);
+    a.g20 = clamp01(g[gene::crush]);
+    a.g21 = clamp01(g[gene::halo]);
+    a.g22 = clamp01(g[gene::echo]);
     return a;
 }
 

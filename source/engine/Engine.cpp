@@ -5,6 +5,8 @@
 
 #include "Clamp.h"
 #include "MathKernels.h"
+#include "SampleRate.h"
+#include "VoiceSlot.h"
 #include "ParameterTable.h"
 
 namespace kel
@@ -14,7 +16,7 @@ namespace
 {
 
 using math::twoPi;
-constexpr float piF = 3.14159265f;
+using math::piF;
 
 // glideCounter wraps here; a multiple of 32, so the refresh cadence is kept.
 constexpr int glideCounterWrap = 1 << 30;
@@ -49,7 +51,7 @@ void Engine::prepare(double sr) noexcept
 {
     // The caller limits the rate already; a stray 0 or NaN must not reach the
     // coefficient formulas, which divide by it.
-    sr = std::isnan(sr) ? 48000.0 : std::min(std::max(sr, 8000.0), 192000.0);
+    sr = limitSampleRate(sr);
     sampleRate = sr;
     glideCoefficient = static_cast<float>(1.0 - math::exp(-1.0 / (0.018 * sr)));
     genomeCoefficient = static_cast<float>(1.0 - math::exp(-32.0 / (0.022 * sr)));
@@ -80,7 +82,7 @@ void Engine::glide(const Controls& w) noexcept
     }
     glideCounter = (glideCounter + 1) % glideCounterWrap;
 
-    const double g18 = liveGenome[18];
+    const double g18 = liveGenome[gene::drift];
     driftPhase += twoPi * (7.5 * (g18 * g18) + 0.08) / sampleRate;
     if (driftPhase > twoPi)
         driftPhase -= twoPi;
@@ -97,26 +99,26 @@ void Engine::refreshCoefficients() noexcept
     const Genome& g = liveGenome;
     const double sr = sampleRate;
 
-    fmRatio = math::exp2(5.0f * g[4] - 1.0f);
-    fmIndex = (19.0f * ctl.alien + 4.0f) * (g[5] * g[5]);
-    foldDrive = (7.0f * ctl.alien + 1.0f) * g[6] + 1.0f;
+    fmRatio = math::exp2(5.0f * g[gene::fmRatio] - 1.0f);
+    fmIndex = (19.0f * ctl.alien + 4.0f) * (g[gene::fmIndex] * g[gene::fmIndex]);
+    foldDrive = (7.0f * ctl.alien + 1.0f) * g[gene::fold] + 1.0f;
 
-    const float ta = (g[11] * g[11] * g[11]) * (3.0f * (ctl.bloom * ctl.bloom) + 0.008f) + 0.001f;
+    const float ta = (g[gene::attack] * g[gene::attack] * g[gene::attack]) * (3.0f * (ctl.bloom * ctl.bloom) + 0.008f) + 0.001f;
     attackCoef = static_cast<float>(1.0 - math::exp(-1.0 / (static_cast<double>(ta) * sr)));
 
-    const float td = 1.6f * (g[12] * g[12]) + 0.025f;
+    const float td = 1.6f * (g[gene::decay] * g[gene::decay]) + 0.025f;
     decayCoef = static_cast<float>(1.0 - math::exp(-1.0 / (static_cast<double>(td) * sr)));
 
-    const float tr = 0.022f + (3.4f * ctl.bloom + 0.12f) * (g[14] * g[14]);
+    const float tr = 0.022f + (3.4f * ctl.bloom + 0.12f) * (g[gene::release] * g[gene::release]);
     releaseFactor = static_cast<float>(math::exp(-1.0 / (static_cast<double>(tr) * sr)));
 
-    tremoloDepth = (0.7f * ctl.motion + 0.3f) * g[17];
-    detuneRatio = math::exp2((0.25f * g[15] + 0.1f * ctl.motion) / 12.0f);
+    tremoloDepth = (0.7f * ctl.motion + 0.3f) * g[gene::tremolo];
+    detuneRatio = math::exp2((0.25f * g[gene::detune] + 0.1f * ctl.motion) / 12.0f);
 
-    const float toneCutoff = 65.0f * math::pow(240.0f, g[8]) * math::exp2((ctl.matter - 0.45f) * 3.2f);
-    toneFilter = filterFor(toneCutoff, 2.0f - 1.84f * clamp01(g[9]), sr);
-    formantLow = filterFor(220.0f + 1100.0f * g[10], 0.5648f, sr);
-    formantHigh = filterFor(850.0f + 2600.0f * g[10], 0.67519987f, sr);
+    const float toneCutoff = 65.0f * math::pow(240.0f, g[gene::toneCutoff]) * math::exp2((ctl.matter - 0.45f) * 3.2f);
+    toneFilter = filterFor(toneCutoff, 2.0f - 1.84f * clamp01(g[gene::resonance]), sr);
+    formantLow = filterFor(220.0f + 1100.0f * g[gene::formant], 0.5648f, sr);
+    formantHigh = filterFor(850.0f + 2600.0f * g[gene::formant], 0.67519987f, sr);
 }
 
 bool Engine::isHeld(const Voice& v) const noexcept
@@ -138,14 +140,7 @@ bool Engine::anyVoiceHeld() const noexcept
 
 int Engine::voiceForNewNote() const noexcept
 {
-    for (int i = 0; i < playableVoices; ++i)
-        if (voices[static_cast<std::size_t>(i)].note < 0)
-            return i;
-    int oldest = 0;
-    for (int i = 1; i < playableVoices; ++i)
-        if (voices[static_cast<std::size_t>(i)].age < voices[static_cast<std::size_t>(oldest)].age)
-            oldest = i;
-    return oldest;
+    return kel::voiceForNewNote(voices, playableVoices);
 }
 
 void Engine::startVoice(Voice& v, int note, int channel, float velocity) noexcept

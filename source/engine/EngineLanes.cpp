@@ -161,7 +161,7 @@ void Engine::workOutSampleConstants() noexcept
     k.attackCoef = attackCoef;
     k.decayCoef = decayCoef;
     k.releaseFactor = releaseFactor;
-    k.sustainLevel = g[13];
+    k.sustainLevel = g[gene::sustain];
     k.stepGateClosed = stepActive && !stepGateOpen;
 
     k.driftDepth = 0.004 * static_cast<double>(ctl.motion);
@@ -173,7 +173,7 @@ void Engine::workOutSampleConstants() noexcept
     k.weirdOn = ctl.weird > 0.0f;
     const double weird = ctl.weird;
     k.weirdDepth = 0.14 * (weird * weird);
-    k.weirdTurns = 7.0 * static_cast<double>(g[10]) / math::twoPi;
+    k.weirdTurns = 7.0 * static_cast<double>(g[gene::formant]) / math::twoPi;
 
     k.acidOn = ctl.acid > 0.0f;
     const double matter = ctl.matter;
@@ -181,35 +181,35 @@ void Engine::workOutSampleConstants() noexcept
                                            * (0.7 + 0.45 * static_cast<double>(stepAccent)));
     k.acidMaxCutoff = static_cast<float>(0.25 * sampleRate);
     k.acidDrive = 3.0f * ctl.alien + 1.4f;
-    k.acidResonance = 3.75f * g[9];
-    k.acidOutput = 1.8f + g[9];
+    k.acidResonance = 3.75f * g[gene::resonance];
+    k.acidOutput = 1.8f + g[gene::resonance];
     k.acid = ctl.acid;
 
     k.fmRatio = fmRatio;
     k.detuneRatio = detuneRatio;
-    k.ringRatio = static_cast<double>(7.0f * g[4] + 1.5f);
+    k.ringRatio = static_cast<double>(7.0f * g[gene::fmRatio] + 1.5f);
     k.fmIndex = fmIndex;
     k.weirdFeedback = 7.0f * ctl.weird;
     k.feedbackOn = ctl.weird > 0.0f;
-    k.sawDetuneMix = 0.45f * g[15];
-    k.pulseWidth = 0.14f + 0.65f * g[23];
-    k.oscillatorLevel[0] = g[0];
-    k.oscillatorLevel[1] = g[1];
-    k.oscillatorLevel[2] = g[2];
-    k.noiseLevel = 0.75f * g[3];
-    k.inverseMixNorm = 1.0f / std::max(g[0] + g[1] + g[2] + k.noiseLevel, 0.65f);
+    k.sawDetuneMix = 0.45f * g[gene::detune];
+    k.pulseWidth = 0.14f + 0.65f * g[gene::pulseShape];
+    k.oscillatorLevel[0] = g[gene::fmLevel];
+    k.oscillatorLevel[1] = g[gene::sawLevel];
+    k.oscillatorLevel[2] = g[gene::pulseLevel];
+    k.noiseLevel = 0.75f * g[gene::noiseLevel];
+    k.inverseMixNorm = 1.0f / std::max(g[gene::fmLevel] + g[gene::sawLevel] + g[gene::pulseLevel] + k.noiseLevel, 0.65f);
     k.chord = ctl.chord > 0 ? ctl.chord : 0;
     const int* intervals = chordIntervals[std::min(std::max(ctl.chord, 1), 3) - 1];
     for (std::size_t j = 0; j < 3; ++j)
         k.chordRatio[j] = semitoneRatios[static_cast<std::size_t>(intervals[j])];
     k.chordFm = 0.3f * fmIndex;
-    k.subLevel = 0.12f * (1.0f - g[23]);
-    k.foldAmount = (0.25f + 0.65f * ctl.alien) * g[6];
+    k.subLevel = 0.12f * (1.0f - g[gene::pulseShape]);
+    k.foldAmount = (0.25f + 0.65f * ctl.alien) * g[gene::fold];
     k.foldDrive = foldDrive;
     k.ringAlien = 0.35f + 0.65f * ctl.alien;
-    k.ringGene = g[7];
-    k.morph = 2.0f * g[23];
-    k.formantGene = g[16];
+    k.ringGene = g[gene::ring];
+    k.morph = 2.0f * g[gene::pulseShape];
+    k.formantGene = g[gene::formantAmount];
     k.accent = stepActive ? stepAccent : 1.0f;
 }
 
@@ -233,7 +233,7 @@ const SampleConstants& Engine::sampleConstants() noexcept
     if (ctl.vibrato > 0.0f)
         k.vibratoFactor = math::exp2(static_cast<double>(ctl.vibrato)
                                      * static_cast<double>(math::sin(static_cast<float>(vibratoPhase))) * 0.5 / 12.0);
-    const float tr = math::sinTurns((9.0f * liveGenome[18] + 1.0f) * static_cast<float>(driftPhase)
+    const float tr = math::sinTurns((9.0f * liveGenome[gene::drift] + 1.0f) * static_cast<float>(driftPhase)
                                     * (1.0f / math::twoPiF));
     k.tremolo = 1.0f - (0.5f * tr + 0.5f) * tremoloDepth;
     return k;
@@ -241,7 +241,7 @@ const SampleConstants& Engine::sampleConstants() noexcept
 
 std::pair<float, float> Engine::mixVoices(const float* voiceSamples) noexcept
 {
-    const float spread = 5.3f * liveGenome[15];
+    const float spread = 5.3f * liveGenome[gene::detune];
     if (spread != panSpread)
     {
         panSpread = spread;

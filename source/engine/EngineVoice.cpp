@@ -15,6 +15,7 @@
 #include "Engine.h"
 #include "EffectsChunk-inl.h"
 #include "MathKernels-inl.h"
+#include "MathKernels.h"
 #include "PatternPlayer.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -321,7 +322,7 @@ HWY_INLINE void RenderGroup(const Engine& e, VoiceLanes& L, size_t o, const Samp
     {
         VF fa = Exp2(df, (env - F(0.15f)) * F(4.5f)) * F(k.acidCutoffScale);
         fa = hn::Min(hn::Max(fa, F(45.0f)), F(k.acidMaxCutoff));
-        ca = OneMinusExpNeg(df, fa * F(static_cast<float>(3.141592653589793 / k.sampleRate)));
+        ca = OneMinusExpNeg(df, fa * F(static_cast<float>(math::pi / k.sampleRate)));
     }
 
     // 4. Increments, shared by both passes. Free lanes get none (their

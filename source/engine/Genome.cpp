@@ -66,13 +66,12 @@ Genome makeCore(int profile, int seed) noexcept
 
 Genome genome(const Controls& c) noexcept
 {
-    constexpr float halfPi = 1.5707964f;
     constexpr float eighthsPerRadian = 1.2732395f;
 
     const float dx = c.x - 0.5f;
     const float dy = c.y - 0.5f;
 
-    float theta = math::atan2(dy, dx) + halfPi;
+    float theta = math::atan2(dy, dx) + static_cast<float>(math::halfPi);
     if (theta < 0.0f)
         theta += math::twoPiF;
     const float p = theta * eighthsPerRadian;
@@ -109,10 +108,10 @@ Genome genome(const Controls& c) noexcept
                             + math::sin(static_cast<float>(i + 1) * 1.71f + p * 2.3f + m * 7.1f) * 0.22f;
             g[i] = clamp01(g[i] + j * w);
         }
-        g[7] = clamp01(g[7] + 0.35f * w);
-        g[5] = clamp01(g[5] + 0.4f * w);
-        g[6] = clamp01(g[6] + 0.3f * w);
-        g[16] = clamp01(g[16] + 0.25f * w);
+        g[gene::ring] = clamp01(g[gene::ring] + 0.35f * w);
+        g[gene::fmIndex] = clamp01(g[gene::fmIndex] + 0.4f * w);
+        g[gene::fold] = clamp01(g[gene::fold] + 0.3f * w);
+        g[gene::formantAmount] = clamp01(g[gene::formantAmount] + 0.25f * w);
     }
     return g;
 }

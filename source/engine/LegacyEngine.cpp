@@ -6,6 +6,8 @@
 #include "Clamp.h"
 #include "Hash.h"
 #include "MathKernels.h"
+#include "SampleRate.h"
+#include "VoiceSlot.h"
 
 namespace kellegacy
 {
@@ -16,7 +18,7 @@ namespace
 using kel::clamp01;
 using kel::math::twoPi;
 using kel::math::twoPiF;
-constexpr double halfPi = 1.5707963267948966;
+using kel::math::halfPi;
 constexpr int traitRefreshInterval = 32;
 constexpr float traitGlide = 0.025f;
 constexpr float freeThreshold = 0.00003f;
@@ -105,7 +107,7 @@ void Engine::setCoefficients() noexcept
 
 void Engine::prepare(double newSampleRate)
 {
-    sampleRate = newSampleRate >= 8000.0 ? (newSampleRate <= 192000.0 ? newSampleRate : 192000.0) : 8000.0;
+    sampleRate = kel::limitSampleRate(newSampleRate);
     setCoefficients();
     const auto length = static_cast<std::size_t>(sampleRate * 0.73) + 1;
     leftDelay.assign(length, 0.0f);
@@ -119,17 +121,7 @@ void Engine::noteOn(int note, int channel, float velocity) noexcept
     if (note < 0 || note > 127 || channel < 1 || channel > channelCount)
         return;
 
-    int slot = -1;
-    for (int i = 0; i < voiceCount && slot < 0; ++i)
-        if (voices[i].note < 0)
-            slot = i;
-    if (slot < 0)
-    {
-        slot = 0;
-        for (int i = 1; i < voiceCount; ++i)
-            if (voices[i].age < voices[slot].age)
-                slot = i;
-    }
+    const int slot = kel::voiceForNewNote(voices, voiceCount);
 
     Voice& v = voices[slot];
     v.note = note;

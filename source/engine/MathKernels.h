@@ -14,7 +14,10 @@
 namespace kel::math
 {
 
+constexpr double pi = 3.141592653589793;
 constexpr double twoPi = 6.283185307179586;
+constexpr double halfPi = 1.5707963267948966;
+constexpr float piF = 3.14159265f;
 constexpr float twoPiF = 6.2831855f;
 
 float tanh(float x) noexcept;

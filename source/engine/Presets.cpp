@@ -158,39 +158,39 @@ void makeCategorySound(Controls& c, int index) noexcept
         case 1: // darker and drier
             c.matter = c.matter * 0.62f;
             c.halo = c.halo * 0.6f;
-            g[8] = g[8] * 0.72f;
-            g[23] = g[23] * 0.65f;
+            g[gene::toneCutoff] = g[gene::toneCutoff] * 0.72f;
+            g[gene::pulseShape] = g[gene::pulseShape] * 0.65f;
             break;
         case 2: // brighter, more echo
             c.matter = cap(c.matter + 0.2f);
             c.space = 0.45f;
-            g[5] = cap(g[5] + 0.17f);
-            g[8] = cap(g[8] + 0.12f);
+            g[gene::fmIndex] = cap(g[gene::fmIndex] + 0.17f);
+            g[gene::toneCutoff] = cap(g[gene::toneCutoff] + 0.12f);
             break;
         case 3: // short and close
             c.bloom = 0.04f;
             c.space = 0.16f;
             c.halo = 0.12f;
-            g[11] = 0.0f;
-            g[12] = 0.14f;
-            g[13] = 0.015f;
-            g[14] = 0.13f;
+            g[gene::attack] = 0.0f;
+            g[gene::decay] = 0.14f;
+            g[gene::sustain] = 0.015f;
+            g[gene::release] = 0.13f;
             break;
         case 4: // slow and wide
             c.motion = 0.45f;
             c.bloom = 0.83f;
             c.space = 0.5f;
             c.halo = 0.73f;
-            g[14] = 0.88f;
-            g[15] = 0.88f;
+            g[gene::release] = 0.88f;
+            g[gene::detune] = 0.88f;
             break;
         case 5: // the strangest of the category
             c.alien = 0.87f;
             c.resonator = 0.61f;
             c.shatter = index < 24 ? 0.14f : 0.48f;
-            g[4] = cap(g[4] + 0.16f);
-            g[5] = cap(g[5] + 0.22f);
-            g[7] = cap(g[7] + 0.25f);
+            g[gene::fmRatio] = cap(g[gene::fmRatio] + 0.16f);
+            g[gene::fmIndex] = cap(g[gene::fmIndex] + 0.22f);
+            g[gene::ring] = cap(g[gene::ring] + 0.25f);
             break;
         default: // the core sound itself
             break;
@@ -208,17 +208,17 @@ void makeGroupSound(Controls& c, int index) noexcept
 
     Genome& g = c.genes;
     g = makeCore(groupProfiles[group], c.seed);
-    g[0] = 0.08f;
-    g[1] = 0.9f;
-    g[2] = 0.13f * real(q) + 0.25f;
-    g[3] = 0.008f;
-    g[5] = 0.015f * real(n) + 0.1f;
-    g[7] = 0.06f;
-    g[11] = 0.0f;
-    g[12] = 0.035f * real(q) + 0.14f;
-    g[13] = 0.025f;
-    g[14] = 0.13f;
-    g[16] = 0.03f;
+    g[gene::fmLevel] = 0.08f;
+    g[gene::sawLevel] = 0.9f;
+    g[gene::pulseLevel] = 0.13f * real(q) + 0.25f;
+    g[gene::noiseLevel] = 0.008f;
+    g[gene::fmIndex] = 0.015f * real(n) + 0.1f;
+    g[gene::ring] = 0.06f;
+    g[gene::attack] = 0.0f;
+    g[gene::decay] = 0.035f * real(q) + 0.14f;
+    g[gene::sustain] = 0.025f;
+    g[gene::release] = 0.13f;
+    g[gene::formantAmount] = 0.03f;
 
     c.matter = 0.035f * real(e) + 0.3f;
     c.alien = 0.027f * real(n) + 0.3f;
@@ -232,10 +232,10 @@ void makeGroupSound(Controls& c, int index) noexcept
 
     if (group == 0)
     {
-        g[6] = 0.18f;
-        g[8] = 0.4f;
-        g[9] = 0.016f * real(n) + 0.68f;
-        g[23] = 0.02f;
+        g[gene::fold] = 0.18f;
+        g[gene::toneCutoff] = 0.4f;
+        g[gene::resonance] = 0.016f * real(n) + 0.68f;
+        g[gene::pulseShape] = 0.02f;
         c.acid = 1.0f;
         c.modDepth = 0.9f;
         c.modRoute = 3; // Tone
@@ -244,9 +244,9 @@ void makeGroupSound(Controls& c, int index) noexcept
     }
     else if (group == 1)
     {
-        g[8] = 0.03f * real(n % 6) + 0.62f;
-        g[9] = 0.08f * real(n % 5) + 0.3f;
-        g[15] = 0.68f;
+        g[gene::toneCutoff] = 0.03f * real(n % 6) + 0.62f;
+        g[gene::resonance] = 0.08f * real(n % 5) + 0.3f;
+        g[gene::detune] = 0.68f;
         c.matter = 0.07f * real(n % 5) + 0.5f;
         c.chord = n % 3 + 1;
         c.halo = 0.25f;
@@ -257,15 +257,15 @@ void makeGroupSound(Controls& c, int index) noexcept
     }
     else
     {
-        g[3] = 0.035f * real(q) + 0.025f;
-        g[4] = 0.04f * real(n) + 0.2f;
-        g[5] = 0.1f * real(n % 6) + 0.25f;
-        g[6] = 0.08f * real(n % 6) + 0.3f;
-        g[7] = 0.1f * real(n % 5) + 0.25f;
-        g[8] = 0.07f * real(n % 5) + 0.6f;
-        g[9] = 0.08f * real(n % 5) + 0.5f;
-        g[13] = 0.12f;
-        g[16] = 0.08f * real(q) + 0.12f;
+        g[gene::noiseLevel] = 0.035f * real(q) + 0.025f;
+        g[gene::fmRatio] = 0.04f * real(n) + 0.2f;
+        g[gene::fmIndex] = 0.1f * real(n % 6) + 0.25f;
+        g[gene::fold] = 0.08f * real(n % 6) + 0.3f;
+        g[gene::ring] = 0.1f * real(n % 5) + 0.25f;
+        g[gene::toneCutoff] = 0.07f * real(n % 5) + 0.6f;
+        g[gene::resonance] = 0.08f * real(n % 5) + 0.5f;
+        g[gene::sustain] = 0.12f;
+        g[gene::formantAmount] = 0.08f * real(q) + 0.12f;
         c.pattern = n + 9;
         c.matter = 0.58f;
         c.alien = 0.65f;

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "MathKernels.h"
+#include "SampleRate.h"
 #include "Wheels.h"
 
 namespace kel
@@ -11,9 +12,6 @@ namespace kel
 
 namespace
 {
-
-constexpr double minSampleRate = 8000.0;
-constexpr double maxSampleRate = 192000.0;
 
 // The parts of a channel message.
 struct MidiMessage
@@ -39,7 +37,7 @@ MidiMessage parse(const std::uint8_t* bytes, int size) noexcept
 void Synth::prepare(double sampleRate, const Controls& c)
 {
     hostSampleRate = sampleRate;
-    const double sr = std::min(std::max(sampleRate, minSampleRate), maxSampleRate);
+    const double sr = limitSampleRate(sampleRate);
 
     engine.prepare(sr);
     legacy.prepare(sr);
