@@ -297,6 +297,193 @@ HWY_INLINE Doubles Frequency(VoiceLanes& L, size_t o, const SampleConstants& k, 
     return f;
 }
 
+// The acid ladder's cutoff coefficient: follows the envelope, opened further
+// by accents.
+HWY_INLINE VF AcidCutoff(const SampleConstants& k, VF env)
+{
+    VF fa = Exp2(df, (env - F(0.15f)) * F(4.5f)) * F(k.acidCutoffScale);
+    fa = hn::Min(hn::Max(fa, F(45.0f)), F(k.acidMaxCutoff));
+    return OneMinusExpNeg(df, fa * F(static_cast<float>(math::pi / k.sampleRate)));
+}
+
+// Every oscillator's phase increment for this sample, shared by both passes.
+struct Increments
+{
+    Doubles main;
+    Doubles detune;
+    Doubles mod;
+    Doubles sub;
+    Doubles ring;
+    Increment mainF;
+    Increment detuneF;
+    Doubles chord[3];
+    Increment chordF[3];
+};
+
+// Free lanes get no increments (their frequency counts as 0), so their phases
+// stay where they are.
+HWY_INLINE Increments IncrementsOf(const Doubles& f, MF live, const SampleConstants& k)
+{
+    const Doubles liveScale = ToDouble(hn::IfThenElseZero(live, F(1.0f)));
+    const Doubles inc = MinWith(Scale(f * liveScale, 1.0 / (2.0 * k.sampleRate)), 0.22);
+    const Doubles none = Each([](size_t) { return D(0.0); });
+    const Increment noneF { F(0.0f), F(0.0f), F(0.0f) };
+    Increments i { inc,
+                   MinWith(Scale(inc, k.detuneRatio), 0.24),
+                   MinWith(Scale(inc, k.fmRatio), 0.3),
+                   Scale(inc, 0.5),
+                   MinWith(Scale(inc, k.ringRatio), 0.3),
+                   IncrementOf(inc),
+                   noneF,
+                   { none, none, none },
+                   { noneF, noneF, noneF } };
+    i.detuneF = IncrementOf(i.detune);
+    for (size_t j = 0; j < 3 && k.chord > 0; ++j)
+    {
+        i.chord[j] = MinWith(Scale(inc, k.chordRatio[j]), 0.3);
+        i.chordF[j] = IncrementOf(i.chord[j]);
+    }
+    return i;
+}
+
+// The oscillators of one pass mixed: the FM operator (whose output feeds back
+// with weirdness), the saw pair, the pulse and the noise.
+struct OscillatorState
+{
+    VF fmAmount;
+    VF feedback;
+    VU random;
+};
+
+HWY_INLINE VF Oscillators(const SampleConstants& k, const Increments& inc, MF live, VF p, VF q, VF modPhase,
+                          OscillatorState& s, VF& m)
+{
+    // FM operator.
+    m = SinTurns(df, modPhase);
+    VF a = s.fmAmount * m;
+    if (k.feedbackOn)
+        a = a + F(k.weirdFeedback) * s.feedback;
+    const VF op = SinTurns(df, p + a * F(inverseTwoPi));
+    s.feedback = hn::IfThenElse(live, op, s.feedback);
+
+    // Saws.
+    const VF blepP = Blep(p, inc.mainF);
+    const VF saw1 = F(2.0f) * p - F(1.0f) - blepP;
+    const VF saw2 = F(2.0f) * q - F(1.0f) - Blep(q, inc.detuneF);
+    const VF sawMix = saw1 + F(k.sawDetuneMix) * (saw2 - saw1);
+
+    // Pulse.
+    VF r = p + F(1.0f) - F(k.pulseWidth);
+    r = hn::IfThenElse(r >= F(1.0f), r - F(1.0f), r);
+    const VF pulse = hn::IfThenElse(p >= F(k.pulseWidth), F(-1.0f), F(1.0f)) + blepP - Blep(r, inc.mainF);
+
+    // Noise.
+    VU& random = s.random;
+    random = hn::Xor(random, hn::ShiftLeft<13>(random));
+    random = hn::Xor(random, hn::ShiftRight<17>(random));
+    random = hn::Xor(random, hn::ShiftLeft<5>(random));
+    const VF n = hn::ConvertTo(df, hn::BitCast(di, hn::And(random, hn::Set(du, 0xFFFFFFu)))) * F(1.0f / 8388607.5f)
+                 - F(1.0f);
+
+    return (F(k.oscillatorLevel[0]) * op + F(k.oscillatorLevel[1]) * sawMix + F(k.oscillatorLevel[2]) * pulse
+            + F(k.noiseLevel) * n)
+           * F(k.inverseMixNorm);
+}
+
+// The chord oscillators of one pass (advancing their phases) over the mix x.
+HWY_INLINE VF WithChord(VoiceLanes& L, size_t o, const SampleConstants& k, const Increments& inc, VF m, VF x)
+{
+    VF sum = hn::Zero(df);
+    const VF chordFm = F(k.chordFm) * m * F(inverseTwoPi);
+    for (size_t j = 0; j < 3; ++j)
+    {
+        double* chordPhase = L.chordPhase[j].data() + o;
+        const Doubles advanced = Advance(LoadDoubles(chordPhase), inc.chord[j]);
+        StoreDoubles(advanced, chordPhase);
+        const VF c = ToFloat(advanced);
+        const VF cs = F(2.0f) * c - F(1.0f) - Blep(c, inc.chordF[j]);
+        const VF cx = SinTurns(df, c + chordFm);
+        sum = sum + (F(0.35f) * cx + F(0.65f) * cs) * F(1.0f / 3.0f);
+    }
+    return F(0.48f) * x + F(0.52f) * sum;
+}
+
+// Sub oscillator, wavefolder and ring modulator over the mix x.
+HWY_INLINE VF Shaped(const SampleConstants& k, VF x, VF subPhase, VF ringPhase)
+{
+    x = x + F(k.subLevel) * SinTurns(df, subPhase);
+    x = x + F(k.foldAmount) * (Sin(df, F(k.foldDrive) * x) - x);
+    return x + (SinTurns(df, ringPhase) * x - x) * F(k.ringAlien) * F(k.ringGene);
+}
+
+// The three filters of a voice.
+struct FilterStates
+{
+    SvfState tone;
+    SvfState formantLow;
+    SvfState formantHigh;
+};
+
+// The morphing tone filter (low-pass -> band-pass -> high-pass) and the two
+// formants, all fed x.
+HWY_INLINE VF Filtered(const Engine& e, const SampleConstants& k, VF x, FilterStates& s)
+{
+    const Svf tone = SvfStep(x, e.toneFilter, s.tone);
+    VF y;
+    if (k.morph < 1.0f)
+        y = tone.low + (F(1.5f) * tone.band - tone.low) * F(k.morph);
+    else
+        y = F(1.5f) * tone.band + (F(0.7f) * tone.high - F(1.5f) * tone.band) * F(k.morph - 1.0f);
+
+    const VF b1 = SvfStep(x, e.formantLow, s.formantLow).band;
+    const VF b2 = SvfStep(x, e.formantHigh, s.formantHigh).band;
+    return y + (F(1.4f) * b1 + F(0.9f) * b2 - y) * F(0.88f) * F(k.formantGene);
+}
+
+// The acid ladder's four stages and the tanh of stages 0..2 as they stand.
+struct Ladder
+{
+    VF l0, l1, l2, l3;
+    VF t0, t1, t2;
+
+    static Ladder Load(const VoiceLanes& L, size_t o)
+    {
+        return { hn::Load(df, L.ladder[0].data() + o),     hn::Load(df, L.ladder[1].data() + o),
+                 hn::Load(df, L.ladder[2].data() + o),     hn::Load(df, L.ladder[3].data() + o),
+                 hn::Load(df, L.ladderTanh[0].data() + o), hn::Load(df, L.ladderTanh[1].data() + o),
+                 hn::Load(df, L.ladderTanh[2].data() + o) };
+    }
+
+    void Store(MF live, VoiceLanes& L, size_t o) const
+    {
+        StoreWhere(live, l0, L.ladder[0].data() + o);
+        StoreWhere(live, l1, L.ladder[1].data() + o);
+        StoreWhere(live, l2, L.ladder[2].data() + o);
+        StoreWhere(live, l3, L.ladder[3].data() + o);
+        StoreWhere(live, t0, L.ladderTanh[0].data() + o);
+        StoreWhere(live, t1, L.ladderTanh[1].data() + o);
+        StoreWhere(live, t2, L.ladderTanh[2].data() + o);
+    }
+
+    // One pass fed from the unfiltered signal x over the filtered y. Each
+    // stage reads the new value of the stage before it; the stages stay
+    // within [-1, 1], as each moves toward a value in it by less than the
+    // whole distance.
+    VF Step(const SampleConstants& k, VF ca, VF x, VF y)
+    {
+        const VF u = F(k.acidDrive) * x - F(k.acidResonance) * l3;
+        const VF t = Tanh(df, u);
+        l0 = l0 + ca * (TanhNear(df, t) - t0);
+        t0 = TanhNear(df, l0);
+        l1 = l1 + ca * (t0 - t1);
+        t1 = TanhNear(df, l1);
+        l2 = l2 + ca * (t1 - t2);
+        t2 = TanhNear(df, l2);
+        l3 = l3 + ca * (t2 - TanhNear(df, l3));
+        return y + (F(k.acidOutput) * l3 - y) * F(k.acid);
+    }
+};
+
 // One output sample of the voices in lanes o .. o + N - 1; writes their mono
 // samples (0 for free lanes) to out.
 HWY_INLINE void RenderGroup(const Engine& e, VoiceLanes& L, size_t o, const SampleConstants& k, float* out)
@@ -309,181 +496,49 @@ HWY_INLINE void RenderGroup(const Engine& e, VoiceLanes& L, size_t o, const Samp
     }
     const MF held = hn::And(active, hn::RebindMask(df, hn::Load(di, L.held.data() + o) != hn::Zero(di)));
 
-    // 1. Hold and envelope.
+    // 1. Hold and envelope, 2. frequency, 3. the acid cutoff, 4. increments.
     VF env;
     const MF live = Envelope(L, o, k, active, held, env);
-
-    // 2. Frequency.
     const Doubles f = Frequency(L, o, k, held, live);
-
-    // 3. Acid cutoff: follows the envelope, opened further by accents.
-    VF ca = hn::Zero(df);
-    if (k.acidOn)
-    {
-        VF fa = Exp2(df, (env - F(0.15f)) * F(4.5f)) * F(k.acidCutoffScale);
-        fa = hn::Min(hn::Max(fa, F(45.0f)), F(k.acidMaxCutoff));
-        ca = OneMinusExpNeg(df, fa * F(static_cast<float>(math::pi / k.sampleRate)));
-    }
-
-    // 4. Increments, shared by both passes. Free lanes get none (their
-    // frequency counts as 0), so their phases stay where they are.
-    const VF fmAmount = (F(0.8f) * env + F(0.2f)) * F(k.fmIndex);
-    const Doubles liveScale = ToDouble(hn::IfThenElseZero(live, F(1.0f)));
-    const Doubles inc = MinWith(Scale(f * liveScale, 1.0 / (2.0 * k.sampleRate)), 0.22);
-    const Doubles inc2 = MinWith(Scale(inc, k.detuneRatio), 0.24);
-    const Doubles incM = MinWith(Scale(inc, k.fmRatio), 0.3);
-    const Doubles incS = Scale(inc, 0.5);
-    const Doubles incR = MinWith(Scale(inc, k.ringRatio), 0.3);
-    const Increment incF = IncrementOf(inc);
-    const Increment inc2F = IncrementOf(inc2);
-
-    const Doubles noDoubles = Each([](size_t) { return D(0.0); });
-    const Increment noIncrement { F(0.0f), F(0.0f), F(0.0f) };
-    Doubles chordInc[3] = { noDoubles, noDoubles, noDoubles };
-    Increment chordIncF[3] = { noIncrement, noIncrement, noIncrement };
-    for (size_t j = 0; j < 3 && k.chord > 0; ++j)
-    {
-        chordInc[j] = MinWith(Scale(inc, k.chordRatio[j]), 0.3);
-        chordIncF[j] = IncrementOf(chordInc[j]);
-    }
-
-    VF feedback = hn::Load(df, L.feedback.data() + o);
-    VU random = hn::Load(du, L.random.data() + o);
-    VF acc = hn::Zero(df);
-
-    VF l0 = hn::Load(df, L.ladder[0].data() + o);
-    VF l1 = hn::Load(df, L.ladder[1].data() + o);
-    VF l2 = hn::Load(df, L.ladder[2].data() + o);
-    VF l3 = hn::Load(df, L.ladder[3].data() + o);
-    VF t0 = hn::Load(df, L.ladderTanh[0].data() + o);
-    VF t1 = hn::Load(df, L.ladderTanh[1].data() + o);
-    VF t2 = hn::Load(df, L.ladderTanh[2].data() + o);
+    const VF ca = k.acidOn ? AcidCutoff(k, env) : hn::Zero(df);
+    const Increments inc = IncrementsOf(f, live, k);
 
     // The phases of both passes, worked out in double and used in float.
     VF p2[2], q2[2], mod2[2], sub2[2], ring2[2];
-    AdvanceTwice(L.phase.data() + o, inc, p2);
-    AdvanceTwice(L.detunePhase.data() + o, inc2, q2);
-    AdvanceTwice(L.modPhase.data() + o, incM, mod2);
-    AdvanceTwice(L.subPhase.data() + o, incS, sub2);
-    AdvanceTwice(L.ringPhase.data() + o, incR, ring2);
-    SvfState toneState = LoadSvf(L.toneState, o);
-    SvfState formantLowState = LoadSvf(L.formantLowState, o);
-    SvfState formantHighState = LoadSvf(L.formantHighState, o);
+    AdvanceTwice(L.phase.data() + o, inc.main, p2);
+    AdvanceTwice(L.detunePhase.data() + o, inc.detune, q2);
+    AdvanceTwice(L.modPhase.data() + o, inc.mod, mod2);
+    AdvanceTwice(L.subPhase.data() + o, inc.sub, sub2);
+    AdvanceTwice(L.ringPhase.data() + o, inc.ring, ring2);
+
+    OscillatorState osc { (F(0.8f) * env + F(0.2f)) * F(k.fmIndex), hn::Load(df, L.feedback.data() + o),
+                          hn::Load(du, L.random.data() + o) };
+    FilterStates filters { LoadSvf(L.toneState, o), LoadSvf(L.formantLowState, o), LoadSvf(L.formantHighState, o) };
+    Ladder ladder = Ladder::Load(L, o);
 
     // 5. Two passes at the doubled rate.
+    VF acc = hn::Zero(df);
     for (int pass = 0; pass < 2; ++pass)
     {
-        const VF p = p2[pass];
-        const VF q = q2[pass];
-        const VF modPhase = mod2[pass];
-        const VF subPhase = sub2[pass];
-        const VF ringPhase = ring2[pass];
-
-        // FM operator.
-        const VF m = SinTurns(df, modPhase);
-        VF a = fmAmount * m;
-        if (k.feedbackOn)
-            a = a + F(k.weirdFeedback) * feedback;
-        const VF op = SinTurns(df, p + a * F(inverseTwoPi));
-        feedback = hn::IfThenElse(live, op, feedback);
-
-        // Saws.
-        const VF blepP = Blep(p, incF);
-        const VF saw1 = F(2.0f) * p - F(1.0f) - blepP;
-        const VF saw2 = F(2.0f) * q - F(1.0f) - Blep(q, inc2F);
-        const VF sawMix = saw1 + F(k.sawDetuneMix) * (saw2 - saw1);
-
-        // Pulse.
-        VF r = p + F(1.0f) - F(k.pulseWidth);
-        r = hn::IfThenElse(r >= F(1.0f), r - F(1.0f), r);
-        const VF pulse = hn::IfThenElse(p >= F(k.pulseWidth), F(-1.0f), F(1.0f)) + blepP - Blep(r, incF);
-
-        // Noise.
-        random = hn::Xor(random, hn::ShiftLeft<13>(random));
-        random = hn::Xor(random, hn::ShiftRight<17>(random));
-        random = hn::Xor(random, hn::ShiftLeft<5>(random));
-        const VF n = hn::ConvertTo(df, hn::BitCast(di, hn::And(random, hn::Set(du, 0xFFFFFFu))))
-                         * F(1.0f / 8388607.5f)
-                     - F(1.0f);
-
-        // Mix.
-        VF x = (F(k.oscillatorLevel[0]) * op + F(k.oscillatorLevel[1]) * sawMix + F(k.oscillatorLevel[2]) * pulse
-                + F(k.noiseLevel) * n)
-               * F(k.inverseMixNorm);
-
-        // Chord oscillators.
+        VF m;
+        VF x = Oscillators(k, inc, live, p2[pass], q2[pass], mod2[pass], osc, m);
         if (k.chord > 0)
-        {
-            VF sum = hn::Zero(df);
-            const VF chordFm = F(k.chordFm) * m * F(inverseTwoPi);
-            for (size_t j = 0; j < 3; ++j)
-            {
-                double* chordPhase = L.chordPhase[j].data() + o;
-                const Doubles advanced = Advance(LoadDoubles(chordPhase), chordInc[j]);
-                StoreDoubles(advanced, chordPhase);
-                const VF c = ToFloat(advanced);
-                const VF cs = F(2.0f) * c - F(1.0f) - Blep(c, chordIncF[j]);
-                const VF cx = SinTurns(df, c + chordFm);
-                sum = sum + (F(0.35f) * cx + F(0.65f) * cs) * F(1.0f / 3.0f);
-            }
-            x = F(0.48f) * x + F(0.52f) * sum;
-        }
-
-        // Sub, wavefolder, ring modulator.
-        x = x + F(k.subLevel) * SinTurns(df, subPhase);
-        x = x + F(k.foldAmount) * (Sin(df, F(k.foldDrive) * x) - x);
-        x = x + (SinTurns(df, ringPhase) * x - x) * F(k.ringAlien) * F(k.ringGene);
-
-        // Morphing tone filter: low-pass -> band-pass -> high-pass.
-        const Svf tone = SvfStep(x, e.toneFilter, toneState);
-        VF y;
-        if (k.morph < 1.0f)
-            y = tone.low + (F(1.5f) * tone.band - tone.low) * F(k.morph);
-        else
-            y = F(1.5f) * tone.band + (F(0.7f) * tone.high - F(1.5f) * tone.band) * F(k.morph - 1.0f);
-
-        // Formants, fed the same input.
-        const VF b1 = SvfStep(x, e.formantLow, formantLowState).band;
-        const VF b2 = SvfStep(x, e.formantHigh, formantHighState).band;
-        y = y + (F(1.4f) * b1 + F(0.9f) * b2 - y) * F(0.88f) * F(k.formantGene);
-
-        // Acid ladder, fed from the unfiltered signal. Each stage reads the
-        // new value of the stage before it.
+            x = WithChord(L, o, k, inc, m, x);
+        x = Shaped(k, x, sub2[pass], ring2[pass]);
+        VF y = Filtered(e, k, x, filters);
         if (k.acidOn)
-        {
-            const VF u = F(k.acidDrive) * x - F(k.acidResonance) * l3;
-            // The stages stay within [-1, 1]: each moves toward a value in it
-            // by less than the whole distance.
-            const VF t = Tanh(df, u);
-            l0 = l0 + ca * (TanhNear(df, t) - t0);
-            t0 = TanhNear(df, l0);
-            l1 = l1 + ca * (t0 - t1);
-            t1 = TanhNear(df, l1);
-            l2 = l2 + ca * (t1 - t2);
-            t2 = TanhNear(df, l2);
-            l3 = l3 + ca * (t2 - TanhNear(df, l3));
-            y = y + (F(k.acidOutput) * l3 - y) * F(k.acid);
-        }
-
+            y = ladder.Step(k, ca, x, y);
         acc = acc + F(0.5f) * Tanh(df, F(1.6f) * y);
     }
 
-    StoreSvf(live, toneState, L.toneState, o);
-    StoreSvf(live, formantLowState, L.formantLowState, o);
-    StoreSvf(live, formantHighState, L.formantHighState, o);
-    StoreWhere(live, feedback, L.feedback.data() + o);
-    hn::Store(hn::IfThenElse(hn::RebindMask(du, live), random, hn::Load(du, L.random.data() + o)), du,
+    StoreSvf(live, filters.tone, L.toneState, o);
+    StoreSvf(live, filters.formantLow, L.formantLowState, o);
+    StoreSvf(live, filters.formantHigh, L.formantHighState, o);
+    StoreWhere(live, osc.feedback, L.feedback.data() + o);
+    hn::Store(hn::IfThenElse(hn::RebindMask(du, live), osc.random, hn::Load(du, L.random.data() + o)), du,
               L.random.data() + o);
     if (k.acidOn)
-    {
-        StoreWhere(live, l0, L.ladder[0].data() + o);
-        StoreWhere(live, l1, L.ladder[1].data() + o);
-        StoreWhere(live, l2, L.ladder[2].data() + o);
-        StoreWhere(live, l3, L.ladder[3].data() + o);
-        StoreWhere(live, t0, L.ladderTanh[0].data() + o);
-        StoreWhere(live, t1, L.ladderTanh[1].data() + o);
-        StoreWhere(live, t2, L.ladderTanh[2].data() + o);
-    }
+        ladder.Store(live, L, o);
 
     // 6. Level.
     const VF velocity = hn::Load(df, L.velocity.data() + o);
