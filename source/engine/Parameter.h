@@ -97,6 +97,16 @@ struct Parameter
     bool automatable = true;
     const char* (*choiceText)(int value) = nullptr; // choice only, for min..max
 
+    // This row with one member changed. (Defined before its users: some
+    // compilers evaluate constant expressions only with definitions seen.)
+    template <typename T>
+    constexpr Parameter with(T Parameter::*member, T value) const noexcept
+    {
+        Parameter p = *this;
+        p.*member = value;
+        return p;
+    }
+
     constexpr Parameter glides() const noexcept { return with(&Parameter::glide, Glide::smooth); }
     constexpr Parameter jumps() const noexcept { return with(&Parameter::glide, Glide::jump); }
     constexpr Parameter loaded(FactoryLoad l) const noexcept { return with(&Parameter::factoryLoad, l); }
@@ -110,14 +120,6 @@ struct Parameter
         return p;
     }
 
-private:
-    template <typename T>
-    constexpr Parameter with(T Parameter::*member, T value) const noexcept
-    {
-        Parameter p = *this;
-        p.*member = value;
-        return p;
-    }
 };
 
 // Whether two texts are equal; usable at compile time.
