@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "Engine.h"
 #include "Palette.h"
 #include "PerformanceStyle.h"
 #include "PluginProcessor.h"
@@ -360,7 +361,7 @@ void Editor::paint(juce::Graphics& g)
 
     g.setFont(juce::Font(9.0f));
     g.setColour(muted);
-    g.drawText(juce::String(shownVoices) + " / 12", W - 243, 76, 50, 12,
+    g.drawText(juce::String(shownVoices) + " / " + juce::String(kel::Engine::playableVoices), W - 243, 76, 50, 12,
                juce::Justification::centred, true);
 
     g.drawText("SOMETHING UNKNOWN. SOMETHING YOU REMEMBER.", 22, H - 23, W - 190, 16,
