@@ -157,7 +157,8 @@ private:
     {
         juce::String value;
         if (!takeValue(value) || value.trim().isEmpty())
-            return "--sound: missing value (a factory index 0 to 95, a factory name or a .kelvatro file)";
+            return "--sound: missing value (a factory index " + factoryIndexRange()
+                   + ", a factory name or a .kelvatro file)";
         if (stateGiven)
             return "--sound and --state cannot be used together";
         soundGiven = true;
@@ -167,8 +168,8 @@ private:
         {
             const auto index = value.trim().getLargeIntValue();
             if (index < 0 || index >= kel::presetCount)
-                return "--sound " + value.trim() + ": factory sound index out of range (0 to "
-                       + juce::String(kel::presetCount - 1) + ")";
+                return "--sound " + value.trim() + ": factory sound index out of range (" + factoryIndexRange()
+                       + ")";
             o.source = SoundSource::factoryIndex;
             o.factoryIndex = (int) index;
         }
@@ -276,6 +277,11 @@ std::optional<double> parseNumber(const juce::String& text)
     if (end == utf8.c_str() || *end != '\0' || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+juce::String factoryIndexRange()
+{
+    return "0 to " + juce::String(kel::presetCount - 1);
 }
 
 int factoryIndexForName(const juce::String& name)
