@@ -68,12 +68,95 @@ juce::Point<float> spokeAnchor(const FieldSquare& f, int sector)
     return f.pixel(0.5f + rim * static_cast<float>(std::cos(alpha)), 0.5f + rim * static_cast<float>(std::sin(alpha)));
 }
 
+// The control point that bends a spoke off the straight line from the centre
+// to its anchor.
+juce::Point<float> spokeBend(juce::Point<float> centre, juce::Point<float> anchor)
+{
+    const auto d = anchor - centre;
+    return centre + d * 0.33f + juce::Point<float>(d.y, -d.x) * 0.08f;
+}
+
+// Radius of the trail's dot n, 0 the newest.
+float trailRadius(int n) noexcept
+{
+    return (14.0f - static_cast<float>(n)) * 0.3f + 2.0f;
+}
+
+// The scope's left edge and width in a galaxy of the given width.
+struct ScopeSpan
+{
+    float left = 0.0f;
+    float width = 0.0f;
+};
+
+ScopeSpan scopeSpan(int galaxyWidth) noexcept
+{
+    const auto wf = static_cast<float>(galaxyWidth);
+    const float sw = std::min(0.55f * wf, 250.0f);
+    return { (wf - sw) / 2.0f, sw };
+}
+
 // The box of a sector's name, just beyond its spoke's anchor.
 juce::Rectangle<int> spokeLabelBox(juce::Point<float> anchor, juce::Point<float> centre)
 {
     const auto d = anchor - centre;
     const auto L = anchor + d / std::max(d.getDistanceFromOrigin(), 1.0f) * 22.0f;
     return { static_cast<int>(L.x) - 43, static_cast<int>(L.y) - 7, 86, 16 };
+}
+
+// The three rings inside the rim and the ticks around it, clockwise from
+// straight up.
+void drawDial(juce::Graphics& g, const FieldSquare& f)
+{
+    const juce::Point<float> centre { f.cx, f.cy };
+    g.setColour(muted.withAlpha(0.1f));
+    for (int i = 1; i <= 3; ++i)
+        outlineCircle(g, centre, static_cast<float>(i) * f.ringR / 3.0f, 1.0f);
+
+    const float tickRadius = f.ringR + 10.0f;
+    for (int i = 0; i < 64; ++i)
+    {
+        const float a = static_cast<float>(i) * 2.0f * pi / 64.0f;
+        const bool major = i % 8 == 0;
+        const float length = major ? 5.0f : 2.0f;
+        const float s = std::sin(a);
+        const float c = std::cos(a);
+        g.setColour(muted.withAlpha(major ? 0.55f : 0.18f));
+        g.drawLine(f.cx + s * tickRadius, f.cy - c * tickRadius, f.cx + s * (tickRadius + length),
+                   f.cy - c * (tickRadius + length), 1.0f);
+    }
+}
+
+// The spoke of one species: its curve from the centre, the glow and dot at
+// its anchor and its name; brighter when active.
+void drawSpoke(juce::Graphics& g, const FieldSquare& f, int sector, bool active, float labelHeight)
+{
+    const juce::Point<float> centre { f.cx, f.cy };
+    const auto c = accent(sector);
+    const auto A = spokeAnchor(f, sector);
+    const auto d = A - centre;
+
+    juce::Path spoke;
+    spoke.startNewSubPath(centre);
+    spoke.cubicTo(spokeBend(centre, A), centre + d * 0.66f, A);
+    g.setColour(c.withAlpha(active ? 0.48f : 0.09f));
+    g.strokePath(spoke, juce::PathStrokeType(active ? 1.4f : 0.7f));
+
+    g.setColour(c.withAlpha(active ? 0.035f : 0.025f));
+    for (int n = 4; n >= 1; --n)
+        fillCircle(g, A, (active ? 5.0f : 3.6f) * static_cast<float>(n));
+
+    g.setColour(c);
+    fillCircle(g, A, 2.8f);
+    if (active)
+    {
+        g.setColour(c.withAlpha(0.45f));
+        outlineCircle(g, A, 9.0f, 1.0f);
+    }
+
+    g.setFont(juce::Font(labelHeight, active ? juce::Font::bold : juce::Font::plain));
+    g.setColour(active ? c : muted.brighter(0.2f));
+    g.drawText(kel::species(sector), spokeLabelBox(A, centre), juce::Justification::centred, true);
 }
 
 } // namespace
@@ -269,22 +352,19 @@ juce::Rectangle<int> Galaxy::markerArea(const Shown& s) const
     auto area = juce::Rectangle<float>(centre, P).expanded(3.5f + edgeRoom);
     area = area.getUnion(circleBox(P, 24.0f * glowSwell(1.0f) + edgeRoom));
     for (int n = 0; n < s.trailCount; ++n)
-        area = area.getUnion(
-            circleBox(s.trail[(size_t) n], (14.0f - static_cast<float>(n)) * 0.3f + 2.0f + edgeRoom));
+        area = area.getUnion(circleBox(s.trail[(size_t) n], trailRadius(n) + edgeRoom));
     return area.getSmallestIntegerContainer();
 }
 
 juce::Rectangle<int> Galaxy::scopeArea(const Shown& s) const
 {
-    const auto wf = static_cast<float>(getWidth());
-    const float sw = std::min(0.55f * wf, 250.0f);
-    const float sx = (wf - sw) / 2.0f;
+    const auto span = scopeSpan(getWidth());
     // Output samples stay within +/-1; anything beyond widens the area.
     float reach = 1.0f;
     for (float sample : s.view.scope)
         reach = std::max(reach, std::isfinite(sample) ? std::abs(sample) : 0.0f);
     const float mid = static_cast<float>(getHeight()) - 12.0f;
-    return juce::Rectangle<float>(sx, mid - 24.0f * reach, sw, 48.0f * reach)
+    return juce::Rectangle<float>(span.left, mid - 24.0f * reach, span.width, 48.0f * reach)
         .expanded(edgeRoom)
         .getSmallestIntegerContainer();
 }
@@ -296,10 +376,9 @@ juce::Rectangle<int> Galaxy::spokeArea(int sector) const
     const auto f = fieldSquare(getLocalBounds());
     const juce::Point<float> centre { f.cx, f.cy };
     const auto A = spokeAnchor(f, sector);
-    const auto d = A - centre;
     // The curve stays within its control points; then the glow and the name.
     auto area = juce::Rectangle<float>(centre, A)
-                    .getUnion(juce::Rectangle<float>(centre, centre + d * 0.33f + juce::Point<float>(d.y, -d.x) * 0.08f))
+                    .getUnion(juce::Rectangle<float>(centre, spokeBend(centre, A)))
                     .expanded(0.7f + edgeRoom)
                     .getUnion(circleBox(A, 20.0f + edgeRoom));
     return area.getSmallestIntegerContainer().getUnion(spokeLabelBox(A, centre));
@@ -405,119 +484,78 @@ void Galaxy::paint(juce::Graphics& g)
     const int w = getWidth();
     const int h = getHeight();
     const auto f = fieldSquare(getLocalBounds());
-    const juce::Point<float> centre { f.cx, f.cy };
 
     if ((starCache.isNull() || v.seed != cachedSeed) && w > 0 && h > 0)
         drawStarField(v.seed);
     if (starCache.isValid())
         g.drawImageAt(starCache, 0, 0);
 
-    const auto P = f.pixel(v.x, v.y);
     const auto marker = markerState(v);
-    const auto mc = marker.colour;
-
-    // Rings.
-    g.setColour(muted.withAlpha(0.1f));
-    for (int i = 1; i <= 3; ++i)
-        outlineCircle(g, centre, static_cast<float>(i) * f.ringR / 3.0f, 1.0f);
-
-    // Ticks around the rim, clockwise from straight up.
-    const float tickRadius = f.ringR + 10.0f;
-    for (int i = 0; i < 64; ++i)
-    {
-        const float a = static_cast<float>(i) * 2.0f * pi / 64.0f;
-        const bool major = i % 8 == 0;
-        const float length = major ? 5.0f : 2.0f;
-        const float s = std::sin(a);
-        const float c = std::cos(a);
-        g.setColour(muted.withAlpha(major ? 0.55f : 0.18f));
-        g.drawLine(f.cx + s * tickRadius, f.cy - c * tickRadius, f.cx + s * (tickRadius + length),
-                   f.cy - c * (tickRadius + length), 1.0f);
-    }
-
-    // Species spokes.
+    drawDial(g, f);
     const float labelHeight = w > 499 ? 10.5f : 9.0f;
     for (int j = 0; j < 8; ++j)
-    {
-        const auto c = accent(j);
-        const bool active = j == marker.sector && marker.spokeLit;
-        const auto A = spokeAnchor(f, j);
-        const auto d = A - centre;
+        drawSpoke(g, f, j, j == litSpoke(marker), labelHeight);
+    drawMarker(g, f, marker.colour);
 
-        juce::Path spoke;
-        spoke.startNewSubPath(centre);
-        spoke.cubicTo(centre + d * 0.33f + juce::Point<float>(d.y, -d.x) * 0.08f, centre + d * 0.66f, A);
-        g.setColour(c.withAlpha(active ? 0.48f : 0.09f));
-        g.strokePath(spoke, juce::PathStrokeType(active ? 1.4f : 0.7f));
+    g.setFont(juce::Font(10.5f, juce::Font::bold));
+    g.setColour(marker.colour);
+    g.drawText(marker.status, statusArea(), juce::Justification::centred, true);
 
-        g.setColour(c.withAlpha(active ? 0.035f : 0.025f));
-        for (int n = 4; n >= 1; --n)
-            fillCircle(g, A, (active ? 5.0f : 3.6f) * static_cast<float>(n));
+    drawScope(g, marker.colour);
+}
 
-        g.setColour(c);
-        fillCircle(g, A, 2.8f);
-        if (active)
-        {
-            g.setColour(c.withAlpha(0.45f));
-            outlineCircle(g, A, 9.0f, 1.0f);
-        }
-
-        g.setFont(juce::Font(labelHeight, active ? juce::Font::bold : juce::Font::plain));
-        g.setColour(active ? c : muted.brighter(0.2f));
-        g.drawText(kel::species(j), spokeLabelBox(A, centre), juce::Justification::centred, true);
-    }
+void Galaxy::drawMarker(juce::Graphics& g, const FieldSquare& f, juce::Colour colour) const
+{
+    const juce::Point<float> centre { f.cx, f.cy };
+    const auto P = f.pixel(shown.view.controls.x, shown.view.controls.y);
 
     // Trail, oldest first.
     for (int n = shown.trailCount - 1; n >= 0; --n)
     {
-        const auto fn = static_cast<float>(n);
-        g.setColour(mc.withAlpha((1.0f - fn / 14.0f) * 0.025f));
-        fillCircle(g, shown.trail[(size_t) n], (14.0f - fn) * 0.3f + 2.0f);
+        g.setColour(colour.withAlpha((1.0f - static_cast<float>(n) / 14.0f) * 0.025f));
+        fillCircle(g, shown.trail[(size_t) n], trailRadius(n));
     }
 
     // Tether from the core to the marker.
     juce::Path tether;
     tether.startNewSubPath(centre);
     tether.lineTo(P);
-    g.setColour(mc.withAlpha(0.13f));
+    g.setColour(colour.withAlpha(0.13f));
     g.strokePath(tether, juce::PathStrokeType(7.0f));
-    g.setColour(mc.withAlpha(0.8f));
+    g.setColour(colour.withAlpha(0.8f));
     g.strokePath(tether, juce::PathStrokeType(1.4f));
 
     // Marker glow swells with the output level.
     const float swell = glowSwell(shown.view.meter);
-    g.setColour(mc.withAlpha(0.045f));
+    g.setColour(colour.withAlpha(0.045f));
     for (int n : { 16, 12, 8, 4 })
         fillCircle(g, P, static_cast<float>(n + 8) * swell);
 
-    g.setColour(mc);
+    g.setColour(colour);
     outlineCircle(g, P, 12.0f, 1.0f);
     g.setColour(text);
     fillCircle(g, P, 3.5f);
     g.setColour(amber);
     fillCircle(g, centre, 2.0f);
+}
 
-    // Status line.
-    g.setFont(juce::Font(10.5f, juce::Font::bold));
-    g.setColour(mc);
-    g.drawText(marker.status, 0, h - 39, w, 18, juce::Justification::centred, true);
-
-    // Scope, oldest sample first.
-    const auto wf = static_cast<float>(w);
-    const float sw = std::min(0.55f * wf, 250.0f);
-    const float sx = (wf - sw) / 2.0f;
+void Galaxy::drawScope(juce::Graphics& g, juce::Colour colour) const
+{
+    const auto span = scopeSpan(getWidth());
+    const auto h = static_cast<float>(getHeight());
     juce::Path scope;
+    // Oldest sample first.
     for (int k = 0; k < WindowBridge::scopeSize; ++k)
     {
         const float sample = shown.view.scope[(size_t) k];
-        const juce::Point<float> point { sx + static_cast<float>(k) * sw / 127.0f,
-                                         static_cast<float>(h) - 12.0f - sample * 24.0f };
+        const juce::Point<float> point { span.left + static_cast<float>(k) * span.width / 127.0f,
+                                         h - 12.0f - sample * 24.0f };
         if (k == 0)
             scope.startNewSubPath(point);
         else
             scope.lineTo(point);
     }
-    g.setColour(mc.withAlpha(0.45f));
+    g.setColour(colour.withAlpha(0.45f));
     g.strokePath(scope, juce::PathStrokeType(1.0f));
 }
 

@@ -115,6 +115,9 @@ private:
 
     void moveTo(juce::Point<float> mouse, bool fine, juce::Point<float> mouseDownPosition);
     void drawStarField(int seed);
+    // The moving layer: the marker with its trail, tether and glow, and the scope.
+    void drawMarker(juce::Graphics& g, const FieldSquare& f, juce::Colour colour) const;
+    void drawScope(juce::Graphics& g, juce::Colour colour) const;
     void beginGestures();
     void endGestures();
 

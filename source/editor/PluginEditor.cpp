@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "Engine.h"
 #include "Palette.h"
 #include "PerformanceStyle.h"
 #include "PluginProcessor.h"
@@ -56,13 +57,31 @@ Editor::Editor(KelvatroProcessor& owner)
       browser(owner.sound, soundFolder),
       keyboard(owner.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
 {
+    setUpKeyboard();
+    addPanels();
+    addButtons();
+    addSoundLabels();
+
+    // Installed once every child is in place: the change reaches all of them, so
+    // widgets that were set up before they had a parent (slider text boxes)
+    // take the window's colours too.
+    setLookAndFeel(&look);
+
+    connectActions();
+    showWarning = [](const juce::String& title, const juce::String& message) {
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message);
+    };
+
+    setResizable(true, true);
+    setResizeLimits(900, 650, 1700, 1120);
+    setSize(1280, 860);
+
+    refresh();
+}
+
+void Editor::setUpKeyboard()
+{
     using namespace keleditor;
-
-    galaxy.setName("galaxy");
-    performancePanel.setName("performancePanel");
-    browser.setName("presetBrowser");
-    keyboard.setName("keyboard");
-
     keyboard.setAvailableRange(36, 96);
     keyboard.setLowestVisibleKey(48);
     keyboard.setWantsKeyboardFocus(true);
@@ -70,6 +89,14 @@ Editor::Editor(KelvatroProcessor& owner)
     keyboard.setColour(juce::MidiKeyboardComponent::blackNoteColourId, juce::Colour(0xFF0D1520));
     keyboard.setColour(juce::MidiKeyboardComponent::keyDownOverlayColourId, cyan.withAlpha(0.6f));
     keyboard.setColour(juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, violet.withAlpha(0.2f));
+}
+
+void Editor::addPanels()
+{
+    galaxy.setName("galaxy");
+    performancePanel.setName("performancePanel");
+    browser.setName("presetBrowser");
+    keyboard.setName("keyboard");
 
     addAndMakeVisible(galaxy);
     addChildComponent(performancePanel);
@@ -81,7 +108,10 @@ Editor::Editor(KelvatroProcessor& owner)
         configureKnob(k);
         addAndMakeVisible(knobLabels[(size_t) k]);
     }
+}
 
+void Editor::addButtons()
+{
     newStarsButton.setTooltip("Generate new mutation paths around the same core seed. Move outward to hear them.");
     captureButton.setTooltip("Keep this exact sound genome as the new central seed, then explore fresh stars. "
                              "Undo restores the previous constellation.");
@@ -100,19 +130,20 @@ Editor::Editor(KelvatroProcessor& owner)
                      &loadButton, &previousButton, &nextButton, &performButton })
         addAndMakeVisible(*b);
     addAndMakeVisible(auditionToggle);
+}
 
+void Editor::addSoundLabels()
+{
     nameLabel.setFont(juce::Font(22.0f, juce::Font::bold));
-    nameLabel.setColour(juce::Label::textColourId, text);
+    nameLabel.setColour(juce::Label::textColourId, keleditor::text);
     infoLabel.setFont(juce::Font(10.0f));
-    infoLabel.setColour(juce::Label::textColourId, muted);
+    infoLabel.setColour(juce::Label::textColourId, keleditor::muted);
     addAndMakeVisible(nameLabel);
     addAndMakeVisible(infoLabel);
+}
 
-    // Installed once every child is in place: the change reaches all of them, so
-    // widgets that were set up before they had a parent (slider text boxes)
-    // take the window's colours too.
-    setLookAndFeel(&look);
-
+void Editor::connectActions()
+{
     newStarsButton.onClick = [this] {
         snapshot();
         kelvatro.newBranches();
@@ -141,16 +172,6 @@ Editor::Editor(KelvatroProcessor& owner)
     browser.onChoose = [this](int index) { chooseSound(index); };
     browser.onChooseFile = [this](const juce::File& file) { fileChosen(file, false); };
     galaxy.onRelease = [this] { keyboard.grabKeyboardFocus(); };
-
-    showWarning = [](const juce::String& title, const juce::String& message) {
-        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message);
-    };
-
-    setResizable(true, true);
-    setResizeLimits(900, 650, 1700, 1120);
-    setSize(1280, 860);
-
-    refresh();
 }
 
 Editor::~Editor()
@@ -340,7 +361,7 @@ void Editor::paint(juce::Graphics& g)
 
     g.setFont(juce::Font(9.0f));
     g.setColour(muted);
-    g.drawText(juce::String(shownVoices) + " / 12", W - 243, 76, 50, 12,
+    g.drawText(juce::String(shownVoices) + " / " + juce::String(kel::Engine::playableVoices), W - 243, 76, 50, 12,
                juce::Justification::centred, true);
 
     g.drawText("SOMETHING UNKNOWN. SOMETHING YOU REMEMBER.", 22, H - 23, W - 190, 16,

@@ -43,6 +43,15 @@ public:
     void fileChosen(const juce::File& file, bool save);
 
 private:
+    // The steps of construction, in this order: the keyboard's range and
+    // colours; the panels and knobs; the action buttons; the sound's name and
+    // info; then, with the look installed, what each action does.
+    void setUpKeyboard();
+    void addPanels();
+    void addButtons();
+    void addSoundLabels();
+    void connectActions();
+
     void snapshot();
     void undo();
     // The factory sound before or after the current one, wrapping around.

@@ -44,6 +44,102 @@ float limitBend(float semitones) noexcept
                                         : (semitones <= -Engine::maxBend ? -Engine::maxBend : 0.0f);
 }
 
+// What every voice shares in one sample. It depends only on the glided
+// controls and traits, so it is worked out once per sample rather than once
+// per voice.
+struct SampleShape
+{
+    double sampleRate = 48000.0;
+    float motion = 0.0f;
+    double wobblePhase = 0.0;
+    float attack = 0.0f;  // envelope factors per sample
+    float release = 0.0f;
+    double modRatio = 1.0; // modulator to carrier frequency
+    double frequencyLimit = 0.0;
+    double index = 0.0;    // FM index of the carrier
+    double subDepth = 0.0; // FM index of the octave partial
+    float blend = 0.0f;    // carrier to octave partial
+    float foldGain = 1.0f;
+    float foldMix = 0.0f;
+    float filterGain = 0.0f;
+    float panTwist = 0.0f;
+};
+
+SampleShape sampleShape(const Controls& smooth, const Traits& traits, double sampleRate, float sampleRateF,
+                        double wobblePhase) noexcept
+{
+    const float matter = smooth.matter;
+    const float alien = smooth.alien;
+    const float bloom = smooth.bloom;
+
+    SampleShape s;
+    s.sampleRate = sampleRate;
+    s.motion = smooth.motion;
+    s.wobblePhase = wobblePhase;
+    s.attack = std::exp(-1.0f / ((1.6f * (bloom * bloom) + 0.003f) * sampleRateF));
+    s.release = std::exp(-1.0f / ((2.8f * bloom + 0.035f) * sampleRateF));
+    s.modRatio = std::round(5.0 * static_cast<double>(traits[0])) + 1.0
+                 + 2.7 * static_cast<double>(traits[1]) * static_cast<double>(alien);
+    s.frequencyLimit = 0.22 * sampleRate;
+    s.index = static_cast<double>((4.0f * traits[2] + 0.12f) * matter * (0.35f + alien));
+    s.subDepth = static_cast<double>(traits[3]);
+    s.blend = traits[4] * matter;
+    s.foldGain = 5.0f * alien + 1.0f;
+    s.foldMix = 0.7f * alien;
+    const float cutoff = std::min(250.0f + 15000.0f * (matter * matter), 0.2f * sampleRateF);
+    s.filterGain = 1.0f - std::exp(-twoPiF * cutoff / sampleRateF);
+    s.panTwist = 6.0f * traits[5];
+    return s;
+}
+
+// Moves a voice's envelope towards 1 while its key or the sustain pedal holds
+// it, and lets it fade otherwise. False when it has faded out: the voice is
+// free again.
+bool advanceEnvelope(Voice& v, bool held, const SampleShape& s) noexcept
+{
+    if (held)
+    {
+        v.env += (1.0f - v.env) * (1.0f - s.attack);
+        return true;
+    }
+    v.env *= s.release;
+    if (v.env < freeThreshold)
+    {
+        v.note = -1;
+        return false;
+    }
+    return true;
+}
+
+// One voice's sample before its envelope: an FM pair with an octave partial,
+// folded and low-passed. Advances the voice's phases and filter.
+float voiceSample(Voice& v, float bendSemitones, const SampleShape& s) noexcept
+{
+    const double semitones = static_cast<double>(v.note - 69) + static_cast<double>(limitBend(bendSemitones));
+    double f0 = 440.0 * std::pow(2.0, semitones / 12.0)
+                * (1.0 + 0.004 * static_cast<double>(s.motion) * std::sin(static_cast<double>(v.note) + s.wobblePhase));
+    double fm = f0 * s.modRatio;
+    f0 = std::min(f0, s.frequencyLimit);
+    fm = std::min(fm, s.frequencyLimit);
+
+    v.carrierPhase += twoPi * f0 / s.sampleRate;
+    if (v.carrierPhase > twoPi)
+        v.carrierPhase -= twoPi;
+    v.modPhase += twoPi * fm / s.sampleRate;
+    if (v.modPhase > twoPi)
+        v.modPhase -= twoPi;
+
+    const double s1 = std::sin(v.carrierPhase + s.index * std::sin(v.modPhase));
+    const double s2 = std::sin(2.0 * v.carrierPhase + s.subDepth * std::sin(0.5 * v.modPhase));
+    const float osc = (1.0f - s.blend) * static_cast<float>(s1) + s.blend * static_cast<float>(s2);
+
+    const float folded = std::sin(s.foldGain * osc);
+    const float mix = s.foldMix * folded + (1.0f - s.foldMix) * osc;
+
+    v.filter += (mix - v.filter) * s.filterGain;
+    return v.filter;
+}
+
 } // namespace
 
 Controls fromControls(const kel::Controls& c) noexcept
@@ -176,8 +272,30 @@ int Engine::activeVoices() const noexcept
 
 std::pair<float, float> Engine::tick(const Controls& record) noexcept
 {
-    const Controls c = sanitized(record);
+    advanceControls(sanitized(record));
+    const SampleShape s = sampleShape(smooth, traits, sampleRate, sampleRateF, wobblePhase);
 
+    float sumL = 0.0f;
+    float sumR = 0.0f;
+    for (Voice& v : voices)
+    {
+        if (v.note < 0)
+            continue;
+        const auto channel = static_cast<std::size_t>(v.channel - 1);
+        if (!advanceEnvelope(v, v.gate || sustain[channel], s))
+            continue;
+
+        const float filtered = voiceSample(v, bend[channel], s);
+        const float p = 0.5f + 0.36f * std::sin(1.7f * static_cast<float>(v.note) + s.panTwist);
+        const float out = v.env * filtered * v.velocity * 0.095f;
+        sumL += std::sqrt(1.0f - p) * out;
+        sumR += std::sqrt(p) * out;
+    }
+    return echo(sumL, sumR);
+}
+
+inline void Engine::advanceControls(const Controls& c) noexcept
+{
     const float g = glideCoefficient;
     smooth.x += (c.x - smooth.x) * g;
     smooth.y += (c.y - smooth.y) * g;
@@ -197,83 +315,13 @@ std::pair<float, float> Engine::tick(const Controls& record) noexcept
     }
     ++tickCount;
 
-    const float matter = smooth.matter;
-    const float alien = smooth.alien;
-    const float motion = smooth.motion;
-    const float bloom = smooth.bloom;
-    const float space = smooth.space;
-    const float gain = smooth.gain;
-
-    wobblePhase += (4.0 * static_cast<double>(motion) + 0.06) * twoPi / sampleRate;
+    wobblePhase += (4.0 * static_cast<double>(smooth.motion) + 0.06) * twoPi / sampleRate;
     if (wobblePhase > twoPi)
         wobblePhase -= twoPi;
+}
 
-    // Everything below depends only on the glided controls and traits, so it
-    // is worked out once per sample rather than once per voice.
-    const float attack = std::exp(-1.0f / ((1.6f * (bloom * bloom) + 0.003f) * sampleRateF));
-    const float release = std::exp(-1.0f / ((2.8f * bloom + 0.035f) * sampleRateF));
-    const double modRatio = std::round(5.0 * static_cast<double>(traits[0])) + 1.0
-                            + 2.7 * static_cast<double>(traits[1]) * static_cast<double>(alien);
-    const double frequencyLimit = 0.22 * sampleRate;
-    const double index = static_cast<double>((4.0f * traits[2] + 0.12f) * matter * (0.35f + alien));
-    const double subDepth = static_cast<double>(traits[3]);
-    const float blend = traits[4] * matter;
-    const float foldGain = 5.0f * alien + 1.0f;
-    const float foldMix = 0.7f * alien;
-    const float cutoff = std::min(250.0f + 15000.0f * (matter * matter), 0.2f * sampleRateF);
-    const float filterGain = 1.0f - std::exp(-twoPiF * cutoff / sampleRateF);
-    const float panTwist = 6.0f * traits[5];
-
-    float sumL = 0.0f;
-    float sumR = 0.0f;
-    for (Voice& v : voices)
-    {
-        if (v.note < 0)
-            continue;
-
-        if (v.gate || sustain[static_cast<std::size_t>(v.channel - 1)])
-        {
-            v.env += (1.0f - v.env) * (1.0f - attack);
-        }
-        else
-        {
-            v.env *= release;
-            if (v.env < freeThreshold)
-            {
-                v.note = -1;
-                continue;
-            }
-        }
-
-        const double semitones = static_cast<double>(v.note - 69) + static_cast<double>(limitBend(bend[static_cast<std::size_t>(v.channel - 1)]));
-        double f0 = 440.0 * std::pow(2.0, semitones / 12.0)
-                    * (1.0 + 0.004 * static_cast<double>(motion) * std::sin(static_cast<double>(v.note) + wobblePhase));
-        double fm = f0 * modRatio;
-        f0 = std::min(f0, frequencyLimit);
-        fm = std::min(fm, frequencyLimit);
-
-        v.carrierPhase += twoPi * f0 / sampleRate;
-        if (v.carrierPhase > twoPi)
-            v.carrierPhase -= twoPi;
-        v.modPhase += twoPi * fm / sampleRate;
-        if (v.modPhase > twoPi)
-            v.modPhase -= twoPi;
-
-        const double s1 = std::sin(v.carrierPhase + index * std::sin(v.modPhase));
-        const double s2 = std::sin(2.0 * v.carrierPhase + subDepth * std::sin(0.5 * v.modPhase));
-        const float osc = (1.0f - blend) * static_cast<float>(s1) + blend * static_cast<float>(s2);
-
-        const float folded = std::sin(foldGain * osc);
-        const float mix = foldMix * folded + (1.0f - foldMix) * osc;
-
-        v.filter += (mix - v.filter) * filterGain;
-
-        const float p = 0.5f + 0.36f * std::sin(1.7f * static_cast<float>(v.note) + panTwist);
-        const float out = v.env * v.filter * v.velocity * 0.095f;
-        sumL += std::sqrt(1.0f - p) * out;
-        sumR += std::sqrt(p) * out;
-    }
-
+inline std::pair<float, float> Engine::echo(float sumL, float sumR) noexcept
+{
     if (leftDelay.empty())
         return { 0.0f, 0.0f };
 
@@ -285,8 +333,9 @@ std::pair<float, float> Engine::tick(const Controls& record) noexcept
     rightDelay[w] = 0.52f * a + sumR;
     writeIndex = (w + 1) % n;
 
-    const float dry = 1.0f - 0.25f * space;
-    const float wet = 0.8f * space;
+    const float dry = 1.0f - 0.25f * smooth.space;
+    const float wet = 0.8f * smooth.space;
+    const float gain = smooth.gain;
     return { std::tanh((wet * a + dry * sumL) * gain), std::tanh((wet * b + dry * sumR) * gain) };
 }
 

@@ -90,6 +90,14 @@ public:
 
 private:
     void setCoefficients() noexcept;
+    // Steps of tick(), defined inline next to it so that they are inlined into
+    // it: the library is position-independent, where an ordinary member
+    // function may be replaced at link time and so is called every sample.
+    // Glides the controls one sample towards c, the traits every 32nd sample
+    // towards c's, and turns the pitch wobble.
+    inline void advanceControls(const Controls& c) noexcept;
+    // The stereo cross-fed delay over the voices' sum, then the output stage.
+    inline std::pair<float, float> echo(float sumL, float sumR) noexcept;
 
     std::vector<float> leftDelay;
     std::vector<float> rightDelay;

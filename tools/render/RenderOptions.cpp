@@ -28,6 +28,241 @@ bool looksLikePath(const juce::String& text)
     return text.endsWithIgnoreCase(".kelvatro") || text.containsChar('/') || text.containsChar('\\');
 }
 
+// The options that take no value, each with the field it turns on; nullptr for
+// any other option.
+bool* switchFor(const juce::String& option, RenderOptions& o)
+{
+    if (option == "-h" || option == "--help")
+        return &o.help;
+    if (option == "--list-sounds")
+        return &o.listSounds;
+    if (option == "--list-params")
+        return &o.listParams;
+    if (option == "--quiet" || option == "-q")
+        return &o.quiet;
+    if (option == "--mono")
+        return &o.mono;
+    return nullptr;
+}
+
+// Reads the command line one option at a time into the options. Every step
+// returns the error that stops the parse, or an empty string.
+class Parser
+{
+public:
+    Parser(const juce::StringArray& arguments, RenderOptions& options) : args(arguments), o(options) {}
+
+    juce::String run()
+    {
+        while (next())
+            if (const auto error = readOption(); error.isNotEmpty())
+                return error;
+        if (!o.help && !o.listSounds && !o.listParams && o.outputPath.isEmpty())
+            return "no output file: give -o FILE.wav (see --help)";
+        return {};
+    }
+
+private:
+    // Moves to the next argument, splitting "--option=value"; false after the last.
+    bool next()
+    {
+        if (++i >= args.size())
+            return false;
+        option = args[i];
+        inlineValue = {};
+        hasInlineValue = false;
+        if (option.startsWith("--") && option.containsChar('='))
+        {
+            inlineValue = option.fromFirstOccurrenceOf("=", false, false);
+            option = option.upToFirstOccurrenceOf("=", false, false);
+            hasInlineValue = true;
+        }
+        return true;
+    }
+
+    // Takes the option's value; false when it is missing.
+    bool takeValue(juce::String& value)
+    {
+        if (hasInlineValue)
+        {
+            value = inlineValue;
+            return true;
+        }
+        if (i + 1 >= args.size())
+            return false;
+        value = args[++i];
+        return true;
+    }
+
+    // Takes the option's value as a number from low to high; the value is
+    // left alone when that fails.
+    juce::String takeNumber(double low, double high, double& value)
+    {
+        juce::String text;
+        if (!takeValue(text))
+            return option + ": missing value";
+        const auto number = parseNumber(text);
+        if (!number)
+            return option + " " + quoted(text) + ": not a number";
+        if (*number < low || *number > high)
+            return option + " " + text + ": out of range (" + juce::String(low) + " to " + juce::String(high) + ")";
+        value = *number;
+        return {};
+    }
+
+    // Takes the option's value as a file name into path.
+    juce::String takeFileName(juce::String& path)
+    {
+        if (!takeValue(path) || path.isEmpty())
+            return option + ": missing file name";
+        return {};
+    }
+
+    juce::String readOption()
+    {
+        if (auto* on = switchFor(option, o))
+        {
+            *on = true;
+            return hasInlineValue ? option + " takes no value" : juce::String();
+        }
+        if (option == "--sound")
+            return readSound();
+        if (option == "--state")
+            return readState();
+        if (option == "--midi")
+            return takeFileName(o.midiPath);
+        if (option == "--set")
+            return readSetting();
+        if (option == "--rate")
+            return takeNumber(8000.0, 192000.0, o.sampleRate);
+        if (option == "--block")
+            return readBlock();
+        if (option == "--tail")
+            return takeNumber(0.0, 600.0, o.tailSeconds);
+        if (option == "--max-minutes")
+            return takeNumber(0.1, 100000.0, o.maximumMinutes);
+        if (option == "--tempo")
+            return readTempo();
+        if (option == "--bits")
+            return readBits();
+        if (option == "-o" || option == "--output")
+            return takeFileName(o.outputPath);
+        if (option.startsWith("-") && option.length() > 1)
+            return "unknown option " + quoted(option) + " (see --help)";
+        return "unexpected argument " + quoted(option) + " (see --help)";
+    }
+
+    // --sound: a factory index, a factory name or a sound file, in that order.
+    juce::String readSound()
+    {
+        juce::String value;
+        if (!takeValue(value) || value.trim().isEmpty())
+            return "--sound: missing value (a factory index " + factoryIndexRange()
+                   + ", a factory name or a .kelvatro file)";
+        if (stateGiven)
+            return "--sound and --state cannot be used together";
+        soundGiven = true;
+        o.soundArgument = value;
+
+        if (isWholeNumberText(value))
+        {
+            const auto index = value.trim().getLargeIntValue();
+            if (index < 0 || index >= kel::presetCount)
+                return "--sound " + value.trim() + ": factory sound index out of range (" + factoryIndexRange()
+                       + ")";
+            o.source = SoundSource::factoryIndex;
+            o.factoryIndex = (int) index;
+        }
+        else if (const int index = factoryIndexForName(value); index >= 0)
+        {
+            o.source = SoundSource::factoryName;
+            o.factoryIndex = index;
+        }
+        else if (looksLikePath(value) || juce::File::getCurrentWorkingDirectory().getChildFile(value).existsAsFile())
+        {
+            o.source = SoundSource::soundFile;
+        }
+        else
+        {
+            return "--sound " + quoted(value) + ": no factory sound of that name (see --list-sounds)";
+        }
+        return {};
+    }
+
+    juce::String readState()
+    {
+        juce::String value;
+        if (!takeValue(value) || value.isEmpty())
+            return "--state: missing file name";
+        if (soundGiven)
+            return "--sound and --state cannot be used together";
+        stateGiven = true;
+        o.source = SoundSource::stateFile;
+        o.soundArgument = value;
+        return {};
+    }
+
+    // --set id=value, with the value a number in the parameter's own units.
+    juce::String readSetting()
+    {
+        juce::String value;
+        if (!takeValue(value))
+            return "--set: missing id=value";
+        if (!value.containsChar('='))
+            return "--set " + quoted(value) + ": expected id=value";
+        const auto id = value.upToFirstOccurrenceOf("=", false, false).trim();
+        const auto text = value.fromFirstOccurrenceOf("=", false, false).trim();
+        if (id.isEmpty())
+            return "--set " + quoted(value) + ": missing parameter id";
+        const auto number = parseNumber(text);
+        if (!number)
+            return "--set " + quoted(value) + ": " + quoted(text) + " is not a number";
+        o.settings.push_back({ id, (float) *number });
+        return {};
+    }
+
+    juce::String readBlock()
+    {
+        double block = 0.0;
+        if (const auto error = takeNumber(1.0, 65536.0, block); error.isNotEmpty())
+            return error;
+        if (block != std::floor(block))
+            return "--block " + juce::String(block) + ": not a whole number";
+        o.blockSize = (int) block;
+        return {};
+    }
+
+    juce::String readTempo()
+    {
+        double tempo = 0.0;
+        if (const auto error = takeNumber(1.0, 999.0, tempo); error.isNotEmpty())
+            return error;
+        o.tempo = tempo;
+        return {};
+    }
+
+    juce::String readBits()
+    {
+        juce::String value;
+        if (!takeValue(value))
+            return "--bits: missing value (16, 24 or 32)";
+        const auto t = value.trim();
+        if (t != "16" && t != "24" && t != "32")
+            return "--bits " + quoted(value) + ": must be 16, 24 or 32 (32 = float)";
+        o.bits = t.getIntValue();
+        return {};
+    }
+
+    const juce::StringArray& args;
+    RenderOptions& o;
+    int i = -1;
+    juce::String option;         // the current option, without an inline value
+    juce::String inlineValue;    // what followed '=' in "--option=value"
+    bool hasInlineValue = false;
+    bool soundGiven = false;
+    bool stateGiven = false;
+};
+
 } // namespace
 
 std::optional<double> parseNumber(const juce::String& text)
@@ -44,6 +279,11 @@ std::optional<double> parseNumber(const juce::String& text)
     return value;
 }
 
+juce::String factoryIndexRange()
+{
+    return "0 to " + juce::String(kel::presetCount - 1);
+}
+
 int factoryIndexForName(const juce::String& name)
 {
     const auto wanted = name.trim();
@@ -56,215 +296,7 @@ int factoryIndexForName(const juce::String& name)
 ParseResult parseArguments(const juce::StringArray& args)
 {
     ParseResult result;
-    auto& o = result.options;
-    bool soundGiven = false;
-    bool stateGiven = false;
-
-    auto fail = [&result](const juce::String& message) {
-        result.error = message;
-        return result;
-    };
-
-    for (int i = 0; i < args.size(); ++i)
-    {
-        auto arg = args[i];
-        juce::String inlineValue;
-        bool hasInlineValue = false;
-
-        if (arg.startsWith("--") && arg.containsChar('='))
-        {
-            inlineValue = arg.fromFirstOccurrenceOf("=", false, false);
-            arg = arg.upToFirstOccurrenceOf("=", false, false);
-            hasInlineValue = true;
-        }
-
-        // Takes the option's value; false when it is missing.
-        auto takeValue = [&](juce::String& value) {
-            if (hasInlineValue)
-            {
-                value = inlineValue;
-                return true;
-            }
-            if (i + 1 >= args.size())
-                return false;
-            value = args[++i];
-            return true;
-        };
-
-        auto takeNumber = [&](const juce::String& option, double low, double high,
-                              double& value, juce::String& error) {
-            juce::String text;
-            if (!takeValue(text))
-            {
-                error = option + ": missing value";
-                return false;
-            }
-            const auto number = parseNumber(text);
-            if (!number)
-            {
-                error = option + " " + quoted(text) + ": not a number";
-                return false;
-            }
-            if (*number < low || *number > high)
-            {
-                error = option + " " + text + ": out of range (" + juce::String(low) + " to "
-                        + juce::String(high) + ")";
-                return false;
-            }
-            value = *number;
-            return true;
-        };
-
-        juce::String error;
-
-        if (arg == "-h" || arg == "--help")
-        {
-            o.help = true;
-        }
-        else if (arg == "--list-sounds")
-        {
-            o.listSounds = true;
-        }
-        else if (arg == "--list-params")
-        {
-            o.listParams = true;
-        }
-        else if (arg == "--quiet" || arg == "-q")
-        {
-            o.quiet = true;
-        }
-        else if (arg == "--mono")
-        {
-            o.mono = true;
-        }
-        else if (arg == "--sound")
-        {
-            juce::String value;
-            if (!takeValue(value) || value.trim().isEmpty())
-                return fail("--sound: missing value (a factory index 0 to 95, a factory name or a .kelvatro file)");
-            if (stateGiven)
-                return fail("--sound and --state cannot be used together");
-            soundGiven = true;
-            o.soundArgument = value;
-
-            if (isWholeNumberText(value))
-            {
-                const auto index = value.trim().getLargeIntValue();
-                if (index < 0 || index >= kel::presetCount)
-                    return fail("--sound " + value.trim() + ": factory sound index out of range (0 to "
-                                + juce::String(kel::presetCount - 1) + ")");
-                o.source = SoundSource::factoryIndex;
-                o.factoryIndex = (int) index;
-            }
-            else if (const int index = factoryIndexForName(value); index >= 0)
-            {
-                o.source = SoundSource::factoryName;
-                o.factoryIndex = index;
-            }
-            else if (looksLikePath(value) || juce::File::getCurrentWorkingDirectory().getChildFile(value).existsAsFile())
-            {
-                o.source = SoundSource::soundFile;
-            }
-            else
-            {
-                return fail("--sound " + quoted(value) + ": no factory sound of that name (see --list-sounds)");
-            }
-        }
-        else if (arg == "--state")
-        {
-            juce::String value;
-            if (!takeValue(value) || value.isEmpty())
-                return fail("--state: missing file name");
-            if (soundGiven)
-                return fail("--sound and --state cannot be used together");
-            stateGiven = true;
-            o.source = SoundSource::stateFile;
-            o.soundArgument = value;
-        }
-        else if (arg == "--midi")
-        {
-            if (!takeValue(o.midiPath) || o.midiPath.isEmpty())
-                return fail("--midi: missing file name");
-        }
-        else if (arg == "--set")
-        {
-            juce::String value;
-            if (!takeValue(value))
-                return fail("--set: missing id=value");
-            if (!value.containsChar('='))
-                return fail("--set " + quoted(value) + ": expected id=value");
-            const auto id = value.upToFirstOccurrenceOf("=", false, false).trim();
-            const auto text = value.fromFirstOccurrenceOf("=", false, false).trim();
-            if (id.isEmpty())
-                return fail("--set " + quoted(value) + ": missing parameter id");
-            const auto number = parseNumber(text);
-            if (!number)
-                return fail("--set " + quoted(value) + ": " + quoted(text) + " is not a number");
-            o.settings.push_back({ id, (float) *number });
-        }
-        else if (arg == "--rate")
-        {
-            if (!takeNumber("--rate", 8000.0, 192000.0, o.sampleRate, error))
-                return fail(error);
-        }
-        else if (arg == "--block")
-        {
-            double block = 0.0;
-            if (!takeNumber("--block", 1.0, 65536.0, block, error))
-                return fail(error);
-            if (block != std::floor(block))
-                return fail("--block " + juce::String(block) + ": not a whole number");
-            o.blockSize = (int) block;
-        }
-        else if (arg == "--tail")
-        {
-            if (!takeNumber("--tail", 0.0, 600.0, o.tailSeconds, error))
-                return fail(error);
-        }
-        else if (arg == "--max-minutes")
-        {
-            if (!takeNumber("--max-minutes", 0.1, 100000.0, o.maximumMinutes, error))
-                return fail(error);
-        }
-        else if (arg == "--tempo")
-        {
-            double tempo = 0.0;
-            if (!takeNumber("--tempo", 1.0, 999.0, tempo, error))
-                return fail(error);
-            o.tempo = tempo;
-        }
-        else if (arg == "--bits")
-        {
-            juce::String value;
-            if (!takeValue(value))
-                return fail("--bits: missing value (16, 24 or 32)");
-            const auto t = value.trim();
-            if (t != "16" && t != "24" && t != "32")
-                return fail("--bits " + quoted(value) + ": must be 16, 24 or 32 (32 = float)");
-            o.bits = t.getIntValue();
-        }
-        else if (arg == "-o" || arg == "--output")
-        {
-            if (!takeValue(o.outputPath) || o.outputPath.isEmpty())
-                return fail(arg + ": missing file name");
-        }
-        else if (arg.startsWith("-") && arg.length() > 1)
-        {
-            return fail("unknown option " + quoted(arg) + " (see --help)");
-        }
-        else
-        {
-            return fail("unexpected argument " + quoted(arg) + " (see --help)");
-        }
-
-        if (hasInlineValue && (arg == "--quiet" || arg == "--mono" || arg == "--help"
-                               || arg == "--list-sounds" || arg == "--list-params"))
-            return fail(arg + " takes no value");
-    }
-
-    if (!o.help && !o.listSounds && !o.listParams && o.outputPath.isEmpty())
-        return fail("no output file: give -o FILE.wav (see --help)");
-
+    result.error = Parser(args, result.options).run();
     return result;
 }
 

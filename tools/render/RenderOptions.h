@@ -80,6 +80,9 @@ std::optional<double> parseNumber(const juce::String& text);
 // surrounding spaces; -1 when no factory sound has that name.
 int factoryIndexForName(const juce::String& name);
 
+// The factory sound indices as the user reads them: "0 to 95".
+juce::String factoryIndexRange();
+
 juce::String usageText();
 
 } // namespace kelrender

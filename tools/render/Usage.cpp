@@ -10,7 +10,8 @@ juce::String usageText()
 Renders a MIDI file, or a built-in demo phrase, through the instrument to a WAV file.
 
 Sound (default: the start-up sound):
-  --sound N              factory sound N (0 to 95)
+  --sound N              factory sound N ()"
+           + factoryIndexRange() + R"()
   --sound "NAME"         factory sound by name (case-insensitive)
   --sound FILE.kelvatro  a saved sound file
   --state FILE           a saved host state
