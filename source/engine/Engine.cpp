@@ -63,6 +63,8 @@ void Engine::snap(const Controls& c) noexcept
 {
     liveControls = c;
     engineKind = c.engine;
+    genomeSource = c;
+    genomeSourceKnown = true;
     genomeTarget = genome(c);
     liveGenome = genomeTarget;
     glideCounter = 0;
@@ -75,10 +77,17 @@ void Engine::glide(const Controls& w) noexcept
 
     if (glideCounter % 32 == 0)
     {
-        genomeTarget = genome(w);
+        // Both are pure: what was worked out from the same inputs stands.
+        if (!genomeSourceKnown || !sameGenomeInputs(w, genomeSource))
+        {
+            genomeSource = w;
+            genomeSourceKnown = true;
+            genomeTarget = genome(w);
+        }
         for (int i = 0; i < geneCount; ++i)
             liveGenome[i] += (genomeTarget[i] - liveGenome[i]) * genomeCoefficient;
-        refreshCoefficients();
+        if (!(coefficientInputs() == coefficientSource))
+            refreshCoefficients();
     }
     glideCounter = (glideCounter + 1) % glideCounterWrap;
 
@@ -92,9 +101,22 @@ void Engine::glide(const Controls& w) noexcept
         vibratoPhase -= twoPi;
 }
 
+bool Engine::sameGenomeInputs(const Controls& a, const Controls& b) noexcept
+{
+    return a.x == b.x && a.y == b.y && a.seed == b.seed && a.depth == b.depth && a.weird == b.weird
+           && a.genes == b.genes;
+}
+
+Engine::CoefficientInputs Engine::coefficientInputs() const noexcept
+{
+    const Controls& c = liveControls;
+    return { liveGenome, sampleRate, c.alien, c.bloom, c.motion, c.matter };
+}
+
 void Engine::refreshCoefficients() noexcept
 {
     ++coefficientRevision;
+    coefficientSource = coefficientInputs();
     const Controls& ctl = liveControls;
     const Genome& g = liveGenome;
     const double sr = sampleRate;

@@ -277,6 +277,28 @@ private:
 
     void workOutSampleConstants() noexcept;
 
+    // What the genome target and the coefficients were last worked out from.
+    static bool sameGenomeInputs(const Controls& a, const Controls& b) noexcept;
+    struct CoefficientInputs
+    {
+        Genome genome {};
+        double sampleRate = 0.0;
+        float alien = 0.0f;
+        float bloom = 0.0f;
+        float motion = 0.0f;
+        float matter = 0.0f;
+
+        bool operator==(const CoefficientInputs& o) const noexcept
+        {
+            return genome == o.genome && sampleRate == o.sampleRate && alien == o.alien && bloom == o.bloom
+                   && motion == o.motion && matter == o.matter;
+        }
+    };
+    CoefficientInputs coefficientInputs() const noexcept;
+    Controls genomeSource {};
+    bool genomeSourceKnown = false;
+    CoefficientInputs coefficientSource {};
+
     SimdPath simd = SimdPath::scalar;
     unsigned coefficientRevision = 0; // counts refreshCoefficients() calls
     SampleConstantsKey constantsKey {};
