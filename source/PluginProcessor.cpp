@@ -59,9 +59,11 @@ kel::Controls KelvatroProcessor::visualControls() const noexcept
     return bridge.withWheelsShown(controls());
 }
 
-void KelvatroProcessor::parameterChanged(const juce::String&, float)
+void KelvatroProcessor::parameterChanged(const juce::String& parameterID, float newValue)
 {
     soundModified.store(true);
+    if (parameterID == "factory" && ownSoundWrites.load() == 0)
+        hostChoseFactorySound(newValue);
 }
 
 void KelvatroProcessor::announceParameters() noexcept

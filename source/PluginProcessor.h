@@ -69,7 +69,7 @@ public:
     void setPhysical(const juce::String& id, float value, bool gesture);
     void newBranches();
     bool captureSound();
-    bool restorePatch(const juce::ValueTree& sound, bool notifyHost);
+    bool restorePatch(const juce::ValueTree& stored, bool notifyHost);
     bool savePatchFile(const juce::File& file);
     bool loadPatchFile(const juce::File& file);
 
@@ -130,6 +130,18 @@ public:
 
 private:
     void parameterChanged(const juce::String& parameterID, float newValue) override;
+
+    // Loads, restores and captures write "factory" themselves; any other write
+    // of it (a host's generic view, an LV2 host's property) chooses that factory
+    // sound, as a program change does. Counts the sound writes in progress.
+    struct OwnSoundWrite
+    {
+        explicit OwnSoundWrite(std::atomic<int>& c) noexcept : count(c) { ++count; }
+        ~OwnSoundWrite() { --count; }
+        std::atomic<int>& count;
+    };
+    std::atomic<int> ownSoundWrites { 0 };
+    void hostChoseFactorySound(float index) noexcept;
 
     // Every parameter's current value to the host again (audio thread).
     void announceParameters() noexcept;

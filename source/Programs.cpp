@@ -55,6 +55,7 @@ void KelvatroProcessor::loadFactoryPreset(int index, bool notifyHost)
     const kel::Controls c = kel::presetControls(index);
 
     // In the table's load order, without gestures; kept parameters ("gain") stay.
+    const OwnSoundWrite own(ownSoundWrites);
     for (const std::size_t row : kel::factoryLoadOrder)
         sound.writeRow(row, kel::factoryLoadValue(kel::parameterTable[row], c, index), false);
 
@@ -62,6 +63,19 @@ void KelvatroProcessor::loadFactoryPreset(int index, bool notifyHost)
 
     if (notifyHost)
         updateHostDisplay(ChangeDetails().withProgramChanged(true));
+}
+
+void KelvatroProcessor::hostChoseFactorySound(float index) noexcept
+{
+    // -1 only says the sound is no longer a factory sound.
+    if (index < 0.0f)
+        return;
+    loadFactoryPreset(static_cast<int>(index), false);
+    // An LV2 client drops what the plug-in reports while a host's value is
+    // being written, so it would not hear the loaded values; the next block
+    // reports them all. Other clients heard them with the load.
+    if (wrapperType == wrapperType_LV2)
+        announceRequest.store(true);
 }
 
 juce::String KelvatroProcessor::soundName() const

@@ -76,7 +76,10 @@ bool KelvatroProcessor::captureSound()
     // The played genome becomes the core at the centre of a new constellation.
     sound.write("x", 0.5f, true);
     sound.write("y", 0.5f, true);
-    sound.write("factory", -1.0f, true);
+    {
+        const OwnSoundWrite own(ownSoundWrites);
+        sound.write("factory", -1.0f, true);
+    }
     sound.write("seed", static_cast<float>(kelsound::capturedSeed(w.seed)), true);
 
     // Whatever the wheels were doing to these controls becomes part of the sound.
@@ -96,16 +99,16 @@ bool KelvatroProcessor::captureSound()
     return true;
 }
 
-bool KelvatroProcessor::restorePatch(const juce::ValueTree& sound, bool notifyHost)
+bool KelvatroProcessor::restorePatch(const juce::ValueTree& stored, bool notifyHost)
 {
-    if (!sound.hasType(soundType))
+    if (!stored.hasType(soundType))
         return false;
 
     // Built apart from the live tree, so a rejected sound changes nothing.
     auto state = defaultState.createCopy();
     bool hasEngine = false;
 
-    for (const auto& entry : sound)
+    for (const auto& entry : stored)
     {
         const auto id = entry.getProperty(idProperty).toString();
         auto* parameter = parameters.getParameter(id);
@@ -129,6 +132,7 @@ bool KelvatroProcessor::restorePatch(const juce::ValueTree& sound, bool notifyHo
         entryFor(state, "factory").setProperty(valueProperty, -1.0f, nullptr);
     }
 
+    const OwnSoundWrite own(ownSoundWrites);
     parameters.replaceState(state);
 
     // The tree leaves a parameter alone when its value already reads as the

@@ -507,7 +507,8 @@ TEST_F(EditorFrame, RefreshShowsNameModifiedMarkAndCategory)
     editor->refresh();
     EXPECT_EQ(label("soundInfo").getText(), "Your own discovery   /   SEED 1234");
 
-    setReal(*processor, "factory", 0.0f);
+    setReal(*processor, "factory", 0.0f); // loads factory sound 0, one of the "Atmospheres"
+    setReal(*processor, "seed", 1234.0f);
     editor->refresh();
     EXPECT_EQ(label("soundInfo").getText(), "Atmospheres   /   SEED 1234");
 }

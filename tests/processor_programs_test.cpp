@@ -124,6 +124,62 @@ TEST(ProcessorPrograms, SoundNameFollowsEngineAndFactory)
     EXPECT_EQ(pp.processor->soundName(), juce::String("Legacy constellation"));
 }
 
+// A host that writes "Factory sound" (a generic parameter view, an LV2 host's
+// property) gets that factory sound, as from its program list: what the sound
+// is named and what plays agree. The processor's own writes of the index (a
+// state restore, a capture, a load) load nothing.
+TEST(ProcessorPrograms, AHostsWriteOfTheFactoryIndexLoadsThatSoundButRestoresAndCapturesDoNot)
+{
+    PlayedProcessor pp;
+    pp.set("gain", 0.3f);
+    pp.set("factory", 12.0f);
+    EXPECT_EQ(pp.processor->soundName(), juce::String(kel::presets[12].name));
+    EXPECT_EQ(pp.processor->controls().genes, kel::presetControls(12).genes);
+    EXPECT_FLOAT_EQ(pp.get("matter"), kel::presetControls(12).matter);
+    EXPECT_NEAR(pp.get("gain"), 0.3f, 1e-6f);
+    EXPECT_FALSE(pp.processor->soundModified.load());
+    EXPECT_FALSE(pp.processor->announceRequest.load()) << "outside LV2 the host heard every value with the load";
+
+    // A tweaked factory sound, saved, survives a restore over another sound.
+    pp.set("matter", 0.83f);
+    juce::MemoryBlock tweaked;
+    pp.processor->getStateInformation(tweaked);
+    pp.set("factory", 5.0f);
+    pp.processor->setStateInformation(tweaked.getData(), static_cast<int>(tweaked.getSize()));
+    EXPECT_EQ(pp.get("factory"), 12.0f);
+    EXPECT_FLOAT_EQ(pp.get("matter"), 0.83f);
+
+    // -1 and a capture only say the sound is no longer a factory sound.
+    const auto genes = pp.processor->controls().genes;
+    pp.set("factory", -1.0f);
+    EXPECT_EQ(pp.processor->controls().genes, genes);
+    EXPECT_FLOAT_EQ(pp.get("matter"), 0.83f);
+    pp.set("factory", 12.0f);
+    pp.set("matter", 0.7f);
+    ASSERT_TRUE(pp.processor->captureSound());
+    EXPECT_EQ(pp.get("factory"), -1.0f);
+    EXPECT_FLOAT_EQ(pp.get("matter"), 0.7f);
+}
+
+// An LV2 client drops what the plug-in reports while it writes a host's
+// value, so the values of the sound the host chose are reported at the next
+// block.
+TEST(ProcessorPrograms, AnLv2HostsWriteOfTheFactoryIndexReportsTheLoadedValuesAtTheNextBlock)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_LV2);
+    PlayedProcessor pp;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_EQ(pp.processor->wrapperType, juce::AudioProcessor::wrapperType_LV2);
+    pp.processor->announceRequest = false;
+
+    pp.set("factory", 30.0f);
+    EXPECT_EQ(pp.processor->controls().genes, kel::presetControls(30).genes);
+    EXPECT_TRUE(pp.processor->announceRequest.load());
+    HostEvents host(*pp.processor);
+    pp.block(64);
+    EXPECT_EQ(host.log, host.allIds());
+}
+
 TEST(ProcessorIdentity, NameMidiTailAndBusLayouts)
 {
     KelvatroProcessor p;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -188,7 +189,7 @@ TEST(ProcessorRealtime, SystemExclusiveMessagesAddNoAllocationOfOurOwn)
 
 // Hosts may change the program inside their process call on the audio thread
 // (the VST3 client's program parameter reaches setCurrentProgram from any
-// thread the host uses). The load writes every parameter of the sound; after a
+// thread the host uses; an LV2 host writes the factory index in run()). The load writes every parameter of the sound; after a
 // state restore the next block reports them all to the host again. None of it
 // may allocate, and the only locks taken are the framework's own, the ones any
 // host automation takes: each parameter's listener lock, the parameter tree's,
@@ -222,13 +223,25 @@ TEST(ProcessorRealtime, HostProgramChangeInsideProcessAllocatesNothingAndTakesNo
     const auto allowed = framework.mutexes();
     pp.processor->loadFactoryPreset(48, false);
 
-    for (const int program : { 12, 95, 0, 12 })
+    auto* factory = pp.processor->parameters.getParameter("factory");
+    struct Way
     {
-        SCOPED_TRACE(program);
+        const char* name;
+        std::function<void(int)> choose;
+    };
+    const Way ways[] = {
+        { "program change", [&](int program) { pp.processor->setCurrentProgram(program); } },
+        { "write of the factory index",
+          [&](int program) { factory->setValueNotifyingHost(factory->convertTo0to1(static_cast<float>(program))); } },
+    };
+    for (const auto& [way, program] : { std::pair { &ways[0], 12 }, std::pair { &ways[0], 95 }, std::pair { &ways[1], 0 },
+                                        std::pair { &ways[1], 12 }, std::pair { &ways[0], 0 } })
+    {
+        SCOPED_TRACE(juce::String(way->name) + " " + juce::String(program));
         Watch w;
         pp.processor->announceRequest = true;
         w.run([&] {
-            pp.processor->setCurrentProgram(program);
+            way->choose(program);
             pp.processor->processBlock(buffer, midi);
         });
         EXPECT_EQ(heapCalls.load(), 0);

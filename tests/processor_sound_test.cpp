@@ -368,9 +368,12 @@ TEST_F(SoundTest, RestoreLowersModifiedAndSnapsUnlessNotesSoundForTheHost)
 
 TEST_F(SoundTest, HostStateRoundTripReproducesAllValuesOnAFreshInstance)
 {
-    // Every parameter moved to a legal value away from its default.
+    // Every parameter moved to a legal value away from its default; the
+    // factory index first, since writing it loads that factory sound.
+    auto params = p.getParameters();
+    params.move(kel::parameterIndex("factory"), 0);
     int i = 0;
-    for (auto* parameter : p.getParameters())
+    for (auto* parameter : params)
     {
         const float target = std::fmod(parameter->getDefaultValue() + 0.37f + 0.011f * static_cast<float>(i++), 1.0f);
         parameter->setValueNotifyingHost(target);
@@ -840,9 +843,11 @@ void expectRaisedOnlyByChange(std::initializer_list<const char*> ids)
     }
 }
 
+// (A write that changes "factory" loads that factory sound, which is then not
+// modified.)
 TEST(SoundModified, RaisedOnlyByWritesThatChangeAValue)
 {
-    expectRaisedOnlyByChange({ "x", "g3", "pattern", "factory" });
+    expectRaisedOnlyByChange({ "x", "g3", "pattern" });
 }
 
 // The parameter tree calls its listeners on a parameter's first write even

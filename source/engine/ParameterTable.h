@@ -48,10 +48,10 @@ inline constexpr Parameter before[] = {
     real("shatter", "Shatter", &Controls::shatter).glides(),
     real("halo", "Halo", &Controls::halo).glides(),
     whole("engine", "Sound engine", &Controls::engine, 0, 1),
-    // Names where the sound came from; writing it changes no sound value, so
-    // hosts are not offered it for automation: an automated index would show
-    // one factory sound while another plays. Factory sounds are chosen
-    // through the program list.
+    // Names where the sound came from. Factory sounds are chosen through the
+    // program list; a host that writes this index instead loads that sound as
+    // a program change would, so it is not offered for automation, where each
+    // point would replace the whole sound.
     whole("factory", "Factory sound", nullptr, -1, presetCount - 1)
         .loaded(FactoryLoad::soundIndex)
         .notAutomatable(),

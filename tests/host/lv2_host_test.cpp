@@ -421,3 +421,31 @@ TEST_F(Lv2Host, RestoredStateIsReportedInFull)
         expectEveryValueReportedOnce(plugin, stored);
     }
 }
+
+// A host that writes the factory index (its generic property view, say) gets
+// that factory sound, and hears all of its values in the same block, without
+// an allocation on the audio thread.
+TEST_F(Lv2Host, WritingTheFactoryIndexLoadsThatSoundAndReportsItsValues)
+{
+    Instance plugin(world);
+    ASSERT_TRUE(plugin.valid());
+    plugin.run();
+    const Values startup = plugin.storedValues();
+
+    const Values reported = plugin.run({ { "factory", 12.0f } });
+    EXPECT_EQ(plugin.lastRun.heapCalls, 0);
+    const Values loaded = plugin.storedValues();
+    EXPECT_FLOAT_EQ(loaded.at("factory"), 12.0f);
+    int changed = 0;
+    for (const auto& [id, value] : loaded)
+        changed += value != startup.at(id);
+    EXPECT_GE(changed, 20) << "the values of the chosen sound, not only its index";
+
+    EXPECT_EQ(reported.size(), declared.size());
+    for (const auto& [id, value] : loaded)
+    {
+        ASSERT_EQ(reported.count(id), 1u) << id;
+        EXPECT_FLOAT_EQ(reported.at(id), value) << id;
+    }
+    EXPECT_TRUE(plugin.run().empty());
+}

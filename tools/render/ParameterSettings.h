@@ -15,9 +15,9 @@ juce::RangedAudioParameter* findParameter(juce::AudioProcessor& processor, const
 
 // Writes each value in real units the way any parameter change is made:
 // converted to the normalised form (clamped and snapped), then set with host
-// notification. "factory" only labels the sound, so a factory index there
-// loads that factory sound instead (later settings apply on top of it) and -1
-// marks the sound as not a factory sound. Returns an error naming the first
+// notification. A factory index for "factory" loads that factory sound, even
+// the one named now (later settings apply on top of it), and -1 marks the
+// sound as not a factory sound. Returns an error naming the first
 // unknown id and listing the valid ones; nothing is written then.
 juce::String applySettings(KelvatroProcessor& processor, const std::vector<ParameterSetting>& settings);
 
