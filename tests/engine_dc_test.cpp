@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DcBlocker.h"
+#include "fft.h"
 #include "Engine.h"
 #include "PatternPlayer.h"
 #include "Presets.h"
@@ -71,35 +72,6 @@ double rms(const std::vector<float>& s)
     for (float v : s)
         sum += static_cast<double>(v) * v;
     return std::sqrt(sum / static_cast<double>(s.size()));
-}
-
-void fft(std::vector<std::complex<double>>& a)
-{
-    const std::size_t n = a.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i)
-    {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    for (std::size_t len = 2; len <= n; len <<= 1)
-    {
-        const std::complex<double> w = std::polar(1.0, -6.283185307179586 / static_cast<double>(len));
-        for (std::size_t i = 0; i < n; i += len)
-        {
-            std::complex<double> z = 1.0;
-            for (std::size_t k = 0; k < len / 2; ++k, z *= w)
-            {
-                const std::complex<double> u = a[i + k];
-                const std::complex<double> v = a[i + k + len / 2] * z;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-            }
-        }
-    }
 }
 
 // Energy in third-octave bands from 40 Hz up to 20 kHz over the whole take,
