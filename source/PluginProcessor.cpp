@@ -1,10 +1,11 @@
 #include "PluginProcessor.h"
 
+#include "StoredSoundText.h"
 #include "editor/PluginEditor.h"
 
 KelvatroProcessor::KelvatroProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters(*this, nullptr, juce::Identifier("KELVATRO_V1"), layout())
+      parameters(*this, nullptr, juce::Identifier(kelsound::soundTag), layout())
 {
     for (std::size_t row = 0; row < kel::parameterCount; ++row)
         jassert(sound.parameter(row) == getParameters()[static_cast<int>(row)]);
@@ -18,8 +19,7 @@ KelvatroProcessor::KelvatroProcessor()
     // The tree tells its listeners about a parameter's first write even when the
     // value stays. Spend that first write now (the start-up sound skips "gain"),
     // so that only real changes mark the sound as modified.
-    for (auto* p : getParameters())
-        p->setValueNotifyingHost(p->getValue());
+    announceParameters();
 
     for (const kel::Parameter& p : kel::parameterTable)
         parameters.addParameterListener(p.id, this);

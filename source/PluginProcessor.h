@@ -29,7 +29,7 @@ public:
     static constexpr int programCount = kel::presetCount;
     static constexpr int startupSound = 48;
     static constexpr int scopeSize = WindowBridge::scopeSize;
-    static constexpr int channelCount = 16;
+    static constexpr int channelCount = kel::Synth::channelCount;
 
     KelvatroProcessor();
     ~KelvatroProcessor() override;
@@ -143,7 +143,8 @@ private:
     std::atomic<int> ownSoundWrites { 0 };
     void hostChoseFactorySound(float index) noexcept;
 
-    // Every parameter's current value to the host again (audio thread).
+    // Every parameter's current value to the host again, nothing changed (any
+    // thread; allocates nothing).
     void announceParameters() noexcept;
 
     kel::HostPosition readHost() noexcept;

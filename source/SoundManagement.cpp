@@ -138,21 +138,20 @@ bool KelvatroProcessor::restorePatch(const juce::ValueTree& stored, bool notifyH
     // The tree leaves a parameter alone when its value already reads as the
     // stored one, but a switch that a host set to 0.84 reads as on while it
     // still holds 0.84: every parameter now holds exactly the stored value.
-    for (auto* p : getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
-        {
-            const float exact = ranged->convertTo0to1(parameters.getRawParameterValue(ranged->getParameterID())->load());
-            if (ranged->getValue() != exact)
-                ranged->setValueNotifyingHost(exact);
-        }
+    for (std::size_t row = 0; row < kel::parameterCount; ++row)
+    {
+        auto* parameter = sound.parameter(row);
+        const float exact = parameter->convertTo0to1(sound.value(row));
+        if (parameter->getValue() != exact)
+            parameter->setValueNotifyingHost(exact);
+    }
 
     if (notifyHost)
     {
         // While notes sound, the new sound glides in instead of jumping.
         if (voicesShown.load() == 0)
             snapRequest.store(true);
-        for (auto* p : getParameters())
-            p->setValueNotifyingHost(p->getValue());
+        announceParameters();
         updateHostDisplay(ChangeDetails().withProgramChanged(true));
     }
     else

@@ -34,7 +34,7 @@ struct BlockRequests
 class Synth
 {
 public:
-    static constexpr int channelCount = 16;
+    static constexpr int channelCount = Engine::channelCount;
 
     // Prepares both engines for the host's rate (limited to 8000..192000 Hz
     // for the sound; the pattern clock follows the host's own) and puts every
