@@ -31,8 +31,6 @@ public:
         return y;
     }
 
-    float coefficientValue() const noexcept { return coefficient; }
-
 private:
     float coefficient = 0.99947654f; // 4 Hz at 48 kHz
     float previousIn = 0.0f;

@@ -109,7 +109,7 @@ HWY_INLINE void ProcessGroup(Effects& fx, EffectChunk& c, size_t at, size_t n)
             fx.echoPhase -= math::twoPiF;
         const float echoTarget = (0.14f + 0.32f * c.g22[i]) * sampleRate;
         fx.echoDelay += (echoTarget - fx.echoDelay) * 0.0005f;
-        eTurns[j] = fx.echoPhase * (1.0f / math::twoPiF);
+        eTurns[j] = fx.echoPhase * math::inverseTwoPiF;
         eDelay[j] = fx.echoDelay;
     }
 

@@ -120,6 +120,18 @@ public:
     // Held: note >= 0 and the gate is on, or the voice's channel (1..16) has
     // its sustain pedal down. The audition voice is held only by its gate.
     bool isHeld(const Voice& v) const noexcept;
+    // A held voice at a pattern step's trigger. Legato brings back only a
+    // voice that the closed gate released, from the level it has fallen to;
+    // otherwise the envelope starts again from 0. (Stage and level of a voice
+    // or of a lane.)
+    template <typename StageValue>
+    static void retrigger(bool slide, StageValue& stage, float& env) noexcept
+    {
+        if (!slide)
+            env = 0.0f;
+        if (!slide || stage == release)
+            stage = attack;
+    }
     bool anyVoiceHeld() const noexcept; // over all 13 voices
 
     // Slot for a new MIDI note among voices 0..11: the first free one, else

@@ -134,20 +134,8 @@ void Engine::retriggerLanes() noexcept
     VoiceLanes& L = lanes;
     for (std::size_t i = 0; i < voices.size(); ++i)
     {
-        if (L.note[i] < 0 || L.held[i] == 0)
-            continue;
-        if (stepSlide)
-        {
-            // Legato: only a voice that the closed gate released comes back,
-            // from the level it has fallen to.
-            if (L.stage[i] == release)
-                L.stage[i] = attack;
-        }
-        else
-        {
-            L.env[i] = 0.0f;
-            L.stage[i] = attack;
-        }
+        if (L.note[i] >= 0 && L.held[i] != 0)
+            retrigger(stepSlide, L.stage[i], L.env[i]);
     }
 }
 
@@ -165,7 +153,7 @@ void Engine::workOutSampleConstants() noexcept
     k.stepGateClosed = stepActive && !stepGateOpen;
 
     k.driftDepth = 0.004 * static_cast<double>(ctl.motion);
-    k.sampleRate = sampleRate;
+    k.incrementPerHz = 1.0 / (2.0 * sampleRate);
     k.stepActive = stepActive;
     k.stepMoves = stepGateOpen;
     k.stepSlide = stepSlide;
@@ -184,13 +172,13 @@ void Engine::workOutSampleConstants() noexcept
     k.acidResonance = 3.75f * g[gene::resonance];
     k.acidOutput = 1.8f + g[gene::resonance];
     k.acid = ctl.acid;
+    k.acidCoefficientPerHz = static_cast<float>(math::pi / sampleRate);
 
     k.fmRatio = fmRatio;
     k.detuneRatio = detuneRatio;
     k.ringRatio = static_cast<double>(7.0f * g[gene::fmRatio] + 1.5f);
     k.fmIndex = fmIndex;
     k.weirdFeedback = 7.0f * ctl.weird;
-    k.feedbackOn = ctl.weird > 0.0f;
     k.sawDetuneMix = 0.45f * g[gene::detune];
     k.pulseWidth = 0.14f + 0.65f * g[gene::pulseShape];
     k.oscillatorLevel[0] = g[gene::fmLevel];
@@ -234,7 +222,7 @@ const SampleConstants& Engine::sampleConstants() noexcept
         k.vibratoFactor = math::exp2(static_cast<double>(ctl.vibrato)
                                      * static_cast<double>(math::sin(static_cast<float>(vibratoPhase))) * 0.5 / 12.0);
     const float tr = math::sinTurns((9.0f * liveGenome[gene::drift] + 1.0f) * static_cast<float>(driftPhase)
-                                    * (1.0f / math::twoPiF));
+                                    * math::inverseTwoPiF);
     k.tremolo = 1.0f - (0.5f * tr + 0.5f) * tremoloDepth;
     return k;
 }

@@ -303,7 +303,7 @@ HWY_INLINE VF AcidCutoff(const SampleConstants& k, VF env)
 {
     VF fa = Exp2(df, (env - F(0.15f)) * F(4.5f)) * F(k.acidCutoffScale);
     fa = hn::Min(hn::Max(fa, F(45.0f)), F(k.acidMaxCutoff));
-    return OneMinusExpNeg(df, fa * F(static_cast<float>(math::pi / k.sampleRate)));
+    return OneMinusExpNeg(df, fa * F(k.acidCoefficientPerHz));
 }
 
 // Every oscillator's phase increment for this sample, shared by both passes.
@@ -325,7 +325,7 @@ struct Increments
 HWY_INLINE Increments IncrementsOf(const Doubles& f, MF live, const SampleConstants& k)
 {
     const Doubles liveScale = ToDouble(hn::IfThenElseZero(live, F(1.0f)));
-    const Doubles inc = MinWith(Scale(f * liveScale, 1.0 / (2.0 * k.sampleRate)), 0.22);
+    const Doubles inc = MinWith(Scale(f * liveScale, k.incrementPerHz), 0.22);
     const Doubles none = Each([](size_t) { return D(0.0); });
     const Increment noneF { F(0.0f), F(0.0f), F(0.0f) };
     Increments i { inc,
@@ -361,7 +361,7 @@ HWY_INLINE VF Oscillators(const SampleConstants& k, const Increments& inc, MF li
     // FM operator.
     m = SinTurns(df, modPhase);
     VF a = s.fmAmount * m;
-    if (k.feedbackOn)
+    if (k.weirdOn)
         a = a + F(k.weirdFeedback) * s.feedback;
     const VF op = SinTurns(df, p + a * F(inverseTwoPi));
     s.feedback = hn::IfThenElse(live, op, s.feedback);

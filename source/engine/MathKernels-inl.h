@@ -28,6 +28,8 @@
 
 #include <hwy/highway.h>
 
+#include "MathKernels.h"
+
 #if KELVATRO_EXACT_MATH
 #include <cmath>
 #endif
@@ -39,7 +41,7 @@ namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-constexpr float inverseTwoPi = 0.15915494309189535f;
+constexpr float inverseTwoPi = math::inverseTwoPiF;
 
 #if KELVATRO_EXACT_MATH
 

@@ -33,6 +33,8 @@ namespace
 namespace hn = hwy::HWY_NAMESPACE;
 namespace kernels = kel::HWY_NAMESPACE;
 
+constexpr double log2e = 1.4426950408889634;
+
 // One lane of the static target: the lane kernels applied to a single value.
 const hn::CappedTag<float, 1> one;
 
@@ -160,7 +162,6 @@ double log2Positive(double x) noexcept
     double p = 1.0 / 25.0;
     for (int k = 23; k >= 1; k -= 2)
         p = p * s2 + 1.0 / k;
-    constexpr double log2e = 1.4426950408889634;
     return static_cast<double>(e) + 2.0 * (p * s) * log2e;
 }
 
@@ -213,12 +214,11 @@ float pow(float base, float exponent) noexcept
 
 float atan2(float y, float x) noexcept
 {
-    constexpr double pi = 3.141592653589793;
     const double ax = std::abs(static_cast<double>(x));
     const double ay = std::abs(static_cast<double>(y));
     if (ax == 0.0 && ay == 0.0)
         return std::signbit(x) ? std::copysign(static_cast<float>(pi), y) : std::copysign(0.0f, y);
-    double a = ay > ax ? pi / 2.0 - atanUnit(ax / ay) : atanUnit(ay / ax);
+    double a = ay > ax ? halfPi - atanUnit(ax / ay) : atanUnit(ay / ax);
     if (x < 0.0f)
         a = pi - a;
     return std::copysign(static_cast<float>(a), y);
@@ -226,7 +226,6 @@ float atan2(float y, float x) noexcept
 
 double exp(double x) noexcept
 {
-    constexpr double log2e = 1.4426950408889634;
     // ln 2 split so that n * ln2High is exact for |n| < 2^11.
     constexpr double ln2High = 0.6931471803691238;
     constexpr double ln2Low = 1.9082149292705877e-10;

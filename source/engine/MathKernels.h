@@ -19,6 +19,7 @@ constexpr double twoPi = 6.283185307179586;
 constexpr double halfPi = 1.5707963267948966;
 constexpr float piF = 3.14159265f;
 constexpr float twoPiF = 6.2831855f;
+constexpr float inverseTwoPiF = 1.0f / twoPiF;
 
 float tanh(float x) noexcept;
 float tanhNear(float x) noexcept;     // for |x| <= 1.5

@@ -198,22 +198,8 @@ void applyStepTrigger(Engine& engine) noexcept
         return;
 
     for (auto& voice : engine.voices)
-    {
-        if (!engine.isHeld(voice))
-            continue;
-        if (engine.stepSlide)
-        {
-            // Legato: only a voice that the closed gate released comes back,
-            // from the level it has fallen to.
-            if (voice.stage == Engine::release)
-                voice.stage = Engine::attack;
-        }
-        else
-        {
-            voice.env = 0.0f;
-            voice.stage = Engine::attack;
-        }
-    }
+        if (engine.isHeld(voice))
+            Engine::retrigger(engine.stepSlide, voice.stage, voice.env);
 }
 
 void advancePattern(Engine& engine, const Controls& w) noexcept

@@ -67,13 +67,13 @@ struct SampleConstants
     // Frequency.
     double driftDepth;   // 0.004 * motion
     float driftTurns;    // the drift phase in turns, modulo 1
-    double sampleRate;
+    double incrementPerHz; // 1 / (2 * sample rate): a phase step at the doubled rate
     bool stepActive;
     bool stepMoves;      // the step's pitch applies to held voices (gate open)
     bool stepSlide;
     float stepTarget;    // 2^(step offset / 12)
     double vibratoFactor; // 1 without vibrato
-    bool weirdOn;
+    bool weirdOn;        // weirdness above 0: the pitch wobble and the FM feedback
     double weirdDepth;   // 0.14 * weird^2
     double weirdTurns;   // 7 * gene 10 in turns
 
@@ -85,6 +85,7 @@ struct SampleConstants
     float acidResonance; // 3.75 * gene 9
     float acidOutput;    // 1.8 + gene 9
     float acid;
+    float acidCoefficientPerHz; // pi / sample rate
 
     // Oscillators and shaping.
     double fmRatio;
@@ -92,7 +93,6 @@ struct SampleConstants
     double ringRatio;
     float fmIndex;
     float weirdFeedback;
-    bool feedbackOn;
     float sawDetuneMix;
     float pulseWidth;
     float oscillatorLevel[3]; // FM operator, saws, pulse
