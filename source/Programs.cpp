@@ -5,9 +5,8 @@
 namespace
 {
 
-constexpr auto factoryRow = static_cast<std::size_t>(kel::parameterIndex("factory"));
 constexpr auto engineRow = static_cast<std::size_t>(kel::parameterIndex("engine"));
-static_assert(factoryRow < kel::parameterCount && engineRow < kel::parameterCount);
+static_assert(engineRow < kel::parameterCount);
 
 int clampedProgram(int index) noexcept
 {
@@ -24,7 +23,7 @@ int KelvatroProcessor::getNumPrograms()
 int KelvatroProcessor::getCurrentProgram()
 {
     // A captured or legacy sound ("factory" -1) reports the first program.
-    return clampedProgram(static_cast<int>(sound.value(factoryRow)));
+    return clampedProgram(static_cast<int>(sound.factory()));
 }
 
 void KelvatroProcessor::setCurrentProgram(int index)
@@ -83,7 +82,7 @@ juce::String KelvatroProcessor::soundName() const
     if (sound.value(engineRow) < 0.5f)
         return "Legacy constellation";
 
-    const int index = static_cast<int>(sound.value(factoryRow));
+    const int index = static_cast<int>(sound.factory());
     if (index >= 0 && index < kel::presetCount)
         return kel::presets[static_cast<size_t>(index)].name;
     return "Captured constellation";

@@ -23,6 +23,9 @@ public:
     // The raw value of row `row` of the parameter table; any thread.
     float value(std::size_t row) const noexcept { return raw[row]->load(); }
 
+    // "factory": the index of the factory sound that plays, -1 for any other.
+    float factory() const noexcept { return value(static_cast<std::size_t>(kel::parameterIndex("factory"))); }
+
     // Writes a value in real units through the parameter (clamped, snapped,
     // host notified), as one gesture when `gesture`. Unknown ids are skipped.
     // Allocates nothing.

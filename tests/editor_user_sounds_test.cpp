@@ -5,6 +5,7 @@
 #include "PluginProcessor.h"
 #include "PresetBrowser.h"
 #include "UserSounds.h"
+#include "editor_components.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,25 @@ TEST_F(UserSounds, SaveStartsInTheSoundFolderWithTheSoundsName)
     editor->fileChosen(elsewhere.getChildFile("x.kelvatro"), true);
     EXPECT_EQ(editor->dialogStart(false), elsewhere);
     elsewhere.deleteRecursively();
+}
+
+// A capture makes a new sound, even when the sound it came from was saved
+// as a captured one: SAVE then proposes the new sound's name instead of
+// overwriting the file.
+TEST_F(UserSounds, ACaptureIsNoLongerTheFileItCameFrom)
+{
+    open();
+    settle();
+    setReal(*processor, "factory", -1.0f);
+    editor->fileChosen(editor->dialogStart(true).getSiblingFile("Mine.kelvatro"), true);
+    settle();
+    ASSERT_EQ(editor->dialogStart(true), folder.getChildFile("Mine.kelvatro"));
+
+    auto* capture = findComponent<juce::Button>(*editor, "CAPTURE");
+    ASSERT_NE(capture, nullptr);
+    capture->onClick();
+    EXPECT_EQ(real(*processor, "factory"), -1.0f);
+    EXPECT_EQ(editor->dialogStart(true), folder.getChildFile("Captured constellation.kelvatro"));
 }
 
 TEST_F(UserSounds, ASavedSoundIsListedFoundBySearchAndLoadsLikeLoad)

@@ -151,7 +151,8 @@ void Editor::connectActions()
     };
     captureButton.onClick = [this] {
         snapshot();
-        kelvatro.captureSound();
+        if (kelvatro.captureSound())
+            browser.setCurrentUserSound({}); // a new sound, no longer the file it came from
         refresh();
     };
     undoButton.onClick = [this] {
@@ -376,15 +377,15 @@ void Editor::refresh()
 
     displayLevel = std::max(0.88f * displayLevel, kelvatro.bridge.published.meterPeak.load());
     shownVoices = kelvatro.bridge.published.voices.load();
-    const auto genes = kel::genome(kelvatro.visualControls());
+    const auto c = kelvatro.controls();
+    const auto genes = kel::genome(kelvatro.bridge.withWheelsShown(c));
     for (size_t i = 0; i < barGenes.size(); ++i)
         shownGenes[i] = genes[(size_t) barGenes[i]];
 
     nameLabel.setText(kelvatro.soundName() + (kelvatro.soundModified.load() ? " *" : ""),
                       juce::dontSendNotification);
 
-    const auto c = kelvatro.controls();
-    const int f = static_cast<int>(kelvatro.parameters.getRawParameterValue("factory")->load());
+    const int f = static_cast<int>(kelvatro.sound.factory());
     const juce::String category = (f >= 0 && f < kel::presetCount) ? juce::String(kel::presets[(size_t) f].category)
                                                              : juce::String("Your own discovery");
     infoLabel.setText(category + "   /   SEED " + juce::String(c.seed), juce::dontSendNotification);

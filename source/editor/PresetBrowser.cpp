@@ -15,17 +15,10 @@ juce::String utf8(const char* s)
     return juce::String::fromUTF8(s);
 }
 
-// The "factory" parameter's raw value; -1 for a captured or loaded sound.
-float factoryValue(SoundParameters& parameters)
-{
-    auto* raw = parameters.tree.getRawParameterValue("factory");
-    return raw != nullptr ? raw->load() : -1.0f;
-}
-
 // The "factory" parameter as a sound index.
 int currentFactory(SoundParameters& parameters)
 {
-    return static_cast<int>(factoryValue(parameters));
+    return static_cast<int>(parameters.factory());
 }
 
 const juce::String userCategory { "My sounds" };
@@ -115,7 +108,7 @@ std::vector<UserSound> PresetBrowser::userRows() const
 void PresetBrowser::setCurrentUserSound(const juce::File& file)
 {
     currentUserSound = file;
-    currentUserFactory = factoryValue(parameters);
+    currentUserFactory = parameters.factory();
 }
 
 void PresetBrowser::resized()
@@ -270,7 +263,7 @@ void PresetBrowser::rebuild()
 juce::File PresetBrowser::currentUserSoundFile()
 {
     // Loading another sound moves "factory"; the owner clears it for the rest.
-    if (factoryValue(parameters) != currentUserFactory)
+    if (parameters.factory() != currentUserFactory)
         currentUserSound = juce::File();
     return currentUserSound;
 }
