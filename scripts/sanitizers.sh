@@ -54,12 +54,9 @@ cmake --build build-asan --target kelvatro_tests -j "$jobs"
 # (0 plain; 83 pattern, chords, acid, weirdness), the rest would take most of
 # an hour unoptimised.
 every_sound_but_0_and_83='/([1-9]|[1-7][0-9]|8[0-24-9]|9[0-9])$'
-# Left out as well: the tests that load the built plug-ins into hosts built
-# without the sanitizers (jalv, Ardour), which cannot take sanitized modules,
-# and the LV2 host test, which replaces the heap functions to count
-# allocations, as the real-time test does.
-other_hosts='^(Lv2Host|Lv2Jalv|Ardour)\.'
+# (Sanitized builds do not build the LV2 and Ardour host tests at all: those
+# hosts cannot load sanitized plug-ins.)
 ASAN_OPTIONS="log_path=$reports/asan" \
 UBSAN_OPTIONS="log_path=$reports/ubsan:halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp" \
     run_tests --test-dir build-asan \
-    -E "(KernelsKeepTheSound|CentredAndUnchangedAbove40Hz)$every_sound_but_0_and_83|$other_hosts"
+    -E "(KernelsKeepTheSound|CentredAndUnchangedAbove40Hz)$every_sound_but_0_and_83"

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 tools=$(cd .. && pwd)/shared/validators
 build=${KELVATRO_BUILD_DIR:-build}
-bundle=$PWD/$build/KELVATRO_artefacts/Release/VST3/KELVATRO.vst3
+bundle=$(realpath -m "$build")/KELVATRO_artefacts/Release/VST3/KELVATRO.vst3
 seeds=(2 3 4)
 
 if [ ! -d "$tools" ]; then
