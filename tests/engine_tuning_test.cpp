@@ -11,6 +11,7 @@
 #include "tuning/KeyboardMapping.h"
 #include "tuning/Scale.h"
 #include "tuning/Tuning.h"
+#include "tuning/TuningMessages.h"
 
 namespace
 {
@@ -417,6 +418,168 @@ TEST(Tuning, ARefusedPairSaysWhichFileAndLine)
         const char* name = c.file == TuningError::File::scale ? "just.scl" : "white.kbm";
         EXPECT_EQ(kel::describeTuningError(name, tuning.error), c.line);
     }
+}
+
+// --------------------------------------------------- MIDI Tuning Standard
+
+using Bytes = std::vector<std::uint8_t>;
+
+kel::TuningChange parse(const Bytes& message)
+{
+    return kel::parseTuningMessage(message.data(), message.size());
+}
+
+Bytes octaveMessage(std::uint8_t form, std::uint8_t ff, std::uint8_t gg, std::uint8_t hh, const Bytes& values)
+{
+    Bytes m { 0xF0, 0x7F, 0x7F, 0x08, form, ff, gg, hh };
+    for (const std::uint8_t v : values)
+        m.push_back(v);
+    m.push_back(0xF7);
+    return m;
+}
+
+TEST(TuningMessage, SingleNoteChangesRetuneTheirKeysOnly)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes message;
+        std::vector<std::pair<int, double>> keys; // key, Hz
+    };
+    const Case cases[] = {
+        { "key 60 to A 440", { 0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 60, 69, 0, 0, 0xF7 }, { { 60, 440.0 } } },
+        { "without F0 and F7, any device", { 0x7F, 0x10, 0x08, 0x02, 0x05, 0x01, 60, 69, 0, 0 }, { { 60, 440.0 } } },
+        { "half a semitone up, two keys",
+          { 0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x02, 69, 69, 0x40, 0x00, 0, 0, 0, 0, 0xF7 },
+          { { 69, 440.0 * std::exp2(0.5 / 12.0) }, { 0, 440.0 * std::exp2(-69.0 / 12.0) } } },
+        { "finest step", { 0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 10, 69, 0x00, 0x01, 0xF7 },
+          { { 10, 440.0 * std::exp2(1.0 / 16384.0 / 12.0) } } },
+        { "with bank; 7F 7F 7F changes nothing",
+          { 0xF0, 0x7F, 0x7F, 0x08, 0x07, 0x03, 0x00, 0x02, 64, 0x7F, 0x7F, 0x7F, 127, 0x7F, 0x7F, 0x7E, 0xF7 },
+          { { 127, 440.0 * std::exp2((127.0 + 16382.0 / 16384.0 - 69.0) / 12.0) } } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        kel::TuningTable table;
+        const kel::TuningTable before = table;
+        const std::bitset<kel::keyCount> changed = kel::applyTuningChange(table, parse(c.message));
+        EXPECT_EQ(changed.count(), c.keys.size());
+        EXPECT_FALSE(table.equalTemperament);
+        for (int key = 0; key < kel::keyCount; ++key)
+            EXPECT_TRUE(changed[static_cast<std::size_t>(key)] || table.frequency(key) == before.frequency(key)) << "key " << key;
+        for (const auto& [key, hz] : c.keys)
+        {
+            EXPECT_TRUE(changed[static_cast<std::size_t>(key)]) << "key " << key;
+            EXPECT_HZ(table.frequency(key), hz);
+        }
+    }
+}
+
+TEST(TuningMessage, ASingleNoteChangeMakesAnUnmappedKeySound)
+{
+    kel::Parsed<kel::Tuning> tuning = kel::makeTuning(std::nullopt, std::string(blackKeysSilent));
+    ASSERT_TRUE(tuning);
+    kel::TuningTable& table = tuning.value->table;
+    ASSERT_FALSE(table.isMapped(61));
+    kel::applyTuningChange(table, parse({ 0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 61, 61, 0, 0, 0xF7 }));
+    EXPECT_TRUE(table.isMapped(61));
+    EXPECT_EQ(table.frequency(61), kel::TuningTable {}.frequency(61));
+}
+
+TEST(TuningMessage, OctaveTuningOffsetsEveryPitchClassFromEqualTemperament)
+{
+    Bytes oneByte(12, 0x40);
+    oneByte[0] = 0x00;  // C  -64 cents
+    oneByte[7] = 0x42;  // G  +2 cents
+    oneByte[11] = 0x7F; // B  +63 cents
+    Bytes twoByte;
+    for (int pitchClass = 0; pitchClass < 12; ++pitchClass)
+    {
+        const int value = pitchClass == 0 ? 0x0000 : pitchClass == 9 ? 0x3FFF : pitchClass == 4 ? 0x1000 : 0x2000;
+        twoByte.push_back(static_cast<std::uint8_t>(value >> 7));
+        twoByte.push_back(static_cast<std::uint8_t>(value & 0x7F));
+    }
+    struct Case
+    {
+        const char* name;
+        Bytes message;
+        std::vector<std::pair<int, double>> cents; // key, cents from equal temperament
+    };
+    const Case cases[] = {
+        { "1-byte, all channels", octaveMessage(0x08, 0x03, 0x7F, 0x7F, oneByte),
+          { { 60, -64.0 }, { 0, -64.0 }, { 67, 2.0 }, { 71, 63.0 }, { 127, 2.0 }, { 69, 0.0 } } },
+        { "1-byte, channel 16 only", octaveMessage(0x08, 0x02, 0x00, 0x00, oneByte), { { 48, -64.0 }, { 83, 63.0 } } },
+        { "2-byte, channel 1 only", octaveMessage(0x09, 0x00, 0x00, 0x01, twoByte),
+          { { 60, -100.0 }, { 69, 100.0 * 8191.0 / 8192.0 }, { 64, -50.0 }, { 65, 0.0 } } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        kel::TuningTable table;
+        const std::bitset<kel::keyCount> changed = kel::applyTuningChange(table, parse(c.message));
+        EXPECT_TRUE(changed.all());
+        EXPECT_FALSE(table.equalTemperament);
+        for (const auto& [key, cents] : c.cents)
+            EXPECT_HZ(table.frequency(key), 440.0 * std::exp2((key - 69 + cents / 100.0) / 12.0)) << "key " << key;
+    }
+    // The channels, bit 0 for channel 1.
+    EXPECT_EQ(parse(octaveMessage(0x08, 0x02, 0x01, 0x40, oneByte)).channels, (1u << 15) | (1u << 7) | (1u << 6));
+}
+
+TEST(TuningMessage, MalformedOrForeignMessagesChangeNothing)
+{
+    const Bytes good { 0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 60, 69, 0, 0, 0xF7 };
+    const auto without = [&](std::size_t from, std::size_t count) {
+        Bytes m = good;
+        m.erase(m.begin() + static_cast<long>(from), m.begin() + static_cast<long>(from + count));
+        return m;
+    };
+    const auto with = [&](std::size_t at, std::uint8_t value) {
+        Bytes m = good;
+        m[at] = value;
+        return m;
+    };
+    struct Case
+    {
+        const char* name;
+        Bytes message;
+    };
+    const Case cases[] = {
+        { "empty", {} },
+        { "framing only", { 0xF0, 0xF7 } },
+        { "a byte of an entry missing", without(10, 1) },
+        { "a whole entry missing", without(7, 4) },
+        { "an extra byte", [&] { Bytes m = good; m.insert(m.end() - 1, 0x00); return m; }() },
+        { "no entries", { 0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x00, 0xF7 } },
+        { "a data byte above 7F", with(9, 0x80) },
+        { "a status byte inside", with(8, 0xF7) },
+        { "non-real-time", with(1, 0x7E) },
+        { "not a tuning message", with(3, 0x09) },
+        { "a bulk dump request", with(4, 0x00) },
+        { "an unknown form", with(4, 0x0A) },
+        { "a maker's own message", { 0xF0, 0x41, 0x10, 0x42, 0x12, 0xF7 } },
+        { "bank form without its bank", { 0xF0, 0x7F, 0x7F, 0x08, 0x07, 0xF7 } },
+        { "octave form one value short", octaveMessage(0x08, 0x03, 0x7F, 0x7F, Bytes(11, 0x40)) },
+        { "2-byte octave form with 1-byte values", octaveMessage(0x09, 0x03, 0x7F, 0x7F, Bytes(12, 0x40)) },
+        { "octave form for no channel", octaveMessage(0x08, 0x00, 0x00, 0x00, Bytes(12, 0x00)) },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        kel::Parsed<kel::Tuning> tuning = kel::makeTuning(std::string(justMajor), std::nullopt);
+        ASSERT_TRUE(tuning);
+        kel::TuningTable& table = tuning.value->table;
+        const kel::TuningTable before = table;
+        EXPECT_TRUE(kel::applyTuningChange(table, parse(c.message)).none());
+        EXPECT_EQ(table.hz, before.hz);
+        EXPECT_EQ(table.mapped, before.mapped);
+        EXPECT_EQ(table.equalTemperament, before.equalTemperament);
+    }
+    EXPECT_EQ(kel::parseTuningMessage(nullptr, 12).kind, kel::TuningChange::Kind::none);
+    kel::TuningTable untouched;
+    kel::applyTuningChange(untouched, parse(octaveMessage(0x08, 0x00, 0x00, 0x00, Bytes(12, 0x00))));
+    EXPECT_TRUE(untouched.equalTemperament);
 }
 
 } // namespace
