@@ -64,6 +64,24 @@ const char* const tritave = "Just Bohlen-Pierce\n13\n"
 
 const char* const mixed = "cents and ratios\n4\n100.0\n9/8\n3/2 perfect fifth\n1200. octave\n";
 
+// A text that must be refused, with the line and words of its error.
+struct BadText
+{
+    const char* name;
+    std::string text;
+    int line;
+    const char* says;
+};
+
+template <typename T>
+void expectRefused(const kel::Parsed<T>& parsed, TuningError::File file, int line, const char* says)
+{
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.error.file, file);
+    EXPECT_EQ(parsed.error.line, line);
+    EXPECT_NE(parsed.error.what.find(says), std::string::npos) << parsed.error.what;
+}
+
 // -------------------------------------------------------------- .scl files
 
 TEST(ScaleFile, ReadsScalesInCentsRatiosAndBoth)
@@ -106,15 +124,8 @@ TEST(ScaleFile, ReadsScalesInCentsRatiosAndBoth)
 
 TEST(ScaleFile, RefusesBadFilesNamingTheLine)
 {
-    struct Case
-    {
-        const char* name;
-        std::string text;
-        int line;
-        const char* says;
-    };
     const std::string many = equalDivisions(2049, 1200.0, "too many");
-    const Case cases[] = {
+    const BadText cases[] = {
         { "empty", "", 0, "empty" },
         { "only blank lines", " \n\t\r\n", 0, "empty" },
         { "only comments and a description", "! a\nname\n! b\n", 0, "ends before the note count" },
@@ -139,14 +150,10 @@ TEST(ScaleFile, RefusesBadFilesNamingTheLine)
         { "period at 1/1", "name\n1\n1/1\n", 3, "period" },
         { "larger than 1 MB", "name\n1\n2/1\n" + std::string(1024 * 1024, '!'), 0, "larger than 1 MB" },
     };
-    for (const Case& c : cases)
+    for (const BadText& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const kel::Parsed<kel::Scale> parsed = kel::parseScale(c.text);
-        ASSERT_FALSE(parsed);
-        EXPECT_EQ(parsed.error.file, TuningError::File::scale);
-        EXPECT_EQ(parsed.error.line, c.line);
-        EXPECT_NE(parsed.error.what.find(c.says), std::string::npos) << parsed.error.what;
+        expectRefused(kel::parseScale(c.text), TuningError::File::scale, c.line, c.says);
     }
 }
 
@@ -204,14 +211,7 @@ TEST(KeyboardMappingFile, ReadsEveryField)
 
 TEST(KeyboardMappingFile, RefusesBadFilesNamingTheLine)
 {
-    struct Case
-    {
-        const char* name;
-        std::string text;
-        int line;
-        const char* says;
-    };
-    const Case cases[] = {
+    const BadText cases[] = {
         { "empty", "", 0, "empty" },
         { "ends in the header", "! m\n0\n0\n127\n60\n", 0, "ends before the reference key" },
         { "no formal octave", "0\n0\n127\n60\n69\n440\n", 0, "ends before the degree of the formal octave" },
@@ -232,14 +232,10 @@ TEST(KeyboardMappingFile, RefusesBadFilesNamingTheLine)
         { "reference key left out", "2\n0\n127\n60\n61\n440\n12\n0\n", 5, "reference key 61 is not mapped" },
         { "larger than 1 MB", "0\n0\n127\n60\n69\n440\n12\n" + std::string(1024 * 1024, '!'), 0, "larger than 1 MB" },
     };
-    for (const Case& c : cases)
+    for (const BadText& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const kel::Parsed<kel::KeyboardMapping> parsed = kel::parseKeyboardMapping(c.text);
-        ASSERT_FALSE(parsed);
-        EXPECT_EQ(parsed.error.file, TuningError::File::mapping);
-        EXPECT_EQ(parsed.error.line, c.line);
-        EXPECT_NE(parsed.error.what.find(c.says), std::string::npos) << parsed.error.what;
+        expectRefused(kel::parseKeyboardMapping(c.text), TuningError::File::mapping, c.line, c.says);
     }
 }
 
@@ -329,25 +325,14 @@ TEST(TuningTable, KeysSoundAtTheirDegreesWorkedOutByHand)
 TEST(TuningTable, AMappingNamingDegreesTheScaleLacksIsRefusedAtItsLine)
 {
     const std::string fiveDegrees = equalDivisions(5, 1200.0, "5");
-    struct Case
-    {
-        const char* name;
-        const char* mapping;
-        int line;
-        const char* says;
-    };
-    const Case cases[] = {
+    const BadText cases[] = {
         { "an entry", "3\n0\n127\n60\n60\n440\n5\n0\n! c\n6\n2\n", 10, "map entry 6 is beyond the 5 degrees" },
         { "the formal octave", "3\n0\n127\n60\n60\n440\n7\n0\n1\n2\n", 7, "formal octave degree 7 is beyond" },
     };
-    for (const Case& c : cases)
+    for (const BadText& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const kel::Parsed<kel::Tuning> tuning = kel::makeTuning(fiveDegrees, c.mapping);
-        ASSERT_FALSE(tuning);
-        EXPECT_EQ(tuning.error.file, TuningError::File::mapping);
-        EXPECT_EQ(tuning.error.line, c.line);
-        EXPECT_NE(tuning.error.what.find(c.says), std::string::npos) << tuning.error.what;
+        expectRefused(kel::makeTuning(fiveDegrees, c.text), TuningError::File::mapping, c.line, c.says);
     }
     // Degree 5 is the period itself, and a linear map names no degrees.
     EXPECT_TRUE(kel::makeTuning(fiveDegrees, "2\n0\n127\n60\n60\n440\n5\n0\n5\n"));

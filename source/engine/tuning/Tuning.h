@@ -43,7 +43,8 @@ double equalTemperamentHz(double key) noexcept;
 // .kbm file it was made from (empty for none, so that a session stores and
 // restores exactly what was loaded), the scale and mapping read from them
 // and the table of the 128 keys. A default Tuning is twelve-tone equal
-// temperament with no files.
+// temperament with no files. Made and kept off the audio thread (it
+// allocates); the audio thread plays from a copy of its table.
 struct Tuning
 {
     std::string scaleText;
