@@ -22,6 +22,14 @@ struct Cc
     int value;
 };
 
+// Controllers sent in order, and the one number they should leave behind.
+struct ControllerCase
+{
+    const char* what;
+    std::vector<Cc> controllers;
+    int expected;
+};
+
 void send(MpeInput& in, const std::vector<Cc>& controllers)
 {
     for (const Cc& c : controllers)
@@ -180,13 +188,7 @@ TEST(MpeZones, BendRangesPerZoneFromRegisteredParameterZero)
 
 TEST(MpeZones, HalfSentRegisteredParametersAreNeverGuessed)
 {
-    struct Case
-    {
-        const char* what;
-        std::vector<Cc> controllers;
-        int lowerMembers;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<ControllerCase> cases = {
         { "whole message", { { 0, 101, 0 }, { 0, 100, 6 }, { 0, 6, 9 } }, 9 },
         { "fine half only from power-on", { { 0, 100, 6 }, { 0, 6, 9 } }, 0 },
         { "coarse half only from power-on", { { 0, 101, 0 }, { 0, 6, 9 } }, 0 },
@@ -203,11 +205,11 @@ TEST(MpeZones, HalfSentRegisteredParametersAreNeverGuessed)
         { "each channel selects for itself", { { 1, 101, 0 }, { 1, 100, 6 }, { 0, 6, 9 } }, 0 },
         { "repeated data entry writes again", { { 0, 101, 0 }, { 0, 100, 6 }, { 0, 6, 9 }, { 0, 6, 4 } }, 4 },
     };
-    for (const Case& c : cases)
+    for (const ControllerCase& c : cases)
     {
         MpeInput in;
         send(in, c.controllers);
-        EXPECT_EQ(in.zones().zone(MpeSide::lower).members, c.lowerMembers) << c.what;
+        EXPECT_EQ(in.zones().zone(MpeSide::lower).members, c.expected) << c.what;
     }
 }
 
@@ -235,24 +237,18 @@ TEST(MpeExpression, BendPressureAndTimbreStayOnTheirChannel)
 
 TEST(MpeExpression, FourteenBitTimbre)
 {
-    struct Case
-    {
-        const char* what;
-        std::vector<Cc> controllers;
-        int timbre;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<ControllerCase> cases = {
         { "coarse only", { { 2, 74, 100 } }, 100 << 7 },
         { "coarse and fine", { { 2, 74, 100 }, { 2, 106, 77 } }, (100 << 7) | 77 },
         { "fine moves alone", { { 2, 74, 100 }, { 2, 106, 77 }, { 2, 106, 3 } }, (100 << 7) | 3 },
         { "a new coarse value clears the fine half", { { 2, 74, 100 }, { 2, 106, 77 }, { 2, 74, 20 } }, 20 << 7 },
         { "a fine half of another channel", { { 2, 74, 100 }, { 5, 106, 77 } }, 100 << 7 },
     };
-    for (const Case& c : cases)
+    for (const ControllerCase& c : cases)
     {
         MpeInput in;
         send(in, c.controllers);
-        EXPECT_EQ(in.expression(2).timbre, c.timbre) << c.what;
+        EXPECT_EQ(in.expression(2).timbre, c.expected) << c.what;
     }
     kel::ChannelExpression top;
     top.timbre = 16383;
