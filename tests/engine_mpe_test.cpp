@@ -266,6 +266,35 @@ TEST(MpeExpression, BendAmountReachesBothEndsAndIsZeroAtTheCentre)
     }
 }
 
+TEST(MpeExpression, ANoteIsBentByItsChannelAndItsZoneMaster)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<int, int>> bends; // channel, 14-bit value
+        std::vector<std::pair<int, float>> semitones; // channel, bend of its notes
+    };
+    const std::vector<Case> cases = {
+        { "a member alone", { { 2, 16383 } }, { { 2, 48.0f }, { 3, 0.0f }, { 0, 0.0f }, { 14, 0.0f } } },
+        { "the master moves every member of its zone and its own notes",
+          { { 0, 0 } },
+          { { 0, -2.0f }, { 1, -2.0f }, { 5, -2.0f }, { 14, 0.0f }, { 9, 0.0f } } },
+        { "member and master add up", { { 3, 4096 }, { 0, 16383 } }, { { 3, -22.0f }, { 4, 2.0f } } },
+        { "the upper zone has its own master", { { 15, 16383 }, { 13, 0 } }, { { 13, -46.0f }, { 14, 2.0f }, { 1, 0.0f } } },
+        { "outside the zones the instrument's range", { { 9, 16383 }, { 0, 16383 } }, { { 9, 12.0f } } },
+    };
+    for (const Case& c : cases)
+    {
+        MpeInput in;
+        in.zones().configure(MpeSide::lower, 5);
+        in.zones().configure(MpeSide::upper, 2);
+        for (const auto& [channel, value] : c.bends)
+            in.take(midi::bend(channel, value));
+        for (const auto& [channel, semitones] : c.semitones)
+            EXPECT_FLOAT_EQ(in.bendSemitones(channel, 12.0f), semitones) << c.what << ", channel " << channel;
+    }
+}
+
 TEST(MpeExpression, ResetAllControllersCentresBendAndClearsPressure)
 {
     MpeInput in;

@@ -9,6 +9,18 @@ float ChannelExpression::bendAmount() const noexcept
     return static_cast<float>(offset) / static_cast<float>(offset > 0 ? midi::max14 - midi::bendCentre : midi::bendCentre);
 }
 
+float MpeInput::bendSemitones(int channel, float outsideRange) const noexcept
+{
+    const MpeRole r = zones_.role(channel);
+    const float own = expression(channel).bendAmount();
+    if (r.kind == MpeRole::none)
+        return own * outsideRange;
+    const MpeZone& z = zones_.zone(r.side);
+    const int master = r.side == MpeSide::lower ? 0 : midiChannelCount - 1;
+    const float zoneBend = expression(master).bendAmount() * z.masterBend.inSemitones();
+    return r.kind == MpeRole::master ? zoneBend : own * z.memberBend.inSemitones() + zoneBend;
+}
+
 MpeChange MpeInput::take(const ChannelMessage& m) noexcept
 {
     const int channel = m.channel();

@@ -60,6 +60,13 @@ public:
     {
         return expression_[static_cast<std::size_t>(channel)];
     }
+    // How far a note on this channel is bent, in semitones: a member's own
+    // bend over the member range plus its master's bend over the master
+    // range; a master's bend over the master range for the master's own
+    // notes; outside the zones the channel's bend over outsideRange (the
+    // instrument's own bend range).
+    float bendSemitones(int channel, float outsideRange) const noexcept;
+
     // Poly aftertouch of a key (0..127) on a channel outside the member
     // channels; 0 where none came.
     int keyPressure(int channel, int key) const noexcept
