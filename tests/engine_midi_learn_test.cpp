@@ -117,10 +117,7 @@ TEST(MidiLearn, NextLearnableControllerAssignsTheArmedParameter)
         EXPECT_EQ(map.mapping(matter).controller, c.learned) << c.what;
         EXPECT_EQ(learn.armed(), -1) << c.what;
         for (int p = 0; p < static_cast<int>(kel::parameterCount); ++p)
-        {
-            if (p != matter)
-                EXPECT_FALSE(map.mapping(p).mapped()) << c.what << ": parameter " << p;
-        }
+            EXPECT_EQ(map.mapping(p).mapped(), p == matter) << c.what << ": parameter " << p;
     }
 }
 
@@ -303,6 +300,9 @@ TEST(MidiMapText, RefusesBadFilesWithOneLineReason)
         { head + "nrpn 7 matter 0 1\nend\n",
           "line 2: expected \"cc|cc14 NUMBER PARAMETER MINIMUM MAXIMUM [inverted] [soft-takeover]\"" },
         { head + "end\ncc 7 matter 0 1\n", "line 3: text after the end line" },
+        { head + "cc 7 " + std::string(50, 'm') + " 0 1\nend\n",
+          "line 2: unknown parameter \"" + std::string(40, 'm') + "...\"" },
+        { head + "cc 7 mat\rter 0 1\nend\n", "line 2: unknown parameter \"mat?ter\"" },
     };
     for (const Case& c : cases)
     {

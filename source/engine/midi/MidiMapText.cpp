@@ -52,9 +52,15 @@ bool number(std::string_view word, T& value)
     return result.ec == std::errc() && result.ptr == word.data() + word.size();
 }
 
+// A word of the file in quotes for a message: control characters shown as
+// '?', a long word cut, so that the reason stays one short line.
 std::string quoted(std::string_view word)
 {
-    return "\"" + std::string(word) + "\"";
+    constexpr std::size_t longest = 40;
+    std::string out = "\"";
+    for (const char c : word.substr(0, longest))
+        out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+    return out + (word.size() > longest ? "...\"" : "\"");
 }
 
 // The lines of a text without their line ends (\n or \r\n).
