@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <type_traits>
 
 #include "ChannelMessage.h"
 #include "ParameterTable.h"
@@ -138,5 +139,8 @@ private:
     std::array<bool, parameterCount> heard_ {};
     std::array<float, parameterCount> last_ {};
 };
+
+// The window hands the audio thread a new map by copying it whole.
+static_assert(std::is_trivially_copyable_v<MidiMap>);
 
 } // namespace kel

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "ChannelMessage.h"
 #include "MpeZones.h"
@@ -84,5 +85,8 @@ private:
     std::array<ChannelExpression, midiChannelCount> expression_ {};
     std::array<std::array<std::uint8_t, 128>, midiChannelCount> keyPressure_ {};
 };
+
+// Kept by value in the synth and copied with it.
+static_assert(std::is_trivially_copyable_v<MpeInput>);
 
 } // namespace kel
