@@ -13,6 +13,7 @@ target_link_libraries(kelvatro_vst3_host_test PRIVATE
     juce::juce_gui_extra
     PkgConfig::KELVATRO_IMAGE_LIBS
     GTest::gtest
+    kelvatro_engine
     juce::juce_recommended_config_flags)
 add_dependencies(kelvatro_vst3_host_test KELVATRO_VST3)
 

@@ -7,6 +7,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "ParameterTable.h"
+#include "ParameterText.h"
+
 #include <memory>
 
 namespace
@@ -153,6 +156,53 @@ TEST_F(Vst3Host, InstanceShowsParametersProgramsAndAStereoOutput)
     EXPECT_EQ(plugin->getBusCount(true), 0);
     ASSERT_EQ(plugin->getBusCount(false), 1);
     EXPECT_EQ(plugin->getBus(false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+}
+
+// What the host shows of each value, through the VST3 controller: the
+// window's text at the lowest, a middle and the highest value of every parameter,
+// and typed text read as the window reads it.
+TEST_F(Vst3Host, ValueTextsAreTheWindowsTexts)
+{
+    auto plugin = instantiate();
+    ASSERT_NE(plugin, nullptr);
+    const auto& params = plugin->getParameters();
+    ASSERT_GE(params.size(), static_cast<int>(kel::parameterCount));
+
+    for (std::size_t row = 0; row < kel::parameterCount; ++row)
+    {
+        const kel::Parameter& p = kel::parameterTable[row];
+        auto* parameter = params[static_cast<int>(row)];
+        // 0.3: no whole-numbered range puts it half way between two values.
+        for (const float normalised : { 0.0f, 0.3f, 1.0f })
+        {
+            const float value = p.min + normalised * (p.max - p.min);
+            EXPECT_EQ(parameter->getText(normalised, 128), juce::String(kel::valueText(p, value)))
+                << p.id << " at " << normalised;
+        }
+    }
+
+    struct Case
+    {
+        int index;
+        const char* text;
+        float normalised;
+    };
+    const Case cases[] = {
+        { 2, "71 %", 0.71f },                        // Matter
+        { 7, "65 %", 0.65f },                        // Output
+        { 15, "0.080", 0.08f },                      // Core gene 1
+        { 43, "145.0 BPM", (145.0f - 70.0f) / 150.0f }, // Free tempo
+        { 41, "Dominant 7", 1.0f },                  // Chord voices
+        { 44, "Off", 0.0f },                         // Host sync
+        { 48, "+/- 12 semitones", 11.0f / 23.0f },   // Pitch bend semitones
+        { 14, "Neural Acid", 49.0f / 96.0f },        // Factory sound
+    };
+    for (const auto& c : cases)
+    {
+        auto* parameter = params[c.index];
+        EXPECT_EQ(parameter->getText(c.normalised, 128), juce::String(c.text)) << c.index;
+        EXPECT_NEAR(parameter->getValueForText(c.text), c.normalised, 1e-5f) << c.index;
+    }
 }
 
 TEST_F(Vst3Host, NotesSentThroughTheHostMakeSound)
