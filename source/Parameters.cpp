@@ -32,6 +32,10 @@ public:
         return value ? this->convertTo0to1(*value) : static_cast<const juce::AudioProcessorParameter*>(this)->getValue();
     }
 
+    // Whole numbers step as choices do, so that hosts offer their values
+    // (named ones by name) rather than a continuous slider.
+    bool isDiscrete() const override { return row.kind != kel::ParameterKind::real; }
+
 private:
     const kel::Parameter& row;
 };

@@ -45,13 +45,15 @@ fi
 
 # The host's control names and units differ: VST3 parameters by their name,
 # normalised; LV2 parameters by their property, in real units.
+# The LV2's preset labels number the sounds and name their category.
 if [ "$format" = VST3 ]; then
     matter=Matter output=Output gene1="Core gene 1"
+    preset="preset=Gravity Teeth"
 else
     p=property-urn:brumwick:kelvatro
     matter=$p:matter output=$p:gain gene1=$p:g0
+    preset="preset=13 Bass & Growls: Gravity Teeth"
 fi
-preset="preset=Gravity Teeth"
 tweaks="$matter=0.83;$output=0.4;$gene1=0.33"
 
 # Steps, then the values the reopened plug-in must hold: id=value (real units).

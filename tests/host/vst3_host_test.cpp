@@ -321,6 +321,86 @@ TEST_F(Vst3Host, RestoredSoundsSurviveTheHostResendingTheCurrentProgram)
     }
 }
 
+namespace
+{
+
+// A host state whose component blob is `component`, the rest as in `hostState`.
+juce::MemoryBlock withComponent(const juce::MemoryBlock& hostState, const juce::MemoryBlock& component)
+{
+    auto head = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
+    auto* entry = head != nullptr ? head->getChildByName("IComponent") : nullptr;
+    if (entry == nullptr)
+        return {};
+    entry->deleteAllTextElements();
+    entry->addTextElement(component.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary(*head, result);
+    return result;
+}
+
+juce::MemoryBlock componentOf(const juce::MemoryBlock& hostState)
+{
+    const auto head = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
+    juce::MemoryBlock component;
+    component.fromBase64Encoding(head->getChildByName("IComponent")->getAllSubText());
+    return component;
+}
+
+} // namespace
+
+// A damaged or hostile session can hold a component state whose JUCE private
+// data size (the 8 bytes before the "JUCEPrivateData" mark at its end) does
+// not fit inside it. The host must survive it and the plug-in keep its sound.
+TEST_F(Vst3Host, DamagedPrivateDataSizesAreRefusedAndTheSoundStays)
+{
+    auto plugin = instantiate();
+    ASSERT_NE(plugin, nullptr);
+    juce::MemoryBlock before;
+    plugin->setCurrentProgram(12);
+    playAndSave(*plugin, before);
+    plugin->getParameters()[2]->setValueNotifyingHost(0.3f); // Matter
+    playAndSave(*plugin, before);
+    ASSERT_FLOAT_EQ(storedValue(before, "matter"), 0.3f);
+    const auto good = componentOf(before);
+    const std::string mark = "JUCEPrivateData";
+    ASSERT_GT(good.getSize(), mark.size() + 8);
+
+    // The size field of `component` set to `size`.
+    const auto withSize = [&mark](juce::MemoryBlock component, juce::uint64 size) {
+        const auto at = component.getSize() - mark.size() - sizeof(size);
+        size = juce::ByteOrder::swapIfBigEndian(size);
+        component.copyFrom(&size, static_cast<int>(at), sizeof(size));
+        return component;
+    };
+    // 115 bytes: a few bytes of anything, a size and the mark.
+    juce::MemoryBlock small(115 - mark.size(), true);
+    small.append(mark.data(), mark.size());
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock component;
+    };
+    const Case cases[] = {
+        { "a 115-byte state, its size huge", withSize(small, 0x0000010000000000ull) },
+        { "a 115-byte state, its size all ones", withSize(small, ~0ull) },
+        { "one byte more than the state holds", withSize(small, 115 - mark.size() - 8 + 1) },
+        { "the instrument's own state, its size huge", withSize(good, 0x7fffffffffffffffull) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto damaged = withComponent(before, c.component);
+        ASSERT_GT(damaged.getSize(), 0u);
+        plugin->setStateInformation(damaged.getData(), static_cast<int>(damaged.getSize()));
+
+        juce::MemoryBlock after;
+        playAndSave(*plugin, after);
+        EXPECT_FLOAT_EQ(storedValue(after, "matter"), 0.3f);
+        EXPECT_FLOAT_EQ(storedValue(after, "factory"), 12.0f);
+    }
+}
+
 // An installed bundle must be where hosts look without being told.
 TEST_F(Vst3Host, AnInstalledBundleLiesInTheDefaultSearchLocations)
 {
