@@ -462,6 +462,45 @@ TEST_F(Lv2Host, RestoredStateIsReportedInFull)
     }
 }
 
+// A preset chosen from the host's list (a factory sound, which the plug-in
+// loads as a program change) is heard in the next block: every value that
+// changed, each as it now plays.
+TEST_F(Lv2Host, ChosenPresetIsReportedInFull)
+{
+    LilvNode* presetUri = lilv_new_uri(world.world, (std::string(pluginUri) + ":preset13").c_str());
+    lilv_world_load_resource(world.world, presetUri);
+    State preset(lilv_state_new_from_world(world.world, &world.urids.mapFeature, presetUri));
+    lilv_node_free(presetUri);
+    ASSERT_NE(preset, nullptr);
+    EXPECT_STREQ(lilv_state_get_label(preset.get()), "13 Bass & Growls: Gravity Teeth");
+
+    Instance plugin(world);
+    ASSERT_TRUE(plugin.valid());
+    plugin.run();
+    const Values before = plugin.storedValues();
+    plugin.restore(preset.get());
+    const Values stored = plugin.storedValues();
+    EXPECT_FLOAT_EQ(stored.at("factory"), 12.0f);
+
+    const Values reported = plugin.run();
+    EXPECT_EQ(plugin.lastRun.heapCalls, 0);
+    int changed = 0;
+    for (const auto& [id, value] : stored)
+    {
+        if (value != before.at(id))
+        {
+            ++changed;
+            EXPECT_EQ(reported.count(id), 1u) << id << " changed and was not reported";
+        }
+        if (reported.count(id) == 1)
+        {
+            EXPECT_FLOAT_EQ(reported.at(id), value) << id;
+        }
+    }
+    EXPECT_GE(changed, 20);
+    EXPECT_TRUE(plugin.run().empty());
+}
+
 // A host that writes the factory index (its generic property view, say) gets
 // that factory sound, and hears all of its values in the same block, without
 // an allocation on the audio thread.
