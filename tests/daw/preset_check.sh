@@ -18,9 +18,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 ardour_scratch "$1" "$2" "$3" "preset"
 
 if [ "$format" = VST3 ]; then label="Neural Acid"; else label="49 Acid: Neural Acid"; fi
-SESSION_DIR=$scratch/session FORMAT=$format PRESET=$label ardour7-lua "$here/preset_view.lua" >"$scratch/view.log" 2>&1 \
-    || fail "choosing the preset"
-grep -q '^DONE' "$scratch/view.log" || fail "choosing the preset"
+SESSION_DIR=$scratch/session FORMAT=$format STEPS="preset=$label" ardour7-lua "$here/session_save.lua" \
+    >"$scratch/view.log" 2>&1 || fail "choosing the preset"
+grep -q '^SAVED' "$scratch/view.log" || fail "choosing the preset"
 grep -qxF "PRESET $label" "$scratch/view.log" || fail "Ardour does not name $label as the preset chosen last"
 
 saved_plugin_state "$format" "$scratch/session" "$scratch/state.bin"
