@@ -372,9 +372,13 @@ TEST_F(Vst3Host, DamagedPrivateDataSizesAreRefusedAndTheSoundStays)
         component.copyFrom(&size, static_cast<int>(at), sizeof(size));
         return component;
     };
-    // 115 bytes: a few bytes of anything, a size and the mark.
-    juce::MemoryBlock small(115 - mark.size(), true);
-    small.append(mark.data(), mark.size());
+    // States of `bytes` bytes that end in the mark.
+    const auto ending = [&mark](std::size_t bytes) {
+        juce::MemoryBlock block(bytes - mark.size(), true);
+        block.append(mark.data(), mark.size());
+        return block;
+    };
+    const auto small = ending(115);
 
     struct Case
     {
@@ -384,7 +388,8 @@ TEST_F(Vst3Host, DamagedPrivateDataSizesAreRefusedAndTheSoundStays)
     const Case cases[] = {
         { "a 115-byte state, its size huge", withSize(small, 0x0000010000000000ull) },
         { "a 115-byte state, its size all ones", withSize(small, ~0ull) },
-        { "one byte more than the state holds", withSize(small, 115 - mark.size() - 8 + 1) },
+        { "one byte more than the state holds", withSize(small, 115 - mark.size() - 16 + 1) },
+        { "too short for the zero bytes before the private data", withSize(ending(mark.size() + 12), 0) },
         { "the instrument's own state, its size huge", withSize(good, 0x7fffffffffffffffull) },
     };
     for (const auto& c : cases)
