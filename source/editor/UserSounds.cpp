@@ -35,6 +35,22 @@ juce::String soundFileName(const juce::String& soundName)
     return name.isEmpty() ? juce::String("Sound") : name;
 }
 
+juce::File soundFileToWrite(const juce::File& chosen)
+{
+    static const juce::String ending { ".kelvatro" };
+    // The longest file name in bytes that Linux file systems take.
+    constexpr size_t longestName = 255;
+
+    const auto name = chosen.getFileName();
+    if (chosen.hasFileExtension(ending) && name.getNumBytesAsUTF8() <= longestName)
+        return chosen;
+
+    auto stem = chosen.hasFileExtension(ending) ? name.dropLastCharacters(ending.length()) : name;
+    while (stem.getNumBytesAsUTF8() + ending.getNumBytesAsUTF8() > longestName)
+        stem = stem.dropLastCharacters(1);
+    return chosen.getSiblingFile(stem + (chosen.hasFileExtension(ending) ? name.getLastCharacters(ending.length()) : ending));
+}
+
 std::vector<UserSound> findUserSounds(const juce::File& folder, const std::atomic<bool>& shouldStop)
 {
     std::vector<UserSound> sounds;

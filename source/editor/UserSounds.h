@@ -18,6 +18,11 @@ juce::File userSoundFolder();
 // out; an empty result becomes "Sound".
 juce::String soundFileName(const juce::String& soundName);
 
+// The file SAVE writes for the one chosen in its dialog: ".kelvatro" is added
+// to a name that does not end in it (in any case), and a name too long for the
+// file system is shortened by whole characters to fit with its ending.
+juce::File soundFileToWrite(const juce::File& chosen);
+
 // One ".kelvatro" file of the user's folder.
 struct UserSound
 {
