@@ -4,6 +4,7 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "PresetBrowser.h"
+#include "Presets.h"
 #include "UserSounds.h"
 #include "editor_components.h"
 
@@ -92,6 +93,32 @@ TEST(UserSoundFolder, SoundNamesBecomeSafeFileNames)
         EXPECT_EQ(keleditor::soundFileName(name), juce::String(expected)) << name;
 }
 
+// What the save dialog's answer becomes: the file SAVE writes.
+TEST(UserSoundFolder, SaveWritesTheChosenNameWithTheSoundEnding)
+{
+    const juce::File folder("/home/u/sounds");
+    const juce::String cjk128 = juce::String::repeatedString(juce::String::fromUTF8("\xE6\x98\x9F"), 128);
+    const juce::String cjk82 = juce::String::repeatedString(juce::String::fromUTF8("\xE6\x98\x9F"), 82);
+    const std::pair<juce::String, juce::String> cases[] = {
+        { "Crystal Acid Dream", "Crystal Acid Dream.kelvatro" },
+        { "Pad.kelvatro", "Pad.kelvatro" },
+        { "Pad.KELVATRO", "Pad.KELVATRO" },
+        { "notes.txt", "notes.txt.kelvatro" },
+        { "v1.2", "v1.2.kelvatro" },
+        // Hidden names would not be listed.
+        { ".kelvatro", "kelvatro.kelvatro" },
+        { "...", "Sound.kelvatro" },
+        { ".hidden", "hidden.kelvatro" },
+        { juce::String::repeatedString("a", 240), juce::String::repeatedString("a", 240) + ".kelvatro" },
+        // Longer than a file name may be: shortened by whole characters.
+        { cjk128, cjk82 + ".kelvatro" },
+        { juce::String::repeatedString("b", 250) + ".kelvatro", juce::String::repeatedString("b", 246) + ".kelvatro" },
+    };
+    for (const auto& [chosen, written] : cases)
+        EXPECT_EQ(keleditor::soundFileToWrite(folder.getChildFile(chosen)).getFullPathName(),
+                  folder.getChildFile(written).getFullPathName());
+}
+
 // The window over a processor, with the user's sound folder (inside the test
 // run's own data folder) emptied first.
 struct UserSounds : testing::Test
@@ -146,6 +173,9 @@ struct UserSounds : testing::Test
 
     // The row that the player selects with the mouse or the keys.
     void pick(int row) { browser().list.selectRow(row); }
+
+    juce::String header() { return findComponent<juce::Label>(*editor, "soundName")->getText(); }
+    void click(const char* name) { findComponent<juce::Button>(*editor, name)->onClick(); }
 
     const juce::File folder = keleditor::userSoundFolder();
     std::unique_ptr<KelvatroProcessor> processor;
@@ -239,6 +269,82 @@ TEST_F(UserSounds, ASavedSoundIsListedFoundBySearchAndLoadsLikeLoad)
     processor->loadFactoryPreset(5, true);
     editor->refresh();
     EXPECT_EQ(browser().list.getSelectedRow(), 5);
+}
+
+// A name typed without the ending is saved with it, listed, loaded and shown
+// by that name; the edited mark and the name follow undo and redo.
+TEST_F(UserSounds, ATypedNameIsSavedListedAndShownByThatName)
+{
+    folder.createDirectory();
+    open();
+    settle();
+    processor->loadFactoryPreset(12, true);
+    setReal(*processor, "matter", 0.31f);
+    editor->refresh();
+    EXPECT_EQ(header(), juce::String(kel::presets[12].name) + " *");
+
+    editor->fileChosen(folder.getChildFile("Crystal Acid Dream"), true);
+    EXPECT_TRUE(folder.getChildFile("Crystal Acid Dream.kelvatro").existsAsFile());
+    EXPECT_FALSE(folder.getChildFile("Crystal Acid Dream").exists());
+    settle();
+    EXPECT_EQ(listedNames(), juce::StringArray({ "Crystal Acid Dream" }));
+    EXPECT_EQ(header(), "Crystal Acid Dream");
+    EXPECT_EQ(processor->getProgramName(processor->getCurrentProgram()), "Crystal Acid Dream");
+
+    setReal(*processor, "matter", 0.6f);
+    editor->refresh();
+    EXPECT_EQ(header(), "Crystal Acid Dream *");
+
+    // ">" does not ask; UNDO brings the edited sound back as it was, redo the
+    // next one.
+    click(">");
+    EXPECT_EQ(header(), juce::String(kel::presets[13].name));
+    click("UNDO");
+    EXPECT_EQ(header(), "Crystal Acid Dream *");
+    EXPECT_FLOAT_EQ(real(*processor, "matter"), 0.6f);
+    click("UNDO");
+    EXPECT_EQ(header(), juce::String(kel::presets[13].name));
+
+    // Picked in "My sounds": the file's sound under the file's name; the
+    // sound it replaced is one UNDO away.
+    pick(96);
+    EXPECT_EQ(header(), "Crystal Acid Dream");
+    EXPECT_FLOAT_EQ(real(*processor, "matter"), 0.31f);
+    click("UNDO");
+    EXPECT_EQ(header(), juce::String(kel::presets[13].name));
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
+// The dialog asks before replacing the file it returns; when the ending is
+// added, the window asks about the file that would be replaced.
+TEST_F(UserSounds, ReplacingAFileTheDialogDidNotNameAsksFirst)
+{
+    folder.createDirectory();
+    const auto existing = folder.getChildFile("Pad.kelvatro");
+    existing.replaceWithText("keep me");
+    open();
+
+    juce::Array<juce::File> asked;
+    bool answer = false;
+    editor->confirmReplace = [&](const juce::File& f, std::function<void(bool)> reply) {
+        asked.add(f);
+        reply(answer);
+    };
+    editor->fileChosen(folder.getChildFile("Pad"), true);
+    EXPECT_EQ(asked, juce::Array<juce::File>({ existing }));
+    EXPECT_EQ(existing.loadFileAsString(), "keep me");
+    EXPECT_NE(header(), "Pad");
+
+    answer = true;
+    editor->fileChosen(folder.getChildFile("Pad"), true);
+    EXPECT_NE(existing.loadFileAsString(), "keep me");
+    EXPECT_EQ(header(), "Pad");
+
+    // The dialog's own file: the dialog already asked.
+    asked.clear();
+    editor->fileChosen(existing, true);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(warnings.isEmpty());
 }
 
 TEST_F(UserSounds, FilesThatAreNoSoundAreListedUnreadableOrLeftOut)

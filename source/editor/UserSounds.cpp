@@ -37,18 +37,20 @@ juce::String soundFileName(const juce::String& soundName)
 
 juce::File soundFileToWrite(const juce::File& chosen)
 {
-    static const juce::String ending { ".kelvatro" };
+    static const juce::String sound { ".kelvatro" };
     // The longest file name in bytes that Linux file systems take.
     constexpr size_t longestName = 255;
 
     const auto name = chosen.getFileName();
-    if (chosen.hasFileExtension(ending) && name.getNumBytesAsUTF8() <= longestName)
-        return chosen;
-
-    auto stem = chosen.hasFileExtension(ending) ? name.dropLastCharacters(ending.length()) : name;
+    const bool ends = name.length() > sound.length() && name.endsWithIgnoreCase(sound);
+    const auto ending = ends ? name.getLastCharacters(sound.length()) : sound;
+    // A leading dot would hide the sound from the library.
+    auto stem = (ends ? name.dropLastCharacters(sound.length()) : name).trimCharactersAtStart(".");
+    if (stem.isEmpty())
+        stem = "Sound";
     while (stem.getNumBytesAsUTF8() + ending.getNumBytesAsUTF8() > longestName)
         stem = stem.dropLastCharacters(1);
-    return chosen.getSiblingFile(stem + (chosen.hasFileExtension(ending) ? name.getLastCharacters(ending.length()) : ending));
+    return chosen.getSiblingFile(stem + ending);
 }
 
 std::vector<UserSound> findUserSounds(const juce::File& folder, const std::atomic<bool>& shouldStop)

@@ -19,8 +19,9 @@ juce::File userSoundFolder();
 juce::String soundFileName(const juce::String& soundName);
 
 // The file SAVE writes for the one chosen in its dialog: ".kelvatro" is added
-// to a name that does not end in it (in any case), and a name too long for the
-// file system is shortened by whole characters to fit with its ending.
+// to a name that does not end in it (in any case), leading dots (which would
+// hide it) are left out, and a name too long for the file system is shortened
+// by whole characters to fit with its ending.
 juce::File soundFileToWrite(const juce::File& chosen);
 
 // One ".kelvatro" file of the user's folder.
