@@ -83,6 +83,9 @@ public:
     // Saving and loading a file makes its name the sound's name.
     bool savePatchFile(const juce::File& file);
     bool loadPatchFile(const juce::File& file);
+    // The same for a path in the file system's own bytes (which need not be
+    // UTF-8) and the name the sound goes by.
+    bool loadPatchFile(const std::string& path, const juce::String& name);
     // The user's name of the sound, empty for none.
     juce::String userSoundName() const;
 

@@ -215,14 +215,19 @@ bool KelvatroProcessor::savePatchFile(const juce::File& file)
 
 bool KelvatroProcessor::loadPatchFile(const juce::File& file)
 {
-    const auto xml = kelsound::readStoredSoundFile(file);
+    return loadPatchFile(file.getFullPathName().toStdString(), file.getFileNameWithoutExtension());
+}
+
+bool KelvatroProcessor::loadPatchFile(const std::string& path, const juce::String& name)
+{
+    const auto xml = kelsound::readStoredSoundFile(path);
     if (xml == nullptr)
         return false;
 
     // Whatever a hand-made file carries, the sound is the file's as it is.
     auto stored = juce::ValueTree::fromXml(*xml);
     stored.removeChild(stored.getChildWithName(loadedType), nullptr);
-    stored.setProperty(nameProperty, file.getFileNameWithoutExtension(), nullptr);
+    stored.setProperty(nameProperty, name, nullptr);
     return restorePatch(stored, true);
 }
 

@@ -5,12 +5,21 @@
 #include "PluginProcessor.h"
 #include "PresetBrowser.h"
 #include "Presets.h"
+#include "SoundFileWriter.h"
+#include "StoredSoundText.h"
 #include "UserSounds.h"
 #include "editor_components.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
 
 #include <memory>
 
@@ -117,6 +126,96 @@ TEST(UserSoundFolder, SaveWritesTheChosenNameWithTheSoundEnding)
     for (const auto& [chosen, written] : cases)
         EXPECT_EQ(keleditor::soundFileToWrite(folder.getChildFile(chosen)).getFullPathName(),
                   folder.getChildFile(written).getFullPathName());
+}
+
+// A file name that is not UTF-8 is still shown, byte for byte where it can be.
+TEST(UserSoundFolder, FileNamesShowWhateverTheirBytes)
+{
+    const std::pair<std::string, juce::String> cases[] = {
+        { "Crystal", "Crystal" },
+        { "\xE6\x98\x9F pad", juce::String::fromUTF8("\xE6\x98\x9F pad") },
+        { "caf\xE9", juce::String::fromUTF8("caf\xC3\xA9") },          // Latin-1
+        { "\xC0\xAF", juce::String::fromUTF8("\xC3\x80\xC2\xAF") }, // overlong "/"
+        { "\xED\xA0\x80", juce::String::fromUTF8("\xC3\xAD\xC2\xA0\xC2\x80") }, // a surrogate
+        { "\xE6\x98", juce::String::fromUTF8("\xC3\xA6\xC2\x98") }, // cut short
+    };
+    for (const auto& [bytes, shown] : cases)
+        EXPECT_EQ(kelsound::fileNameText(bytes), shown) << bytes;
+}
+
+// A scan stuck in a read that never returns (a share that stalls) holds up
+// nothing: the scan is abandoned at once, and when the read returns at last the
+// thread finishes on what it shares with nobody else.
+TEST(UserSoundScan, AStalledReadIsAbandonedWithoutWaiting)
+{
+    struct Gate
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool entered = false, released = false, returned = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    const auto stalled = [gate](const std::string&) {
+        std::unique_lock<std::mutex> hold(gate->lock);
+        gate->entered = true;
+        gate->changed.notify_all();
+        gate->changed.wait(hold, [&] { return gate->released; });
+        gate->returned = true;
+        gate->changed.notify_all();
+        return true;
+    };
+
+    juce::TemporaryFile dir;
+    ASSERT_TRUE(dir.getFile().createDirectory());
+    dir.getFile().getChildFile("a.kelvatro").replaceWithText("<KELVATRO_V1/>");
+
+    auto scan = std::make_unique<keleditor::UserSoundScan>(stalled);
+    scan->start(dir.getFile());
+    {
+        std::unique_lock<std::mutex> hold(gate->lock);
+        ASSERT_TRUE(gate->changed.wait_for(hold, std::chrono::seconds(10), [&] { return gate->entered; }));
+    }
+    EXPECT_FALSE(scan->waitUntilDone(50));
+    std::vector<keleditor::UserSound> none;
+    EXPECT_FALSE(scan->takeResult(none));
+
+    const auto before = std::chrono::steady_clock::now();
+    scan.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100));
+
+    // The read returns after its owner is gone.
+    std::unique_lock<std::mutex> hold(gate->lock);
+    gate->released = true;
+    gate->changed.notify_all();
+    ASSERT_TRUE(gate->changed.wait_for(hold, std::chrono::seconds(10), [&] { return gate->returned; }));
+    hold.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the thread ends
+    dir.getFile().deleteRecursively();
+}
+
+// Hidden files are not listed; a save's temporary file left by a crash is
+// removed once it is a minute old (a younger one may be a save in progress).
+TEST(UserSoundScan, HiddenFilesAreNotListedAndStaleSaveFilesGo)
+{
+    juce::TemporaryFile dir;
+    const auto folder = dir.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+    const auto sound = juce::String("<KELVATRO_V1/>");
+    folder.getChildFile("shown.kelvatro").replaceWithText(sound);
+    folder.getChildFile(".hidden.kelvatro").replaceWithText(sound);
+    const auto stale = folder.getChildFile(juce::String(kelsound::savingPrefix) + "0badf00d");
+    const auto fresh = folder.getChildFile(juce::String(kelsound::savingPrefix) + "12345678");
+    stale.replaceWithText(sound);
+    fresh.replaceWithText(sound);
+    stale.setLastModificationTime(juce::Time::getCurrentTime() - juce::RelativeTime::minutes(2));
+
+    const std::atomic<bool> go { false };
+    const auto found = keleditor::findUserSounds(folder, go);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "shown");
+    EXPECT_FALSE(stale.exists());
+    EXPECT_TRUE(fresh.exists());
+    folder.deleteRecursively();
 }
 
 // The window over a processor, with the user's sound folder (inside the test
@@ -345,6 +444,24 @@ TEST_F(UserSounds, ReplacingAFileTheDialogDidNotNameAsksFirst)
     editor->fileChosen(existing, true);
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(warnings.isEmpty());
+}
+
+TEST_F(UserSounds, ASoundWhoseFileNameIsNotUtf8IsListedAndLoads)
+{
+    folder.createDirectory();
+    setReal(*processor, "matter", 0.42f);
+    const auto text = processor->parameters.copyState().createXml()->toString().toStdString();
+    const auto path = std::filesystem::path(folder.getFullPathName().toStdString()) / "caf\xE9.kelvatro";
+    std::ofstream(path, std::ios::binary) << text;
+    setReal(*processor, "matter", 0.9f);
+
+    open();
+    settle();
+    EXPECT_EQ(listedNames(), juce::StringArray({ juce::String::fromUTF8("caf\xC3\xA9") }));
+    pick(96);
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_FLOAT_EQ(real(*processor, "matter"), 0.42f);
+    EXPECT_EQ(header(), juce::String::fromUTF8("caf\xC3\xA9"));
 }
 
 TEST_F(UserSounds, FilesThatAreNoSoundAreListedUnreadableOrLeftOut)

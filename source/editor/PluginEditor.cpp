@@ -177,7 +177,7 @@ void Editor::connectActions()
     performButton.onClick = [this] { togglePerform(); };
     auditionToggle.onClick = [this] { toggleAudition(); };
     browser.onChoose = [this](int index) { chooseSound(index); };
-    browser.onChooseFile = [this](const juce::File& file) { fileChosen(file, false); };
+    browser.onChooseFile = [this](const keleditor::UserSound& sound) { load(sound); };
     galaxy.onRelease = [this] { keyboard.grabKeyboardFocus(); };
 }
 
@@ -513,11 +513,15 @@ void Editor::fileChosen(const juce::File& file, bool save)
         return;
     }
 
+    load({ file.getFullPathName().toStdString(), file, file.getFileNameWithoutExtension() });
+}
+
+void Editor::load(const keleditor::UserSound& sound)
+{
     snapshot();
-    const bool ok = kelvatro.loadPatchFile(file);
     // A user's sound loaded is the current sound in the library.
-    if (ok)
-        browser.setCurrentUserSound(file.isAChildOf(soundFolder) ? file : juce::File());
+    if (kelvatro.loadPatchFile(sound.path, sound.name))
+        browser.setCurrentUserSound(sound.file.isAChildOf(soundFolder) ? sound.file : juce::File());
     else if (showWarning)
         showWarning("Load failed", "Choose a valid KELVATRO sound file (maximum 1 MB).");
     refresh();

@@ -55,6 +55,7 @@ private:
     void connectActions();
 
     void saveTo(const juce::File& file);
+    void load(const keleditor::UserSound& sound);
     void snapshot();
     void undo();
     // The factory sound before or after the current one, wrapping around.

@@ -202,7 +202,7 @@ void PresetBrowser::selectedRowsChanged(int row)
     else if (row - rowSounds.size() < rowUserSounds.size())
     {
         if (onChooseFile)
-            onChooseFile(userSounds[static_cast<size_t>(rowUserSounds.getUnchecked(row - rowSounds.size()))].file);
+            onChooseFile(userSounds[static_cast<size_t>(rowUserSounds.getUnchecked(row - rowSounds.size()))]);
     }
 }
 

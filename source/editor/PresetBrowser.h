@@ -69,8 +69,8 @@ public:
 
     // Called with the factory index of a row the player selects.
     std::function<void(int)> onChoose;
-    // Called with the file of a user's sound the player selects.
-    std::function<void(const juce::File&)> onChooseFile;
+    // Called with the user's sound the player selects.
+    std::function<void(const UserSound&)> onChooseFile;
     // True while code, not the player, moves the selection.
     bool suppressSelection = false;
 
