@@ -6,7 +6,8 @@
 #     the PATH, man finds its page, JUCE's VST3 hosting finds and loads the VST3 plug-in in
 #     /usr/lib/vst3; then apt-get remove leaves nothing behind;
 #  3. the per-user install into a temporary HOME: the same checks, then the uninstall removes
-#     exactly what was installed and nothing that was there before.
+#     exactly what was installed and nothing that was there before; then odd homes
+#     (scripts/check-user-install.sh).
 #   KELVATRO_BUILD_DIR  build folder (default build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -219,6 +220,9 @@ if ! diff "$scratch/home-before" "$scratch/home-after" >&2; then
     fail "the per-user uninstall did not restore HOME as it was"
 fi
 echo "HOME is as it was before the install"
+
+step "Per-user install into odd homes"
+KELVATRO_BUILD_DIR="$build" bash scripts/check-user-install.sh
 
 echo
 echo "install checks: all passed"
