@@ -414,6 +414,28 @@ TEST_F(UserSounds, ATypedNameIsSavedListedAndShownByThatName)
     EXPECT_TRUE(warnings.isEmpty());
 }
 
+// A reopened session (the standalone program's restart, a host's restore)
+// shows the user's sound by its name, edited or not, and the library selects
+// its row rather than the factory sound it began as.
+TEST_F(UserSounds, AReopenedSessionShowsTheUsersSoundAndItsRow)
+{
+    folder.createDirectory();
+    processor->loadFactoryPreset(12, true);
+    ASSERT_TRUE(processor->savePatchFile(folder.getChildFile("Night Drive.kelvatro")));
+    setReal(*processor, "matter", 0.05f);
+    juce::MemoryBlock state;
+    processor->getStateInformation(state);
+
+    processor = std::make_unique<KelvatroProcessor>();
+    processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    open();
+    settle();
+    EXPECT_EQ(header(), "Night Drive *");
+    EXPECT_EQ(browser().list.getSelectedRow(), 96);
+    click(">");
+    EXPECT_EQ(browser().list.getSelectedRow(), 13);
+}
+
 // The dialog asks before replacing the file it returns; when the ending is
 // added, the window asks about the file that would be replaced.
 TEST_F(UserSounds, ReplacingAFileTheDialogDidNotNameAsksFirst)

@@ -157,8 +157,7 @@ void Editor::connectActions()
     };
     captureButton.onClick = [this] {
         snapshot();
-        if (kelvatro.captureSound())
-            browser.setCurrentUserSound({}); // a new sound, no longer the file it came from
+        kelvatro.captureSound();
         refresh();
     };
     undoButton.onClick = [this] {
@@ -178,6 +177,7 @@ void Editor::connectActions()
     auditionToggle.onClick = [this] { toggleAudition(); };
     browser.onChoose = [this](int index) { chooseSound(index); };
     browser.onChooseFile = [this](const keleditor::UserSound& sound) { load(sound); };
+    browser.userSoundName = [this] { return kelvatro.userSoundName(); };
     galaxy.onRelease = [this] { keyboard.grabKeyboardFocus(); };
 }
 
@@ -430,7 +430,6 @@ void Editor::undo()
     auto current = kelvatro.soundSnapshot();
     kelvatro.restorePatch(undoState, true);
     undoState = current;
-    browser.setCurrentUserSound({});
 }
 
 void Editor::stepSound(SoundStep step)
@@ -442,7 +441,6 @@ void Editor::chooseSound(int index)
 {
     snapshot();
     kelvatro.loadFactoryPreset((index + kel::presetCount) % kel::presetCount, true);
-    browser.setCurrentUserSound({});
     refresh();
 }
 
@@ -519,10 +517,7 @@ void Editor::fileChosen(const juce::File& file, bool save)
 void Editor::load(const keleditor::UserSound& sound)
 {
     snapshot();
-    // A user's sound loaded is the current sound in the library.
-    if (kelvatro.loadPatchFile(sound.path, sound.name))
-        browser.setCurrentUserSound(sound.file.isAChildOf(soundFolder) ? sound.file : juce::File());
-    else if (showWarning)
+    if (!kelvatro.loadPatchFile(sound.path, sound.name) && showWarning)
         showWarning("Load failed", "Choose a valid KELVATRO sound file (maximum 1 MB).");
     refresh();
 }
@@ -530,13 +525,8 @@ void Editor::load(const keleditor::UserSound& sound)
 void Editor::saveTo(const juce::File& file)
 {
     if (kelvatro.savePatchFile(file))
-    {
         browser.rescanUserSounds();
-        browser.setCurrentUserSound(file.isAChildOf(soundFolder) ? file : juce::File());
-    }
     else if (showWarning)
-    {
         showWarning("Save failed", "The sound could not be saved here.");
-    }
     refresh();
 }
