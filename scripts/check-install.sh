@@ -21,22 +21,14 @@ package_installed=false
 
 # The package and the per-user install configure the build folder's install locations: they are
 # put back as they were at the end.
-cached() {
-    sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt" 2>/dev/null
-}
-install_locations=()
-for variable in CMAKE_INSTALL_PREFIX KELVATRO_VST3_DIR KELVATRO_LV2_DIR; do
-    value=$(cached "$variable")
-    [ -z "$value" ] || install_locations+=("-D$variable=$value")
-done
+source scripts/install-locations.sh
+remember_install_locations
 
 cleanup() {
     if $package_installed; then
         DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq kelvatro >/dev/null || true
     fi
-    if [ ${#install_locations[@]} -gt 0 ]; then
-        cmake -S . -B "$build" "${install_locations[@]}" >/dev/null 2>&1 || true
-    fi
+    restore_install_locations
     rm -rf "$scratch"
 }
 trap cleanup EXIT

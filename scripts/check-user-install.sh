@@ -14,18 +14,10 @@ scratch=$(mktemp -d) # the homes and what lies outside them
 notes=$(mktemp -d)   # logs and listings
 
 # The installs configure the build folder's install locations: they are put back at the end.
-cached() {
-    sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt" 2>/dev/null
-}
-install_locations=()
-for variable in CMAKE_INSTALL_PREFIX KELVATRO_VST3_DIR KELVATRO_LV2_DIR; do
-    value=$(cached "$variable")
-    [ -z "$value" ] || install_locations+=("-D$variable=$value")
-done
+source scripts/install-locations.sh
+remember_install_locations
 cleanup() {
-    if [ ${#install_locations[@]} -gt 0 ]; then
-        cmake -S . -B "$build" "${install_locations[@]}" >/dev/null 2>&1 || true
-    fi
+    restore_install_locations
     rm -rf "$scratch" "$notes"
 }
 trap cleanup EXIT
@@ -44,8 +36,11 @@ listing() {
     (cd "$1" && find . -printf '%p %y %l\n' | sort)
 }
 
+# The build step may run tools that keep a cache in the user's cache folder (rsvg-convert's GLib
+# settings): kept out of the homes compared here.
 install_as() {
-    HOME="$1" KELVATRO_BUILD_DIR="$build" bash scripts/install-user.sh > "$notes/log" 2>&1
+    HOME="$1" XDG_CACHE_HOME="$notes/cache" KELVATRO_BUILD_DIR="$build" bash scripts/install-user.sh \
+        > "$notes/log" 2>&1
 }
 uninstall_as() {
     HOME="$1" bash scripts/uninstall-user.sh > "$notes/log" 2>&1
