@@ -155,7 +155,8 @@ bool KelvatroProcessor::restorePatch(const juce::ValueTree& stored, bool notifyH
             parameter->setValueNotifyingHost(exact);
     }
 
-    setUserSoundName(stored[nameProperty].toString());
+    // A file name's length at most, whatever a damaged state holds.
+    setUserSoundName(stored[nameProperty].toString().substring(0, 255));
     markLoaded();
     for (const auto& entry : stored.getChildWithName(loadedType))
     {
