@@ -224,7 +224,12 @@ TEST(ProcessorRealtime, HostProgramChangeInsideProcessAllocatesNothingAndTakesNo
         pp.processor->updateHostDisplay(juce::AudioProcessor::ChangeDetails().withProgramChanged(true));
     });
     const auto allowed = framework.mutexes();
+    // A user's sound plays: the first change also drops its name.
     pp.processor->loadFactoryPreset(48, false);
+    const juce::TemporaryFile file(".kelvatro");
+    ASSERT_TRUE(pp.processor->savePatchFile(file.getFile()));
+    ASSERT_TRUE(pp.processor->loadPatchFile(file.getFile()));
+    pp.processor->processBlock(buffer, midi);
 
     auto* factory = pp.processor->parameters.getParameter("factory");
     struct Way
@@ -253,6 +258,7 @@ TEST(ProcessorRealtime, HostProgramChangeInsideProcessAllocatesNothingAndTakesNo
         EXPECT_EQ(pp.get("factory"), static_cast<float>(program));
         EXPECT_EQ(pp.processor->controls().genes, kel::presetControls(program).genes);
         EXPECT_FALSE(pp.processor->announceRequest.load());
+        EXPECT_TRUE(pp.processor->userSoundName().isEmpty());
     }
     pp.processor->removeListener(&host);
 }
