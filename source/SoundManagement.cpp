@@ -19,6 +19,7 @@ const juce::Identifier soundType { kelsound::soundTag };
 const juce::Identifier entryType { "PARAM" };
 const juce::Identifier idProperty { "id" };
 const juce::Identifier valueProperty { "value" };
+const juce::Identifier zoomProperty { "windowZoom" };
 
 // The entry of a state tree that holds one parameter, created if missing.
 juce::ValueTree entryFor(juce::ValueTree& state, const juce::String& id)
@@ -180,7 +181,10 @@ bool KelvatroProcessor::loadPatchFile(const juce::File& file)
 
 void KelvatroProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    if (const auto xml = parameters.copyState().createXml())
+    auto state = parameters.copyState();
+    if (const float zoom = windowZoom.load(); zoom > 0.0f)
+        state.setProperty(zoomProperty, zoom, nullptr);
+    if (const auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
 }
 
@@ -192,6 +196,11 @@ void KelvatroProcessor::setStateInformation(const void* data, int sizeInBytes)
     const auto xml = kelsound::parseStoredText(kelsound::binaryXmlText(data, sizeInBytes));
     if (xml == nullptr)
         return;
+
+    // The window's zoom travels with the session; a state without one keeps
+    // the zoom the window has.
+    if (const double zoom = xml->getDoubleAttribute(zoomProperty, 0.0); zoom > 0.0 && zoom <= 4.0)
+        windowZoom.store(static_cast<float>(zoom));
 
     // LV2 hosts hear every restored value at once. The VST3 client drops what
     // the plug-in reports during the restore, yet still delivers reports it

@@ -2,6 +2,7 @@
 #include "FrameClock.h"
 #include "Galaxy.h"
 #include "Palette.h"
+#include "TextLook.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "PresetBrowser.h"
@@ -267,9 +268,9 @@ TEST_F(EditorFrame, KnobsCarryTheirParameterTitleAndAccent)
 
         auto& l = label(juce::String(r.id + juce::String("Label")).toRawUTF8());
         EXPECT_EQ(l.getText(), r.title);
-        EXPECT_EQ(l.findColour(juce::Label::textColourId), juce::Colour(r.accent).withAlpha(0.8f));
+        EXPECT_EQ(l.findColour(juce::Label::textColourId), juce::Colour(r.accent));
         EXPECT_TRUE(l.getFont().isBold());
-        EXPECT_FLOAT_EQ(l.getFont().getHeight(), 10.5f);
+        EXPECT_FLOAT_EQ(l.getFont().getHeight(), keleditor::smallestText);
 
         // Double click returns to the parameter's default.
         auto* parameter = processor->parameters.getParameter(r.id);

@@ -3,6 +3,7 @@
 #include "Clamp.h"
 #include "Hash.h"
 #include "Palette.h"
+#include "TextLook.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,7 +130,7 @@ void drawDial(juce::Graphics& g, const FieldSquare& f)
 
 // The spoke of one species: its curve from the centre, the glow and dot at
 // its anchor and its name; brighter when active.
-void drawSpoke(juce::Graphics& g, const FieldSquare& f, int sector, bool active, float labelHeight)
+void drawSpoke(juce::Graphics& g, const FieldSquare& f, int sector, bool active)
 {
     const juce::Point<float> centre { f.cx, f.cy };
     const auto c = accent(sector);
@@ -154,8 +155,7 @@ void drawSpoke(juce::Graphics& g, const FieldSquare& f, int sector, bool active,
         outlineCircle(g, A, 9.0f, 1.0f);
     }
 
-    g.setFont(juce::Font(labelHeight, active ? juce::Font::bold : juce::Font::plain));
-    g.setColour(active ? c : muted.brighter(0.2f));
+    (active ? painted::speciesName.in(c) : painted::speciesName).use(g);
     g.drawText(kel::species(sector), spokeLabelBox(A, centre), juce::Justification::centred, true);
 }
 
@@ -492,13 +492,11 @@ void Galaxy::paint(juce::Graphics& g)
 
     const auto marker = markerState(v);
     drawDial(g, f);
-    const float labelHeight = w > 499 ? 10.5f : 9.0f;
     for (int j = 0; j < 8; ++j)
-        drawSpoke(g, f, j, j == litSpoke(marker), labelHeight);
+        drawSpoke(g, f, j, j == litSpoke(marker));
     drawMarker(g, f, marker.colour);
 
-    g.setFont(juce::Font(10.5f, juce::Font::bold));
-    g.setColour(marker.colour);
+    painted::galaxyStatus.in(marker.colour).use(g);
     g.drawText(marker.status, statusArea(), juce::Justification::centred, true);
 
     drawScope(g, marker.colour);

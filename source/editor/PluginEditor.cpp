@@ -1,10 +1,13 @@
 #include "PluginEditor.h"
 
 #include "Engine.h"
+#include "Manual.h"
 #include "Palette.h"
 #include "PerformanceStyle.h"
+#include "TextLook.h"
 #include "PluginProcessor.h"
 #include "Presets.h"
+#include "Zoom.h"
 
 #include <algorithm>
 #include <utility>
@@ -46,6 +49,13 @@ std::pair<float, bool> meterLook(float level)
     return { std::min(140.0f * level, 50.0f), level > 0.7f };
 }
 
+// The scale the window system already gives windows on the main display.
+double systemScale()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    return display != nullptr ? display->scale : 1.0;
+}
+
 } // namespace
 
 Editor::Editor(KelvatroProcessor& owner)
@@ -55,7 +65,8 @@ Editor::Editor(KelvatroProcessor& owner)
       galaxy(owner.sound, owner.bridge),
       performancePanel(owner.sound, owner.bridge),
       browser(owner.sound, soundFolder),
-      keyboard(owner.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
+      keyboard(owner.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard),
+      zoom(*this, owner.windowZoom, keleditor::startZoomHere(systemScale()))
 {
     setUpKeyboard();
     addPanels();
@@ -75,6 +86,7 @@ Editor::Editor(KelvatroProcessor& owner)
     setResizable(true, true);
     setResizeLimits(900, 650, 1700, 1120);
     setSize(1280, 860);
+    zoom.start();
 
     refresh();
 }
@@ -125,9 +137,11 @@ void Editor::addButtons()
     auditionToggle.setTooltip("When no MIDI notes are held, dragging the galaxy auditions a separate C note. "
                               "Release stops preview without releasing your MIDI notes.");
     auditionToggle.setToggleState(true, juce::dontSendNotification);
+    helpButton.setName("help");
+    helpButton.setTooltip("Open the manual: how to play, every page of the window, what to do when there is no sound.");
 
     for (auto* b : { &newStarsButton, &captureButton, &undoButton, &homeButton, &panicButton, &saveButton,
-                     &loadButton, &previousButton, &nextButton, &performButton })
+                     &loadButton, &previousButton, &nextButton, &performButton, &zoom.button, &helpButton })
         addAndMakeVisible(*b);
     addAndMakeVisible(auditionToggle);
 }
@@ -136,7 +150,7 @@ void Editor::addSoundLabels()
 {
     nameLabel.setFont(juce::Font(22.0f, juce::Font::bold));
     nameLabel.setColour(juce::Label::textColourId, keleditor::text);
-    infoLabel.setFont(juce::Font(10.0f));
+    infoLabel.setFont(juce::Font(12.0f));
     infoLabel.setColour(juce::Label::textColourId, keleditor::muted);
     addAndMakeVisible(nameLabel);
     addAndMakeVisible(infoLabel);
@@ -170,6 +184,10 @@ void Editor::connectActions()
     loadButton.onClick = [this] { fileDialog(false); };
     performButton.onClick = [this] { togglePerform(); };
     auditionToggle.onClick = [this] { toggleAudition(); };
+    helpButton.onClick = [this] {
+        if (!keleditor::openManual() && showWarning)
+            showWarning("No manual found", "The manual is installed with the package under /usr/share/doc/kelvatro.");
+    };
     browser.onChoose = [this](int index) { chooseSound(index); };
     browser.onChooseFile = [this](const juce::File& file) { fileChosen(file, false); };
     galaxy.onRelease = [this] { keyboard.grabKeyboardFocus(); };
@@ -211,8 +229,8 @@ void Editor::configureKnob(int k)
     label.setText(info.title, juce::dontSendNotification);
     label.setName(juce::String(info.id) + "Label");
     label.setJustificationType(juce::Justification::centred);
-    label.setFont(juce::Font(10.5f, juce::Font::bold));
-    label.setColour(juce::Label::textColourId, colour.withAlpha(0.8f));
+    label.setFont(juce::Font(keleditor::smallestText, juce::Font::bold));
+    label.setColour(juce::Label::textColourId, colour);
 }
 
 void Editor::resized()
@@ -294,6 +312,18 @@ void Editor::resized()
     saveButton.setBounds(W - 185, 18, 76, 28);
     loadButton.setBounds(W - 100, 18, 76, 28);
     panicButton.setBounds(W - 100, 58, 76, 27);
+    zoom.button.setBounds(W - 188, 58, 54, 27);
+    helpButton.setBounds(W - 130, 58, 26, 27);
+}
+
+void Editor::setScaleFactor(float newScale)
+{
+    zoom.setHostScale(newScale);
+}
+
+bool Editor::keyPressed(const juce::KeyPress& key)
+{
+    return zoom.keyPressed(key) || juce::AudioProcessorEditor::keyPressed(key);
 }
 
 void Editor::paint(juce::Graphics& g)
@@ -317,14 +347,12 @@ void Editor::paint(juce::Graphics& g)
     g.setColour(edge.withAlpha(0.5f));
     g.drawHorizontalLine(96, 20.0f, (float) (W - 20));
 
-    g.setFont(juce::Font(23.0f));
-    g.setColour(cyan);
+    painted::title.use(g);
     g.drawText("K E L V A T R O", 24, 19, L - 4, 32, juce::Justification::centredLeft, true);
-    g.setFont(juce::Font(8.5f));
-    g.setColour(muted);
-    g.drawText("GENETIC CONSTELLATION INSTRUMENT", 25, 55, L - 4, 18, juce::Justification::centredLeft, true);
-    g.setColour(violet.withAlpha(0.8f));
-    g.drawText("v" JucePlugin_VersionString "   /   PERFORMANCE BUILD", 25, 76, L - 4, 14, juce::Justification::centredLeft, true);
+    painted::subtitle.use(g);
+    g.drawText("GENETIC CONSTELLATION INSTRUMENT", 25, 54, L - 4, 18, juce::Justification::centredLeft, true);
+    painted::version.use(g);
+    g.drawText("v" JucePlugin_VersionString "  /  PERFORMANCE BUILD", 25, 74, L - 4, 16, juce::Justification::centredLeft, true);
 
     // Knob column and lower strip panels.
     g.setColour(panel);
@@ -348,8 +376,7 @@ void Editor::paint(juce::Graphics& g)
         g.fillRoundedRectangle(bx, by, shownGenes[(size_t) i] * barWidth, 3.0f, 1.0f);
     }
 
-    g.setFont(juce::Font(8.5f));
-    g.setColour(muted);
+    painted::hint.use(g);
     g.drawText("MOVE OUTWARD TO MUTATE  /  CAPTURE TO KEEP EXPLORING", B.getX() + 8, H - 109, B.getWidth() - 16, 14,
                juce::Justification::centred, true);
 
@@ -360,10 +387,11 @@ void Editor::paint(juce::Graphics& g)
     g.setColour(loud ? amber : cyan);
     g.fillRoundedRectangle((float) (W - 245), 69.0f, litLength, 3.0f, 1.0f);
 
-    g.setFont(juce::Font(9.0f));
-    g.setColour(muted);
-    g.drawText(juce::String(shownVoices) + " / " + juce::String(kel::Engine::playableVoices), W - 243, 76, 50, 12,
+    painted::voices.use(g);
+    g.drawText(juce::String(shownVoices) + " / " + juce::String(kel::Engine::playableVoices), W - 243, 75, 50, 15,
                juce::Justification::centred, true);
+
+    painted::footer.use(g);
 
     g.drawText("SOMETHING UNKNOWN. SOMETHING YOU REMEMBER.", 22, H - 23, W - 190, 16,
                juce::Justification::centredLeft, true);
@@ -397,6 +425,7 @@ void Editor::refresh()
     browser.selectCurrentSound();
 
     galaxy.auditionEnabled = auditionToggle.getToggleState();
+    zoom.follow();
 
     repaintReadouts(levelBefore, voicesBefore, genesBefore);
 }
@@ -407,7 +436,7 @@ void Editor::repaintReadouts(float levelBefore, int voicesBefore, const std::arr
     if (meterLook(levelBefore) != meterLook(displayLevel))
         repaint(W - 246, 68, 52, 5);
     if (voicesBefore != shownVoices)
-        repaint(W - 243, 76, 50, 12);
+        repaint(W - 243, 75, 50, 15);
     if (genesBefore != shownGenes)
         repaint(W - knobWidth - 7, top + mainHeight - 15, knobWidth, 5);
 }

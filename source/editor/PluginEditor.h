@@ -13,6 +13,7 @@
 #include "Knob.h"
 #include "PerformancePanel.h"
 #include "PresetBrowser.h"
+#include "WindowZoom.h"
 
 class KelvatroProcessor;
 
@@ -31,6 +32,9 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    // The host's scale; the window's own zoom applies on top of it.
+    void setScaleFactor(float newScale) override;
+    bool keyPressed(const juce::KeyPress& key) override;
     // The 20 Hz refresh; the actions run it too once they are done.
     void refresh();
     // Opens the sound-file dialog for saving or loading.
@@ -91,10 +95,13 @@ private:
     juce::TextButton nextButton { ">" };
     juce::TextButton performButton { "PERFORM" };
     juce::ToggleButton auditionToggle { "AUDITION" };
+    juce::TextButton helpButton { "?" };
     juce::Label nameLabel { "soundName" };
     juce::Label infoLabel { "soundInfo" };
 
 public:
+    // The window's zoom and its button.
+    keleditor::WindowZoom zoom;
     // The undo slot: one stored sound, empty until the first snapshot.
     juce::ValueTree undoState;
     // The most recently opened file dialog.

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+namespace keleditor
+{
+
+// The window's zoom: it scales the whole window (text, knobs, keyboard) by one
+// of the zoom steps on top of the scale the host asks for, keeps the window on
+// the screen, tells the host the new size and remembers the choice in `stored`
+// (the processor's, so that it travels with the host's state). Its button
+// shows the zoom and opens a menu of the steps; Ctrl +, Ctrl - and Ctrl 0 step
+// it from the keyboard.
+class WindowZoom
+{
+public:
+    // Starts at the stored zoom, or at `start` when none is stored.
+    WindowZoom(juce::AudioProcessorEditor& editor, std::atomic<float>& stored, float start);
+
+    // Applies the zoom once the window has its first size.
+    void start();
+
+    float zoom() const noexcept { return current; }
+    // Snaps to a step, applies, stores.
+    void setZoom(float zoom);
+    // The scale the host asks for (its setScaleFactor).
+    void setHostScale(float scale);
+    // Takes a zoom that a restored state brought in.
+    void follow();
+    // Ctrl + / Ctrl = (larger), Ctrl - (smaller), Ctrl 0 (100 %); true when taken.
+    bool keyPressed(const juce::KeyPress& key);
+    // The menu of the zoom steps, the current one ticked.
+    juce::PopupMenu menu();
+
+    juce::TextButton button;
+
+private:
+    void apply();
+
+    juce::AudioProcessorEditor& editor;
+    std::atomic<float>& stored;
+    float current = 1.0f;
+    float hostScale = 1.0f;
+    float applied = 1.0f; // the scale the window has
+};
+
+} // namespace keleditor
