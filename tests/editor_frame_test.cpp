@@ -3,6 +3,7 @@
 #include "Galaxy.h"
 #include "Palette.h"
 #include "TextLook.h"
+#include "Tooltips.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "PresetBrowser.h"
@@ -217,7 +218,7 @@ TEST_F(EditorFrame, LayoutFollowsTheWindowSize)
         EXPECT_EQ(label("soundName").getBounds(), juce::Rectangle<int>(c.left + 34, 15, c.width - c.left - 270, 32));
         EXPECT_EQ(button("<").getBounds(), juce::Rectangle<int>(c.left + 37, 59, 30, 25));
         EXPECT_EQ(button(">").getBounds(), juce::Rectangle<int>(c.left + 73, 59, 30, 25));
-        EXPECT_EQ(label("soundInfo").getBounds(), juce::Rectangle<int>(c.left + 115, 58, c.width - c.left - 340, 26));
+        EXPECT_EQ(label("soundInfo").getBounds(), juce::Rectangle<int>(c.left + 115, 58, c.width - c.left - 368, 26));
         EXPECT_EQ(button("SAVE").getBounds(), juce::Rectangle<int>(c.width - 185, 18, 76, 28));
         EXPECT_EQ(button("LOAD").getBounds(), juce::Rectangle<int>(c.width - 100, 18, 76, 28));
         EXPECT_EQ(button("PANIC").getBounds(), juce::Rectangle<int>(c.width - 100, 58, 76, 27));
@@ -277,7 +278,7 @@ TEST_F(EditorFrame, KnobsCarryTheirParameterTitleAndAccent)
         EXPECT_TRUE(k.isDoubleClickReturnEnabled());
         EXPECT_NEAR(k.getDoubleClickReturnValue(), parameter->convertFrom0to1(parameter->getDefaultValue()), 1e-6);
     }
-    EXPECT_EQ(knob("matter").getTooltip(), "Tone brightness. Double click resets; Shift drag for fine changes.");
+    EXPECT_EQ(knob("matter").getTooltip(), juce::String("Tone brightness.") + keleditor::knobHowTo);
 }
 
 // Every slider in the window, the panels' included, shows its value box without an outline.

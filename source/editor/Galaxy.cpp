@@ -217,6 +217,7 @@ Galaxy::Galaxy(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
     setDescription("Drag outward for stronger mutation. Move around for different sound species. "
                    "Shift drag for fine control. Capture keeps a discovery as a new seed.");
     shown.view = takeView();
+    setWantsKeyboardFocus(true);
 }
 
 Galaxy::~Galaxy()
@@ -310,6 +311,35 @@ void Galaxy::mouseDoubleClick(const juce::MouseEvent&)
 {
     parameters.write("x", 0.5f, true);
     parameters.write("y", 0.5f, true);
+}
+
+bool Galaxy::keyPressed(const juce::KeyPress& key)
+{
+    const float step = key.getModifiers().isShiftDown() ? 0.01f : 0.02f; // the finest step of x and y
+    float dx = 0.0f;
+    float dy = 0.0f;
+    if (key.isKeyCode(juce::KeyPress::leftKey))
+        dx = -step;
+    else if (key.isKeyCode(juce::KeyPress::rightKey))
+        dx = step;
+    else if (key.isKeyCode(juce::KeyPress::upKey))
+        dy = -step;
+    else if (key.isKeyCode(juce::KeyPress::downKey))
+        dy = step;
+    else if (key.isKeyCode(juce::KeyPress::homeKey))
+    {
+        parameters.write("x", 0.5f, true);
+        parameters.write("y", 0.5f, true);
+        return true;
+    }
+    else
+        return false;
+    const auto c = parameters.controls();
+    if (dx != 0.0f)
+        parameters.write("x", clamp01(c.x + dx), true);
+    if (dy != 0.0f)
+        parameters.write("y", clamp01(c.y + dy), true);
+    return true;
 }
 
 GalaxyView Galaxy::takeView() const

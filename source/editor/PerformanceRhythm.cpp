@@ -57,6 +57,7 @@ Rhythm::Rhythm(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
                            "Disable Sync to use this value.");
 
     gateSlider.setName("stepGate");
+    statusLabel.setName("rhythmStatus");
     acidSlider.setName("acid");
 
     syncToggle.setName("sync");

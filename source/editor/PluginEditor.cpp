@@ -7,6 +7,7 @@
 #include "TextLook.h"
 #include "PluginProcessor.h"
 #include "Presets.h"
+#include "Tooltips.h"
 #include "Zoom.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ struct KnobInfo
 
 // Row k of this table is knob k; its accent is accent(k).
 const std::array<KnobInfo, Editor::knobCount> knobTable { {
-    { "matter", "MATTER", "Tone brightness. Double click resets; Shift drag for fine changes." },
+    { "matter", "MATTER", "Tone brightness." },
     { "alien", "ALIEN", "FM, ring modulation and wavefold intensity." },
     { "motion", "MOTION", "Living pitch and rhythmic amplitude movement." },
     { "bloom", "BLOOM", "Attack and release scaling; each genome has its own ADSR shape." },
@@ -79,6 +80,11 @@ Editor::Editor(KelvatroProcessor& owner)
     setLookAndFeel(&look);
 
     connectActions();
+    // The performance pages are the tabs' children only while shown.
+    for (juce::Component* c : { (juce::Component*) this, (juce::Component*) &performancePanel.wheels,
+                                (juce::Component*) &performancePanel.rhythm })
+        keleditor::setWindowTooltips(*c);
+    setFocusOrder();
     showWarning = [](const juce::String& title, const juce::String& message) {
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message);
     };
@@ -101,6 +107,15 @@ void Editor::setUpKeyboard()
     keyboard.setColour(juce::MidiKeyboardComponent::blackNoteColourId, juce::Colour(0xFF0D1520));
     keyboard.setColour(juce::MidiKeyboardComponent::keyDownOverlayColourId, cyan.withAlpha(0.6f));
     keyboard.setColour(juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, violet.withAlpha(0.2f));
+    keyboard.setColour(juce::MidiKeyboardComponent::textLabelColourId, keyText);
+    octaveLabel.setFont(juce::Font(smallestText));
+    octaveLabel.setColour(juce::Label::textColourId, muted);
+    octaveLabel.setJustificationType(juce::Justification::centredRight);
+    keyboard.onOctaveChange = [this] {
+        octaveLabel.setText(keyboard.letterText() + "   /   Z  X  OCTAVE", juce::dontSendNotification);
+    };
+    keyboard.onOctaveChange();
+    addAndMakeVisible(octaveLabel);
 }
 
 void Editor::addPanels()
@@ -152,8 +167,11 @@ void Editor::addSoundLabels()
     nameLabel.setColour(juce::Label::textColourId, keleditor::text);
     infoLabel.setFont(juce::Font(12.0f));
     infoLabel.setColour(juce::Label::textColourId, keleditor::muted);
+    descriptionLabel.setFont(juce::Font(12.0f, juce::Font::italic));
+    descriptionLabel.setColour(juce::Label::textColourId, keleditor::muted);
     addAndMakeVisible(nameLabel);
     addAndMakeVisible(infoLabel);
+    addAndMakeVisible(descriptionLabel);
 }
 
 void Editor::connectActions()
@@ -191,11 +209,32 @@ void Editor::connectActions()
     browser.onChoose = [this](int index) { chooseSound(index); };
     browser.onChooseFile = [this](const juce::File& file) { fileChosen(file, false); };
     galaxy.onRelease = [this] { keyboard.grabKeyboardFocus(); };
+    browser.search.addKeyListener(&searchKeys);
+    searchKeys.onEscape = [this] { keyboard.grabKeyboardFocus(); };
+}
+
+void Editor::setFocusOrder()
+{
+    setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+    std::vector<juce::Component*> order { &previousButton, &nextButton, &saveButton, &loadButton, &zoom.button,
+                                          &helpButton, &panicButton, &browser, &newStarsButton, &captureButton,
+                                          &undoButton, &homeButton, &auditionToggle, &performButton,
+                                          &performancePanel, &galaxy };
+    for (auto& knob : knobs)
+    {
+        order.push_back(&knob);
+        for (auto* box : knob.getChildren())
+            box->setWantsKeyboardFocus(false);
+    }
+    order.push_back(&keyboard);
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i]->setExplicitFocusOrder(static_cast<int>(i) + 1);
 }
 
 Editor::~Editor()
 {
     kelvatro.bridge.requests.audition.exchange(false);
+    browser.search.removeKeyListener(&searchKeys);
     setLookAndFeel(nullptr);
 }
 
@@ -208,7 +247,7 @@ void Editor::configureKnob(int k)
 
     knob.setName(info.id);
     knob.setTitle(info.title);
-    knob.setTooltip(info.tooltip);
+    knob.setTooltip(juce::String(info.tooltip) + keleditor::knobHowTo);
     knob.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 64, 19);
     knob.setTextValueSuffix(" %");
@@ -302,18 +341,36 @@ void Editor::resized()
     }
 
     keyboard.setBounds(20, H - 91, W - 40, 59);
+    octaveLabel.setBounds(W - 260, H - 27, 240, 20);
     keyboard.setKeyWidth(static_cast<float>(W - 40) / 36.0f);
 
     // Header.
     nameLabel.setBounds(L + 34, 15, W - L - 270, 32);
     previousButton.setBounds(L + 37, 59, 30, 25);
     nextButton.setBounds(L + 73, 59, 30, 25);
-    infoLabel.setBounds(L + 115, 58, W - L - 340, 26);
+    infoLabel.setBounds(L + 115, 58, W - L - 368, 26);
+    descriptionLabel.setBounds(L + 34, 97, W - L - R - 66, 17);
     saveButton.setBounds(W - 185, 18, 76, 28);
     loadButton.setBounds(W - 100, 18, 76, 28);
     panicButton.setBounds(W - 100, 58, 76, 27);
     zoom.button.setBounds(W - 188, 58, 54, 27);
     helpButton.setBounds(W - 130, 58, 26, 27);
+}
+
+juce::String Editor::getTooltip()
+{
+    return readoutTooltip(getMouseXYRelative());
+}
+
+juce::String Editor::readoutTooltip(juce::Point<int> p) const
+{
+    const int W = getWidth();
+    if (juce::Rectangle<int>(W - 247, 64, 56, 28).contains(p))
+        return "Output level (amber when loud) and the voices sounding now, out of the "
+               + juce::String(kel::Engine::playableVoices) + " that can play at once.";
+    if (juce::Rectangle<int>(W - knobWidth - 10, top + mainHeight - 22, knobWidth - 10, 18).contains(p))
+        return "Six genes of the sound as it plays now: the galaxy and the wheels move them.";
+    return {};
 }
 
 void Editor::setScaleFactor(float newScale)
@@ -393,7 +450,7 @@ void Editor::paint(juce::Graphics& g)
 
     painted::footer.use(g);
 
-    g.drawText("SOMETHING UNKNOWN. SOMETHING YOU REMEMBER.", 22, H - 23, W - 190, 16,
+    g.drawText("SOMETHING UNKNOWN. SOMETHING YOU REMEMBER.", 22, H - 25, W - 300, 16,
                juce::Justification::centredLeft, true);
 }
 
@@ -417,6 +474,9 @@ void Editor::refresh()
     const juce::String category = (f >= 0 && f < kel::presetCount) ? juce::String(kel::presets[(size_t) f].category)
                                                              : juce::String("Your own discovery");
     infoLabel.setText(category + "   /   SEED " + juce::String(c.seed), juce::dontSendNotification);
+    descriptionLabel.setText(f >= 0 && f < kel::presetCount ? juce::String::fromUTF8(kel::presets[(size_t) f].description)
+                                                            : juce::String(),
+                             juce::dontSendNotification);
 
     undoButton.setEnabled(undoState.isValid());
     captureButton.setEnabled(c.engine != 0);

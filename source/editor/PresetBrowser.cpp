@@ -213,6 +213,13 @@ juce::String PresetBrowser::getNameForRow(int row)
     return {};
 }
 
+juce::String PresetBrowser::getTooltipForRow(int row)
+{
+    if (juce::isPositiveAndBelow(row, rowSounds.size()))
+        return utf8(kel::presets[static_cast<size_t>(rowSounds.getUnchecked(row))].description);
+    return juce::isPositiveAndBelow(row - rowSounds.size(), rowUserSounds.size()) ? userCategory : juce::String();
+}
+
 void PresetBrowser::refilter()
 {
     rebuild();

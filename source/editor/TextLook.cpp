@@ -21,6 +21,13 @@ std::vector<PaintedText> paintedTexts()
     return all;
 }
 
+std::vector<TextOnGround> keyboardTexts()
+{
+    // The white keys' names and letters: the keyboard's font, at most 12 px.
+    return { { { "letter or name on a white key", 12.0f, false, keyText }, whiteKey },
+             { painted::keyLetterBlack, blackKey } };
+}
+
 double contrastRatio(juce::Colour a, juce::Colour b)
 {
     const auto luminance = [](juce::Colour c) {

@@ -50,11 +50,20 @@ inline const PaintedText stepPitch { "pattern step pitch", smallestText, true, t
 inline const PaintedText pageHint { "performance page hint", smallestText, false, muted };
 inline const PaintedText wheelMode { "wheel spring / latch", smallestText, false, muted };
 inline const PaintedText speciesName { "galaxy species name", smallestText, false, muted.brighter(0.2f) };
+inline const PaintedText keyLetterBlack { "letter on a black key", smallestText, true, text };
 inline const PaintedText galaxyStatus { "galaxy status", smallestText, true, cyan };
 } // namespace painted
 
 // Every painted text in every colour it takes.
 std::vector<PaintedText> paintedTexts();
+
+// Texts on the on-screen keyboard's keys, each with the key it is drawn on.
+struct TextOnGround
+{
+    PaintedText text;
+    juce::Colour ground;
+};
+std::vector<TextOnGround> keyboardTexts();
 
 // WCAG's contrast ratio of two opaque colours (1 to 21).
 double contrastRatio(juce::Colour a, juce::Colour b);
