@@ -72,13 +72,15 @@ void pictures(const juce::File& folder)
     processor.voicesShown.store(3);
 
     writePng(snapshot(editor), folder.getChildFile("window-100.png"));
-    writePng(snapshot(editor, { 0, 0, 640, 300 }), folder.getChildFile("header.png"));
+    writePng(snapshot(editor, { 0, 0, 1280, 116 }), folder.getChildFile("header.png"));
 
     // The library filtered by a search.
-    auto& search = find<juce::TextEditor>(editor, [](auto& t) { return t.getName() == "presetSearch"; });
-    search.setText("acid", true);
-    writePng(snapshot(editor, { 0, 90, 280, 680 }), folder.getChildFile("library.png"));
-    search.setText({}, true);
+    auto& browser = find<keleditor::PresetBrowser>(editor, [](auto&) { return true; });
+    browser.search.setText("acid", false);
+    browser.rebuild();
+    writePng(snapshot(editor, browser.getBoundsInParent().expanded(6)), folder.getChildFile("library.png"));
+    browser.search.setText({}, false);
+    browser.rebuild();
 
     // The performance pages.
     auto& perform = find<juce::TextButton>(editor, [](auto& b) { return b.getButtonText() == "PERFORM"; });
@@ -97,7 +99,8 @@ void pictures(const juce::File& folder)
     perform.setToggleState(false, juce::dontSendNotification);
     perform.onClick();
 
-    // Twice as large, as on a high-resolution screen.
+    // Twice as large, as on a high-resolution screen, with the sound as it started.
+    processor.loadFactoryPreset(KelvatroProcessor::startupSound, false);
     editor.zoom.setZoom(2.0f);
     writePng(snapshot(editor), folder.getChildFile("window-200.png"));
 }
