@@ -204,6 +204,30 @@ TEST_F(Window, ZoomScalesTheWholeWindowAndComesBackWithTheState)
     file.deleteFile();
 }
 
+TEST_F(Window, SizeLimitsHoldForTheWindowAndForAFrameAroundTheZoomedWindow)
+{
+    editor->setSize(1280, 860);
+    editor->zoom.setZoom(2.0f);
+    auto& limits = editor->zoom.limits;
+    struct Case
+    {
+        const char* who;
+        juce::Rectangle<int> previous, asked, given;
+    };
+    // The window's own corner works in its unzoomed pixels; a standalone frame
+    // around it checks the zoomed size.
+    for (const auto& c : { Case { "corner, too small", { 0, 0, 1280, 860 }, { 0, 0, 800, 600 }, { 0, 0, 900, 650 } },
+                           Case { "corner, too large", { 0, 0, 1280, 860 }, { 0, 0, 2000, 1500 }, { 0, 0, 1700, 1120 } },
+                           Case { "frame, too small", { 0, 0, 2560, 1720 }, { 0, 0, 1000, 800 }, { 0, 0, 1800, 1300 } },
+                           Case { "frame, within", { 0, 0, 2560, 1720 }, { 0, 0, 3000, 2000 }, { 0, 0, 3000, 2000 } },
+                           Case { "frame, too large", { 0, 0, 2560, 1720 }, { 0, 0, 4000, 3000 }, { 0, 0, 3400, 2240 } } })
+    {
+        auto bounds = c.asked;
+        limits.checkBounds(bounds, c.previous, { 0, 0, 8000, 8000 }, false, false, true, true);
+        EXPECT_EQ(bounds, c.given) << c.who;
+    }
+}
+
 TEST(StartZoom, FollowsTheDesktopsScale)
 {
     struct Case

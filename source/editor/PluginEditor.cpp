@@ -89,8 +89,9 @@ Editor::Editor(KelvatroProcessor& owner)
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message);
     };
 
+    zoom.limits.setSizeLimits(900, 650, 1700, 1120);
+    setConstrainer(&zoom.limits);
     setResizable(true, true);
-    setResizeLimits(900, 650, 1700, 1120);
     setSize(1280, 860);
     zoom.start();
 

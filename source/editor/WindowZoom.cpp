@@ -11,7 +11,9 @@ WindowZoom::WindowZoom(juce::AudioProcessorEditor& e, std::atomic<float>& s, flo
     : editor(e), stored(s)
 {
     const float remembered = stored.load();
-    current = snapZoom(remembered > 0.0f ? remembered : start);
+    chosen = remembered > 0.0f;
+    current = snapZoom(chosen ? remembered : start);
+    editor.addComponentListener(this);
     button.setName("zoom");
     button.setTooltip("Window size. Ctrl + and Ctrl - zoom in and out, Ctrl 0 returns to 100 %.");
     button.onClick = [this] {
@@ -21,6 +23,11 @@ WindowZoom::WindowZoom(juce::AudioProcessorEditor& e, std::atomic<float>& s, flo
                 setZoom(zoomSteps[(size_t) chosen - 1]);
         });
     };
+}
+
+WindowZoom::~WindowZoom()
+{
+    editor.removeComponentListener(this);
 }
 
 void WindowZoom::start()
@@ -39,6 +46,7 @@ juce::PopupMenu WindowZoom::menu()
 
 void WindowZoom::setZoom(float zoom)
 {
+    chosen = true;
     current = snapZoom(zoom);
     stored.store(current);
     apply();
@@ -88,30 +96,79 @@ void WindowZoom::apply()
     if (editor.getWidth() <= 0)
         return;
 
-    // A window on the screen stays on it: where the zoomed size would not fit,
-    // the window gets smaller (down to its smallest size).
-    auto width = editor.getWidth();
-    auto height = editor.getHeight();
-    if (editor.isShowing())
-        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(
-                editor.getScreenBounds()))
-        {
-            const auto area = display->userArea;
-            width = std::min(width, juce::roundToInt((float) area.getWidth() * 0.95f / total));
-            height = std::min(height, juce::roundToInt((float) area.getHeight() * 0.92f / total));
-        }
-    if (auto* limits = editor.getConstrainer())
-    {
-        width = std::max(width, limits->getMinimumWidth());
-        height = std::max(height, limits->getMinimumHeight());
-    }
-
     // Hosts that follow only size changes (LV2) hear of the new scale through one.
     const int w = editor.getWidth();
     const int h = editor.getHeight();
-    if (width == w && height == h)
+    if (!fitToScreen())
+    {
         editor.setSize(w, h + 1);
+        editor.setSize(w, h);
+    }
+}
+
+bool WindowZoom::fitToScreen()
+{
+    if (editor.getPeer() == nullptr)
+        return false;
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = displays.getDisplayForRect(editor.getScreenBounds());
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+    if (display == nullptr)
+        return false;
+
+    const auto area = display->userArea;
+    // A zoom the desktop's scale chose is made smaller where even the smallest
+    // window would not fit; one the player chose stays.
+    const auto fits = [&](float scale) {
+        return (float) limits.getMinimumWidth() * scale <= (float) area.getWidth()
+            && (float) limits.getMinimumHeight() * scale <= (float) area.getHeight() * 0.9f;
+    };
+    while (!chosen && current > smallestZoom && !fits(hostScale * current))
+    {
+        current = stepZoom(current, -1);
+        applied = hostScale * current;
+        editor.juce::AudioProcessorEditor::setScaleFactor(applied);
+        button.setButtonText(zoomText(current));
+    }
+
+    int width = std::min(editor.getWidth(), juce::roundToInt((float) area.getWidth() * 0.95f / applied));
+    int height = std::min(editor.getHeight(), juce::roundToInt((float) area.getHeight() * 0.9f / applied));
+    width = std::max(width, limits.getMinimumWidth());
+    height = std::max(height, limits.getMinimumHeight());
+    if (width == editor.getWidth() && height == editor.getHeight())
+        editor.setSize(width, height + 1);
     editor.setSize(width, height);
+    fitted = true;
+    return true;
+}
+
+void WindowZoom::componentParentHierarchyChanged(juce::Component&)
+{
+    // Put on a screen (or taken off one): the start size must fit it.
+    if (editor.getPeer() == nullptr)
+        fitted = false;
+    else if (!fitted && applied != 1.0f)
+        fitToScreen();
+}
+
+void WindowZoom::Limits::checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                                     const juce::Rectangle<int>& screen, bool top, bool left, bool bottom,
+                                     bool right)
+{
+    const float s = zoom.scale();
+    const auto near = [](int a, float b) { return std::abs((float) a - b) <= 2.0f; };
+    const bool zoomed = s != 1.0f && near(previous.getWidth(), (float) zoom.editor.getWidth() * s)
+                     && near(previous.getHeight(), (float) zoom.editor.getHeight() * s);
+    if (!zoomed)
+    {
+        juce::ComponentBoundsConstrainer::checkBounds(bounds, previous, screen, top, left, bottom, right);
+        return;
+    }
+    juce::ComponentBoundsConstrainer scaled;
+    scaled.setSizeLimits(juce::roundToInt((float) getMinimumWidth() * s), juce::roundToInt((float) getMinimumHeight() * s),
+                         juce::roundToInt((float) getMaximumWidth() * s), juce::roundToInt((float) getMaximumHeight() * s));
+    scaled.checkBounds(bounds, previous, screen, top, left, bottom, right);
 }
 
 } // namespace keleditor

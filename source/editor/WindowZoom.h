@@ -13,11 +13,26 @@ namespace keleditor
 // (the processor's, so that it travels with the host's state). Its button
 // shows the zoom and opens a menu of the steps; Ctrl +, Ctrl - and Ctrl 0 step
 // it from the keyboard.
-class WindowZoom
+class WindowZoom : private juce::ComponentListener
 {
 public:
+    // The window's size limits, in the window's own (unzoomed) pixels; a
+    // caller that checks the zoomed size against them (a standalone window
+    // around the editor) gets them zoomed. The window must use it.
+    class Limits : public juce::ComponentBoundsConstrainer
+    {
+    public:
+        explicit Limits(WindowZoom& z) : zoom(z) {}
+        void checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                         const juce::Rectangle<int>& screen, bool top, bool left, bool bottom, bool right) override;
+
+    private:
+        WindowZoom& zoom;
+    };
+
     // Starts at the stored zoom, or at `start` when none is stored.
     WindowZoom(juce::AudioProcessorEditor& editor, std::atomic<float>& stored, float start);
+    ~WindowZoom() override;
 
     // Applies the zoom once the window has its first size.
     void start();
@@ -34,16 +49,26 @@ public:
     // The menu of the zoom steps, the current one ticked.
     juce::PopupMenu menu();
 
+    // The whole scale: the host's times the zoom.
+    float scale() const noexcept { return applied; }
+
     juce::TextButton button;
+    Limits limits { *this };
 
 private:
     void apply();
+    // Makes the window smaller where its zoomed size would not fit on its
+    // screen (down to its smallest size); true when it had a screen to fit.
+    bool fitToScreen();
+    void componentParentHierarchyChanged(juce::Component&) override;
 
     juce::AudioProcessorEditor& editor;
     std::atomic<float>& stored;
     float current = 1.0f;
     float hostScale = 1.0f;
     float applied = 1.0f; // the scale the window has
+    bool fitted = false;  // fitted to the screen since it was put on one
+    bool chosen = false;  // the player chose the zoom (else the desktop's scale did)
 };
 
 } // namespace keleditor
