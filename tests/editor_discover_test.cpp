@@ -5,12 +5,9 @@
 
 #include "Galaxy.h"
 #include "Knob.h"
-#include "PerformancePanel.h"
 #include "PlayingKeyboard.h"
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
 #include "Presets.h"
-#include "editor_components.h"
+#include "editor_window.h"
 
 #include <gtest/gtest.h>
 
@@ -54,45 +51,14 @@ juce::String tooltipOf(juce::Component& c)
     return {};
 }
 
-struct Discover : testing::Test
-{
-    std::unique_ptr<KelvatroProcessor> processor = std::make_unique<KelvatroProcessor>();
-    std::unique_ptr<Editor> editor = std::make_unique<Editor>(*processor);
-
-    ~Discover() override
-    {
-        editor.reset();
-        processor.reset();
-    }
-
-    template <typename T>
-    T& find(const juce::String& name)
-    {
-        auto* c = findComponent<T>(*editor, name);
-        if (c == nullptr)
-            throw std::runtime_error("no component " + name.toStdString());
-        return *c;
-    }
-
-    void perform(bool on)
-    {
-        for (auto* c : editor->getChildren())
-            if (auto* b = dynamic_cast<juce::TextButton*>(c); b != nullptr && b->getButtonText() == "PERFORM")
-            {
-                b->setToggleState(on, juce::dontSendNotification);
-                b->onClick();
-            }
-    }
-};
+using Discover = EditorWindow;
 
 TEST_F(Discover, EveryControlOnEveryPageHasATooltipAndATitle)
 {
     for (int page : { -1, 0, 1 })
     {
         SCOPED_TRACE(page < 0 ? "main view" : page == 0 ? "wheels page" : "rhythm page");
-        perform(page >= 0);
-        if (page >= 0)
-            find<kelui::PerformancePanel>("performancePanel").tabs.setCurrentTabIndex(page);
+        showPage(*editor, page);
         std::vector<juce::Component*> controls;
         controlsIn(*editor, controls);
         ASSERT_GT(controls.size(), 20u);

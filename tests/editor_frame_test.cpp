@@ -8,6 +8,7 @@
 #include "PluginProcessor.h"
 #include "PresetBrowser.h"
 #include "Genome.h"
+#include "editor_window.h"
 
 #include <gtest/gtest.h>
 
@@ -71,17 +72,8 @@ void savePng(const juce::Image& image, const char* path)
 }
 
 // The window at its default size over a fresh processor.
-struct EditorFrame : testing::Test
+struct EditorFrame : EditorWindow
 {
-    std::unique_ptr<KelvatroProcessor> processor = std::make_unique<KelvatroProcessor>();
-    std::unique_ptr<Editor> editor = std::make_unique<Editor>(*processor);
-
-    ~EditorFrame() override
-    {
-        editor.reset();
-        processor.reset();
-    }
-
     juce::Button& button(const char* name)
     {
         auto* b = child<juce::Button>(*editor, name);

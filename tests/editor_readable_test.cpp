@@ -5,11 +5,9 @@
 // comes back with the host's state.
 
 #include "Palette.h"
-#include "PerformancePanel.h"
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
 #include "TextLook.h"
 #include "Zoom.h"
+#include "editor_window.h"
 
 #include <gtest/gtest.h>
 
@@ -86,33 +84,7 @@ void expectReadable(const ShownText& t, float zoom)
     }
 }
 
-struct Window : testing::Test
-{
-    std::unique_ptr<KelvatroProcessor> processor = std::make_unique<KelvatroProcessor>();
-    std::unique_ptr<Editor> editor = std::make_unique<Editor>(*processor);
-
-    ~Window() override
-    {
-        editor.reset();
-        processor.reset();
-    }
-
-    kelui::PerformancePanel& panel()
-    {
-        for (auto* c : editor->getChildren())
-            if (auto* p = dynamic_cast<kelui::PerformancePanel*>(c))
-                return *p;
-        throw std::runtime_error("no performance panel");
-    }
-
-    juce::TextButton& button(const juce::String& text)
-    {
-        for (auto* c : editor->getChildren())
-            if (auto* b = dynamic_cast<juce::TextButton*>(c); b != nullptr && b->getButtonText() == text)
-                return *b;
-        throw std::runtime_error("no button " + text.toStdString());
-    }
-};
+using Window = EditorWindow;
 
 TEST_F(Window, EveryTextOnEveryPageIsLargeAndContrastedEnough)
 {
@@ -126,11 +98,7 @@ TEST_F(Window, EveryTextOnEveryPageIsLargeAndContrastedEnough)
     for (int page : { -1, 0, 1 })
     {
         SCOPED_TRACE(page < 0 ? "main view" : page == 0 ? "wheels page" : "rhythm page");
-        auto& perform = button("PERFORM");
-        perform.setToggleState(page >= 0, juce::dontSendNotification);
-        perform.onClick();
-        if (page >= 0)
-            panel().tabs.setCurrentTabIndex(page);
+        showPage(*editor, page);
         std::vector<ShownText> texts;
         collect(*editor, texts);
         ASSERT_GT(texts.size(), 20u);
