@@ -5,6 +5,7 @@
 # not made.
 #   KELVATRO_BUILD_DIR  build folder (default build)
 #   KELVATRO_JOBS       parallel compile jobs (default 4)
+#   KELVATRO_PICTURES_PROGRAM  a built kelvatro-manual-pictures to run instead of building one
 #   usage: scripts/manual-pictures.sh [OUTPUT-FOLDER]   (default docs/pictures)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,10 +13,12 @@ cd "$(dirname "$0")/.."
 build=${KELVATRO_BUILD_DIR:-build}
 out=${1:-docs/pictures}
 
-[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build "$build" --target kelvatro-manual-pictures -j "${KELVATRO_JOBS:-4}"
-
-program="$build/tools/kelvatro-manual-pictures"
+program=${KELVATRO_PICTURES_PROGRAM:-}
+if [ -z "$program" ]; then
+    [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+    cmake --build "$build" --target kelvatro-manual-pictures -j "${KELVATRO_JOBS:-4}"
+    program="$build/tools/kelvatro-manual-pictures"
+fi
 if [ -n "${DISPLAY:-}" ]; then
     "$program" "$out"
 else
