@@ -257,6 +257,15 @@ TEST_F(Discover, TabGoesThroughTheControlsInReadingOrderAndArrowsTurnKnobs)
         at = std::max(at, found);
     }
 
+    // On the pattern page, Tab reaches every control there too.
+    showPage(*editor, 1);
+    juce::StringArray onPage;
+    for (auto* c : editor->createKeyboardFocusTraverser()->getAllComponents(editor.get()))
+        onPage.add(c->getName());
+    for (const char* name : { "pattern", "sync", "tempo", "stepGate", "acid", "chord" })
+        EXPECT_TRUE(onPage.contains(name)) << name << " not reached by Tab: " << onPage.joinIntoString(", ");
+    showPage(*editor, -1);
+
     auto& knob = find<keleditor::Knob>("matter");
     EXPECT_TRUE(knob.getWantsKeyboardFocus());
     const double before = knob.getValue();

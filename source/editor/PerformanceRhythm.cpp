@@ -53,6 +53,7 @@ Rhythm::Rhythm(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
     tempoSlider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 80, 20);
     tempoSlider.setTextValueSuffix(" BPM");
     tempoSlider.setScrollWheelEnabled(false);
+    tempoSlider.setWantsKeyboardFocus(true);
     tempoSlider.setTooltip("Manual/fallback BPM. Host BPM overrides when Sync is on and the host supplies tempo. "
                            "Disable Sync to use this value.");
 

@@ -50,6 +50,7 @@ void percent(juce::Slider& slider)
     slider.setSliderStyle(juce::Slider::LinearHorizontal);
     slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 56, 20);
     slider.setScrollWheelEnabled(false);
+    slider.setWantsKeyboardFocus(true); // Tab reaches it; the arrows move it
     slider.textFromValueFunction = [](double value) {
         return juce::String(juce::roundToInt(value * 100.0)) + " %";
     };
