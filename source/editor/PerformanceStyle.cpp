@@ -1,5 +1,7 @@
 #include "PerformanceStyle.h"
 
+#include "ParameterText.h"
+
 namespace kelui
 {
 
@@ -51,9 +53,7 @@ void percent(juce::Slider& slider)
     slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 56, 20);
     slider.setScrollWheelEnabled(false);
     slider.setWantsKeyboardFocus(true); // Tab reaches it; the arrows move it
-    slider.textFromValueFunction = [](double value) {
-        return juce::String(juce::roundToInt(value * 100.0)) + " %";
-    };
+    slider.textFromValueFunction = [](double value) { return juce::String(kel::percentText(value)); };
     readTypedPercent(slider);
     slider.updateText();
 }

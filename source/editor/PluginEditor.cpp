@@ -6,6 +6,7 @@
 #include "PerformanceStyle.h"
 #include "TextLook.h"
 #include "PluginProcessor.h"
+#include "ParameterText.h"
 #include "Presets.h"
 #include "Tooltips.h"
 #include "Zoom.h"
@@ -251,15 +252,15 @@ void Editor::configureKnob(int k)
     knob.setTooltip(juce::String(info.tooltip) + keleditor::knobHowTo);
     knob.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 64, 19);
-    knob.setTextValueSuffix(" %");
     knob.setScrollWheelEnabled(false);
     knob.getProperties().set("accent", (int) colour.getARGB());
 
     attachments[(size_t) k] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(
         kelvatro.parameters, info.id, knob);
 
-    // The attachment installs the parameter's own texts; the knobs show percent.
-    knob.textFromValueFunction = [](double v) { return juce::String(juce::roundToInt(v * 100.0)); };
+    // The attachment installs the parameter's own texts; the knobs show percent,
+    // as hosts do, and read what is typed as percent.
+    knob.textFromValueFunction = [](double v) { return juce::String(kel::percentText(v)); };
     kelui::readTypedPercent(knob);
     knob.updateText();
 
