@@ -81,6 +81,7 @@ void pictures(const juce::File& folder)
     writePng(snapshot(editor, browser.getBoundsInParent().expanded(6)), folder.getChildFile("library.png"));
     browser.search.setText({}, false);
     browser.rebuild();
+    browser.list.scrollToEnsureRowIsOnscreen(browser.list.getSelectedRow());
 
     // The performance pages.
     auto& perform = find<juce::TextButton>(editor, [](auto& b) { return b.getButtonText() == "PERFORM"; });
