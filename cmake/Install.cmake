@@ -4,7 +4,7 @@
 #   bin/kelvatro (standalone), bin/kelvatro-render
 #   share/applications/kelvatro.desktop, share/icons/hicolor/*/apps/kelvatro.*
 #   share/man/man1/kelvatro.1.gz, kelvatro-render.1.gz
-#   share/doc/kelvatro/README.md, LICENSE
+#   share/doc/kelvatro/manual.md, manual.html, pictures/*.png, LICENSE
 # The plug-in folders may be absolute, for a per-user install into ~/.vst3 and
 # ~/.lv2 (scripts/install-user.sh). cmake/Package.cmake turns the same rules
 # into a Debian package.
@@ -151,7 +151,27 @@ install(FILES ${KELVATRO_MAN_PAGES} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" C
 
 # --- Documents ----------------------------------------------------------------
 
-install(FILES "${CMAKE_SOURCE_DIR}/README.md" DESTINATION "${KELVATRO_DOC_DIR}" COMPONENT docs)
+# The player's manual with its pictures (made from the window by
+# scripts/manual-pictures.sh), and the same as a web page that the window's
+# help button opens.
+find_program(KELVATRO_CMARK cmark)
+if(KELVATRO_CMARK)
+    set(manual_html "${KELVATRO_GENERATED_DIR}/manual.html")
+    add_custom_command(OUTPUT "${manual_html}"
+        COMMAND ${CMAKE_COMMAND} -DCMARK=${KELVATRO_CMARK} -DIN=${CMAKE_SOURCE_DIR}/docs/manual.md
+                -DOUT=${manual_html} -P ${CMAKE_CURRENT_LIST_DIR}/ManualPage.cmake
+        DEPENDS "${CMAKE_SOURCE_DIR}/docs/manual.md" "${CMAKE_CURRENT_LIST_DIR}/ManualPage.cmake"
+        VERBATIM)
+    add_custom_target(kelvatro_manual ALL DEPENDS "${manual_html}")
+    add_dependencies(kelvatro_installables kelvatro_manual)
+    install(FILES "${manual_html}" DESTINATION "${KELVATRO_DOC_DIR}" COMPONENT docs)
+else()
+    message(WARNING "cmark is not installed (scripts/setup.sh installs it): "
+                    "the install and the package lack the manual as a web page")
+endif()
+install(FILES "${CMAKE_SOURCE_DIR}/docs/manual.md" DESTINATION "${KELVATRO_DOC_DIR}" COMPONENT docs)
+file(GLOB KELVATRO_MANUAL_PICTURES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/docs/pictures/*.png")
+install(FILES ${KELVATRO_MANUAL_PICTURES} DESTINATION "${KELVATRO_DOC_DIR}/pictures" COMPONENT docs)
 # The package states the licence in its copyright file instead.
 install(FILES "${CMAKE_SOURCE_DIR}/LICENSE" DESTINATION "${KELVATRO_DOC_DIR}" COMPONENT license)
 

@@ -67,7 +67,9 @@ installed_files() {
     done
     echo "$prefix/share/man/man1/kelvatro.1.gz"
     echo "$prefix/share/man/man1/kelvatro-render.1.gz"
-    echo "$prefix/share/doc/kelvatro/README.md"
+    echo "$prefix/share/doc/kelvatro/manual.md"
+    echo "$prefix/share/doc/kelvatro/manual.html"
+    for f in docs/pictures/*.png; do echo "$prefix/share/doc/kelvatro/pictures/${f##*/}"; done
 }
 
 # Compares two sorted lists of paths, naming what is missing and what is extra.

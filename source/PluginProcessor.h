@@ -114,6 +114,9 @@ public:
     // parameter, by the window or the host, compares all values with those
     // it had then; loading and saving lower it. The window shows it.
     std::atomic<bool> soundModified { false };
+    // The window's zoom as the player last chose it (1 = 100 %), kept in the
+    // host's state (not in sound files); 0 until the player chooses one.
+    std::atomic<float> windowZoom { 0.0f };
     // Raised when the host restored a state: at the next block start every
     // parameter reports its current value to the host again.
     std::atomic<bool> announceRequest { false };

@@ -25,6 +25,8 @@ const juce::Identifier valueProperty { "value" };
 // loaded or saved. Versions that do not know them ignore them.
 const juce::Identifier nameProperty { "name" };
 const juce::Identifier loadedType { "LOADED" };
+// The window's zoom, kept by host states only.
+const juce::Identifier zoomProperty { "windowZoom" };
 
 // The entry of a state tree that holds one parameter, created if missing.
 juce::ValueTree entryFor(juce::ValueTree& state, const juce::String& id)
@@ -234,7 +236,10 @@ bool KelvatroProcessor::loadPatchFile(const std::string& path, const juce::Strin
 
 void KelvatroProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    if (const auto xml = soundSnapshot().createXml())
+    auto state = soundSnapshot();
+    if (const float zoom = windowZoom.load(); zoom > 0.0f)
+        state.setProperty(zoomProperty, zoom, nullptr);
+    if (const auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
 }
 
@@ -279,6 +284,11 @@ void KelvatroProcessor::setStateInformation(const void* data, int sizeInBytes)
     const auto xml = kelsound::parseStoredText(kelsound::binaryXmlText(data, sizeInBytes));
     if (xml == nullptr)
         return;
+
+    // The window's zoom travels with the session; a state without one keeps
+    // the zoom the window has.
+    if (const double zoom = xml->getDoubleAttribute(zoomProperty, 0.0); zoom > 0.0 && zoom <= 4.0)
+        windowZoom.store(static_cast<float>(zoom));
 
     // LV2 hosts hear every restored value at once. The VST3 client drops what
     // the plug-in reports during the restore, yet still delivers reports it

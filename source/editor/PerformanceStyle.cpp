@@ -52,6 +52,7 @@ void percent(juce::Slider& slider)
     slider.setSliderStyle(juce::Slider::LinearHorizontal);
     slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 56, 20);
     slider.setScrollWheelEnabled(false);
+    slider.setWantsKeyboardFocus(true); // Tab reaches it; the arrows move it
     slider.textFromValueFunction = [](double value) { return juce::String(kel::percentText(value)); };
     readTypedPercent(slider);
     slider.updateText();

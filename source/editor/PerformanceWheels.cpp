@@ -3,6 +3,7 @@
 #include "ParameterTable.h"
 #include "ParameterText.h"
 #include "SoundParameters.h"
+#include "TextLook.h"
 #include "WindowBridge.h"
 #include "Wheels.h"
 
@@ -67,7 +68,7 @@ Wheels::Wheels(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
     for (size_t i = 0; i < labels.size(); ++i)
     {
         labels[i].setText(texts[i], juce::dontSendNotification);
-        labels[i].setFont(juce::Font(10.5f));
+        labels[i].setFont(juce::Font(keleditor::smallestText));
         labels[i].setColour(juce::Label::textColourId, dim);
     }
 
@@ -146,7 +147,7 @@ void Wheels::refresh()
     const bool currentEngine = parameters.controls().engine != 0;
     bendRange.setEnabled(currentEngine);
     if (currentEngine != shownCurrentEngine)
-        repaint(0, getHeight() - 22, getWidth(), 20);
+        repaint(0, getHeight() - 24, getWidth(), 24);
     shownCurrentEngine = currentEngine;
 }
 
@@ -158,8 +159,7 @@ void Wheels::paint(juce::Graphics& g)
 
     g.fillAll(bg);
 
-    g.setFont(juce::Font(9.0f));
-    g.setColour(dim);
+    keleditor::painted::wheelMode.use(g);
     g.drawText("SPRING", juce::Rectangle<int>(6, h - 42, 58, 17), juce::Justification::centred, true);
     g.drawText("LATCH", juce::Rectangle<int>(half + 6, h - 42, 58, 17), juce::Justification::centred, true);
 
@@ -170,8 +170,8 @@ void Wheels::paint(juce::Graphics& g)
         shownCurrentEngine
             ? "Hardware wheels work live. Routes, depths and range are saved; wheel positions are transient."
             : "Legacy v0.1 keeps its original +/-2 pitch range. Choose a factory sound for the new engine.";
-    g.setColour(dim);
-    g.drawFittedText(hint, juce::Rectangle<int>(10, h - 22, w - 20, 20), juce::Justification::centred, 2);
+    keleditor::painted::pageHint.use(g);
+    g.drawFittedText(hint, juce::Rectangle<int>(10, h - 24, w - 20, 24), juce::Justification::centred, 2, 1.0f);
 }
 
 void Wheels::resized()

@@ -1,11 +1,15 @@
 #include "PluginEditor.h"
 
 #include "Engine.h"
+#include "Manual.h"
 #include "Palette.h"
 #include "PerformanceStyle.h"
+#include "TextLook.h"
 #include "PluginProcessor.h"
 #include "ParameterText.h"
 #include "Presets.h"
+#include "Tooltips.h"
+#include "Zoom.h"
 
 #include <algorithm>
 #include <utility>
@@ -22,7 +26,7 @@ struct KnobInfo
 
 // Row k of this table is knob k; its accent is accent(k).
 const std::array<KnobInfo, Editor::knobCount> knobTable { {
-    { "matter", "MATTER", "Tone brightness. Double click resets; Shift drag for fine changes." },
+    { "matter", "MATTER", "Tone brightness." },
     { "alien", "ALIEN", "FM, ring modulation and wavefold intensity." },
     { "motion", "MOTION", "Living pitch and rhythmic amplitude movement." },
     { "bloom", "BLOOM", "Attack and release scaling; each genome has its own ADSR shape." },
@@ -47,6 +51,13 @@ std::pair<float, bool> meterLook(float level)
     return { std::min(140.0f * level, 50.0f), level > 0.7f };
 }
 
+// The scale the window system already gives windows on the main display.
+double systemScale()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    return display != nullptr ? display->scale : 1.0;
+}
+
 } // namespace
 
 Editor::Editor(KelvatroProcessor& owner)
@@ -56,7 +67,8 @@ Editor::Editor(KelvatroProcessor& owner)
       galaxy(owner.sound, owner.bridge),
       performancePanel(owner.sound, owner.bridge),
       browser(owner.sound, soundFolder),
-      keyboard(owner.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
+      keyboard(owner.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard),
+      zoom(*this, owner.windowZoom, keleditor::startZoomHere(systemScale()))
 {
     setUpKeyboard();
     addPanels();
@@ -69,6 +81,11 @@ Editor::Editor(KelvatroProcessor& owner)
     setLookAndFeel(&look);
 
     connectActions();
+    // The performance pages are the tabs' children only while shown.
+    for (juce::Component* c : { (juce::Component*) this, (juce::Component*) &performancePanel.wheels,
+                                (juce::Component*) &performancePanel.rhythm })
+        keleditor::setWindowTooltips(*c);
+    setFocusOrder();
     showWarning = [](const juce::String& title, const juce::String& message) {
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message);
     };
@@ -79,9 +96,11 @@ Editor::Editor(KelvatroProcessor& owner)
             juce::ModalCallbackFunction::create([answer](int result) { answer(result != 0); }));
     };
 
+    zoom.limits.setSizeLimits(900, 650, 1700, 1120);
+    setConstrainer(&zoom.limits);
     setResizable(true, true);
-    setResizeLimits(900, 650, 1700, 1120);
     setSize(1280, 860);
+    zoom.start();
 
     refresh();
 }
@@ -96,6 +115,15 @@ void Editor::setUpKeyboard()
     keyboard.setColour(juce::MidiKeyboardComponent::blackNoteColourId, juce::Colour(0xFF0D1520));
     keyboard.setColour(juce::MidiKeyboardComponent::keyDownOverlayColourId, cyan.withAlpha(0.6f));
     keyboard.setColour(juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, violet.withAlpha(0.2f));
+    keyboard.setColour(juce::MidiKeyboardComponent::textLabelColourId, keyText);
+    octaveLabel.setFont(juce::Font(smallestText));
+    octaveLabel.setColour(juce::Label::textColourId, muted);
+    octaveLabel.setJustificationType(juce::Justification::centredRight);
+    keyboard.onOctaveChange = [this] {
+        octaveLabel.setText(keyboard.letterText() + "   /   Z  X  OCTAVE", juce::dontSendNotification);
+    };
+    keyboard.onOctaveChange();
+    addAndMakeVisible(octaveLabel);
 }
 
 void Editor::addPanels()
@@ -132,9 +160,11 @@ void Editor::addButtons()
     auditionToggle.setTooltip("When no MIDI notes are held, dragging the galaxy auditions a separate C note. "
                               "Release stops preview without releasing your MIDI notes.");
     auditionToggle.setToggleState(true, juce::dontSendNotification);
+    helpButton.setName("help");
+    helpButton.setTooltip("Open the manual: how to play, every page of the window, what to do when there is no sound.");
 
     for (auto* b : { &newStarsButton, &captureButton, &undoButton, &homeButton, &panicButton, &saveButton,
-                     &loadButton, &previousButton, &nextButton, &performButton })
+                     &loadButton, &previousButton, &nextButton, &performButton, &zoom.button, &helpButton })
         addAndMakeVisible(*b);
     addAndMakeVisible(auditionToggle);
 }
@@ -143,10 +173,13 @@ void Editor::addSoundLabels()
 {
     nameLabel.setFont(juce::Font(22.0f, juce::Font::bold));
     nameLabel.setColour(juce::Label::textColourId, keleditor::text);
-    infoLabel.setFont(juce::Font(10.0f));
+    infoLabel.setFont(juce::Font(12.0f));
     infoLabel.setColour(juce::Label::textColourId, keleditor::muted);
+    descriptionLabel.setFont(juce::Font(12.0f, juce::Font::italic));
+    descriptionLabel.setColour(juce::Label::textColourId, keleditor::muted);
     addAndMakeVisible(nameLabel);
     addAndMakeVisible(infoLabel);
+    addAndMakeVisible(descriptionLabel);
 }
 
 void Editor::connectActions()
@@ -176,15 +209,40 @@ void Editor::connectActions()
     loadButton.onClick = [this] { fileDialog(false); };
     performButton.onClick = [this] { togglePerform(); };
     auditionToggle.onClick = [this] { toggleAudition(); };
+    helpButton.onClick = [this] {
+        if (!keleditor::openManual() && showWarning)
+            showWarning("No manual found", "The manual is installed with the package under /usr/share/doc/kelvatro.");
+    };
     browser.onChoose = [this](int index) { chooseSound(index); };
     browser.onChooseFile = [this](const keleditor::UserSound& sound) { load(sound); };
     browser.userSoundName = [this] { return kelvatro.userSoundName(); };
     galaxy.onRelease = [this] { keyboard.grabKeyboardFocus(); };
+    browser.search.addKeyListener(&searchKeys);
+    searchKeys.onEscape = [this] { keyboard.grabKeyboardFocus(); };
+}
+
+void Editor::setFocusOrder()
+{
+    setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+    std::vector<juce::Component*> order { &previousButton, &nextButton, &saveButton, &loadButton, &zoom.button,
+                                          &helpButton, &panicButton, &browser, &newStarsButton, &captureButton,
+                                          &undoButton, &homeButton, &auditionToggle, &performButton,
+                                          &performancePanel, &galaxy };
+    for (auto& knob : knobs)
+    {
+        order.push_back(&knob);
+        for (auto* box : knob.getChildren())
+            box->setWantsKeyboardFocus(false);
+    }
+    order.push_back(&keyboard);
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i]->setExplicitFocusOrder(static_cast<int>(i) + 1);
 }
 
 Editor::~Editor()
 {
     kelvatro.bridge.requests.audition.exchange(false);
+    browser.search.removeKeyListener(&searchKeys);
     setLookAndFeel(nullptr);
 }
 
@@ -197,7 +255,7 @@ void Editor::configureKnob(int k)
 
     knob.setName(info.id);
     knob.setTitle(info.title);
-    knob.setTooltip(info.tooltip);
+    knob.setTooltip(juce::String(info.tooltip) + keleditor::knobHowTo);
     knob.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 64, 19);
     knob.setScrollWheelEnabled(false);
@@ -218,8 +276,8 @@ void Editor::configureKnob(int k)
     label.setText(info.title, juce::dontSendNotification);
     label.setName(juce::String(info.id) + "Label");
     label.setJustificationType(juce::Justification::centred);
-    label.setFont(juce::Font(10.5f, juce::Font::bold));
-    label.setColour(juce::Label::textColourId, colour.withAlpha(0.8f));
+    label.setFont(juce::Font(keleditor::smallestText, juce::Font::bold));
+    label.setColour(juce::Label::textColourId, colour);
 }
 
 void Editor::resized()
@@ -291,16 +349,46 @@ void Editor::resized()
     }
 
     keyboard.setBounds(20, H - 91, W - 40, 59);
+    octaveLabel.setBounds(W - 260, H - 27, 240, 20);
     keyboard.setKeyWidth(static_cast<float>(W - 40) / 36.0f);
 
     // Header.
     nameLabel.setBounds(L + 34, 15, W - L - 270, 32);
     previousButton.setBounds(L + 37, 59, 30, 25);
     nextButton.setBounds(L + 73, 59, 30, 25);
-    infoLabel.setBounds(L + 115, 58, W - L - 340, 26);
+    infoLabel.setBounds(L + 115, 58, W - L - 368, 26);
+    descriptionLabel.setBounds(L + 34, 97, W - L - R - 66, 17);
     saveButton.setBounds(W - 185, 18, 76, 28);
     loadButton.setBounds(W - 100, 18, 76, 28);
     panicButton.setBounds(W - 100, 58, 76, 27);
+    zoom.button.setBounds(W - 188, 58, 54, 27);
+    helpButton.setBounds(W - 130, 58, 26, 27);
+}
+
+juce::String Editor::getTooltip()
+{
+    return readoutTooltip(getMouseXYRelative());
+}
+
+juce::String Editor::readoutTooltip(juce::Point<int> p) const
+{
+    const int W = getWidth();
+    if (juce::Rectangle<int>(W - 247, 64, 56, 28).contains(p))
+        return "Output level (amber when loud) and the voices sounding now, out of the "
+               + juce::String(kel::Engine::playableVoices) + " that can play at once.";
+    if (juce::Rectangle<int>(W - knobWidth - 10, top + mainHeight - 22, knobWidth - 10, 18).contains(p))
+        return "Six genes of the sound as it plays now: the galaxy and the wheels move them.";
+    return {};
+}
+
+void Editor::setScaleFactor(float newScale)
+{
+    zoom.setHostScale(newScale);
+}
+
+bool Editor::keyPressed(const juce::KeyPress& key)
+{
+    return zoom.keyPressed(key) || juce::AudioProcessorEditor::keyPressed(key);
 }
 
 void Editor::paint(juce::Graphics& g)
@@ -324,14 +412,12 @@ void Editor::paint(juce::Graphics& g)
     g.setColour(edge.withAlpha(0.5f));
     g.drawHorizontalLine(96, 20.0f, (float) (W - 20));
 
-    g.setFont(juce::Font(23.0f));
-    g.setColour(cyan);
+    painted::title.use(g);
     g.drawText("K E L V A T R O", 24, 19, L - 4, 32, juce::Justification::centredLeft, true);
-    g.setFont(juce::Font(8.5f));
-    g.setColour(muted);
-    g.drawText("GENETIC CONSTELLATION INSTRUMENT", 25, 55, L - 4, 18, juce::Justification::centredLeft, true);
-    g.setColour(violet.withAlpha(0.8f));
-    g.drawText("v" JucePlugin_VersionString "   /   PERFORMANCE BUILD", 25, 76, L - 4, 14, juce::Justification::centredLeft, true);
+    painted::subtitle.use(g);
+    g.drawText("GENETIC CONSTELLATION INSTRUMENT", 25, 54, L - 4, 18, juce::Justification::centredLeft, true);
+    painted::version.use(g);
+    g.drawText("v" JucePlugin_VersionString "  /  PERFORMANCE BUILD", 25, 74, L - 4, 16, juce::Justification::centredLeft, true);
 
     // Knob column and lower strip panels.
     g.setColour(panel);
@@ -355,8 +441,7 @@ void Editor::paint(juce::Graphics& g)
         g.fillRoundedRectangle(bx, by, shownGenes[(size_t) i] * barWidth, 3.0f, 1.0f);
     }
 
-    g.setFont(juce::Font(8.5f));
-    g.setColour(muted);
+    painted::hint.use(g);
     g.drawText("MOVE OUTWARD TO MUTATE  /  CAPTURE TO KEEP EXPLORING", B.getX() + 8, H - 109, B.getWidth() - 16, 14,
                juce::Justification::centred, true);
 
@@ -367,12 +452,13 @@ void Editor::paint(juce::Graphics& g)
     g.setColour(loud ? amber : cyan);
     g.fillRoundedRectangle((float) (W - 245), 69.0f, litLength, 3.0f, 1.0f);
 
-    g.setFont(juce::Font(9.0f));
-    g.setColour(muted);
-    g.drawText(juce::String(shownVoices) + " / " + juce::String(kel::Engine::playableVoices), W - 243, 76, 50, 12,
+    painted::voices.use(g);
+    g.drawText(juce::String(shownVoices) + " / " + juce::String(kel::Engine::playableVoices), W - 243, 75, 50, 15,
                juce::Justification::centred, true);
 
-    g.drawText("SOMETHING UNKNOWN. SOMETHING YOU REMEMBER.", 22, H - 23, W - 190, 16,
+    painted::footer.use(g);
+
+    g.drawText("SOMETHING UNKNOWN. SOMETHING YOU REMEMBER.", 22, H - 25, W - 300, 16,
                juce::Justification::centredLeft, true);
 }
 
@@ -396,6 +482,9 @@ void Editor::refresh()
     const juce::String category = (f >= 0 && f < kel::presetCount) ? juce::String(kel::presets[(size_t) f].category)
                                                              : juce::String("Your own discovery");
     infoLabel.setText(category + "   /   SEED " + juce::String(c.seed), juce::dontSendNotification);
+    descriptionLabel.setText(f >= 0 && f < kel::presetCount ? juce::String::fromUTF8(kel::presets[(size_t) f].description)
+                                                            : juce::String(),
+                             juce::dontSendNotification);
 
     undoButton.setEnabled(undoState.isValid());
     captureButton.setEnabled(c.engine != 0);
@@ -404,6 +493,7 @@ void Editor::refresh()
     browser.selectCurrentSound();
 
     galaxy.auditionEnabled = auditionToggle.getToggleState();
+    zoom.follow();
 
     repaintReadouts(levelBefore, voicesBefore, genesBefore);
 }
@@ -414,7 +504,7 @@ void Editor::repaintReadouts(float levelBefore, int voicesBefore, const std::arr
     if (meterLook(levelBefore) != meterLook(displayLevel))
         repaint(W - 246, 68, 52, 5);
     if (voicesBefore != shownVoices)
-        repaint(W - 243, 76, 50, 12);
+        repaint(W - 243, 75, 50, 15);
     if (genesBefore != shownGenes)
         repaint(W - knobWidth - 7, top + mainHeight - 15, knobWidth, 5);
 }

@@ -36,6 +36,8 @@ public:
     void paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected) override;
     void selectedRowsChanged(int row) override;
     juce::String getNameForRow(int row) override;
+    // A factory sound's description.
+    juce::String getTooltipForRow(int row) override;
 
     // Refilters the list by the search text and the category, then selects the
     // current sound's row (or nothing) without loading anything.
