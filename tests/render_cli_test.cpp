@@ -60,7 +60,7 @@ TEST(RenderProgram, BadInputGetsOneLineAndItsExitCode)
     const Case cases[] = {
         { {}, 2, "no output file" },
         { { "--sound", "96", "-o", "x.wav" }, 2, "--sound 96: factory sound index out of range" },
-        { { "--sound", "Nowhere Sound", "-o", "x.wav" }, 2, "no factory sound of that name" },
+        { { "--sound", "Nowhere Sound", "-o", "x.wav" }, 2, "no sound of that name; the closest are" },
         { { "--set", "bogus=1", "-o", "x.wav" }, 2, "unknown parameter id \"bogus\" (valid ids: x, y, matter" },
         { { "--set", "gain=loud", "-o", "x.wav" }, 2, "\"loud\" is not a number" },
         { { "--bits", "12", "-o", "x.wav" }, 2, "--bits \"12\": must be 16, 24 or 32" },
@@ -93,7 +93,8 @@ TEST(RenderProgram, NotesLandOnTheirSamplesAndSetReachesTheSound)
                                   "-o", "plain.wav" },
                                 s.dir);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(run.output.contains("plain.wav: 1.00 s, 48000 Hz, 32-bit float stereo, peak")) << run.output;
+    EXPECT_TRUE(run.output.contains("plain.wav: factory sound 48 Neural Acid, 1.00 s, 48000 Hz, 32-bit float stereo, peak"))
+        << run.output;
 
     const auto plain = readWav(s.dir.getChildFile("plain.wav"));
     ASSERT_EQ(plain.getNumChannels(), 2);

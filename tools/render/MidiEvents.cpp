@@ -1,6 +1,10 @@
 #include "MidiEvents.h"
 
+#include "InputFile.h"
+
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cmath>
 
 namespace kelrender
@@ -125,11 +129,15 @@ MidiLoadResult musicFromMidiFile(const juce::MidiFile& midi, double sampleRate, 
     bool hasNotes = false;
     for (int t = 0; t < midi.getNumTracks(); ++t)
     {
+        // A key struck again while it still sounds in the same track is
+        // released just before it is struck again.
+        std::array<std::bitset<128>, 16> sounding;
         for (const auto* holder : *midi.getTrack(t))
         {
             const auto& m = holder->message;
             if (m.getChannel() == 0) // meta events and system messages
                 continue;
+            auto& key = sounding[(size_t) m.getChannel() - 1];
             const double seconds = timing.secondsAt(m.getTimeStamp());
             if (!(seconds <= maximumSeconds))
             {
@@ -137,8 +145,20 @@ MidiLoadResult musicFromMidiFile(const juce::MidiFile& midi, double sampleRate, 
                                + " into the music, " + beyondLimitText(maximumSeconds);
                 return result;
             }
-            hasNotes = hasNotes || m.isNoteOn();
-            result.music.events.push_back({ sampleAt(seconds, sampleRate), m });
+            const auto sample = sampleAt(seconds, sampleRate);
+            if (m.isNoteOn())
+            {
+                hasNotes = true;
+                if (key.test((size_t) m.getNoteNumber()))
+                    result.music.events.push_back(
+                        { sample, juce::MidiMessage::noteOff(m.getChannel(), m.getNoteNumber()) });
+                key.set((size_t) m.getNoteNumber());
+            }
+            else if (m.isNoteOff())
+            {
+                key.reset((size_t) m.getNoteNumber());
+            }
+            result.music.events.push_back({ sample, m });
         }
     }
 
@@ -155,27 +175,19 @@ MidiLoadResult loadMidiFile(const juce::File& file, double sampleRate, double ma
     MidiLoadResult result;
     const auto name = file.getFullPathName();
 
-    if (!file.existsAsFile())
+    const auto input = readInputFile(file, maximumMidiFileBytes, "too large for a MIDI file (at most 64 MiB)");
+    if (!input.ok())
     {
-        result.error = name + ": no such file";
-        return result;
-    }
-    if (file.getSize() > maximumMidiFileBytes)
-    {
-        result.error = name + ": too large for a MIDI file";
+        result.error = input.error;
         return result;
     }
 
-    juce::FileInputStream stream(file);
-    if (!stream.openedOk())
-    {
-        result.error = name + ": cannot be read (" + stream.getStatus().getErrorMessage() + ")";
-        return result;
-    }
-
+    // Notes are paired while the events are collected, in one pass: the
+    // reader's own pairing takes time with the square of the notes left sounding.
+    juce::MemoryInputStream stream(input.bytes, false);
     juce::MidiFile midi;
     int fileType = -1;
-    if (!midi.readFrom(stream, true, &fileType) || midi.getNumTracks() == 0)
+    if (!midi.readFrom(stream, false, &fileType) || midi.getNumTracks() == 0)
     {
         result.error = name + ": not a valid MIDI file";
         return result;

@@ -53,4 +53,9 @@ arguments, 3 unusable sound, state, MIDI file or parameter, or too long a render
 )";
 }
 
+juce::String versionText()
+{
+    return juce::String("kelvatro-render ") + JucePlugin_VersionString + "\n";
+}
+
 } // namespace kelrender
