@@ -3,6 +3,8 @@
 #include "WavHeader.h"
 
 #include <cerrno>
+#include <csignal>
+#include <pthread.h>
 #include <cstring>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -45,6 +47,24 @@ std::string temporaryPattern(const juce::File& destination)
     const auto shown = name.size() <= 200 ? name : std::string("kelvatro-render");
     return (destination.getParentDirectory().getFullPathName().toStdString() + "/." + shown + ".XXXXXX");
 }
+
+// Holds SIGINT and SIGTERM back while the temporary file and the path the
+// signal handler reads disagree (it is made or renamed, the path not yet
+// stored or cleared).
+struct SignalsHeld
+{
+    SignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGINT);
+        sigaddset(&held, SIGTERM);
+        ::pthread_sigmask(SIG_BLOCK, &held, &previous);
+    }
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+
+    sigset_t previous;
+};
 
 } // namespace
 
@@ -184,6 +204,7 @@ bool WavOutput::open(const juce::File& target, double sampleRate, int channels, 
     else
     {
         auto pattern = temporaryPattern(destinationFile);
+        const SignalsHeld held;
         fd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd < 0)
         {
@@ -265,6 +286,7 @@ bool WavOutput::commit(juce::String& error)
     if (direct)
         return true;
 
+    const SignalsHeld held;
     if (::rename(temporaryPath.c_str(), destinationFile.getFullPathName().toRawUTF8()) != 0)
     {
         error = name + ": could not be replaced by the finished render (" + systemError(errno) + ")";
