@@ -330,11 +330,6 @@ int factoryIndexForName(const juce::String& name)
     return -1;
 }
 
-juce::File userSoundsFolder()
-{
-    return keleditor::userSoundFolder();
-}
-
 ParseResult parseArguments(const juce::StringArray& args, const juce::File& userSounds)
 {
     ParseResult result;
@@ -344,7 +339,7 @@ ParseResult parseArguments(const juce::StringArray& args, const juce::File& user
 
 ParseResult parseArguments(const juce::StringArray& args)
 {
-    return parseArguments(args, userSoundsFolder());
+    return parseArguments(args, keleditor::userSoundFolder());
 }
 
 } // namespace kelrender

@@ -79,10 +79,8 @@ struct ParseResult
 // (among the factory sounds and the user's sounds in userSounds), files are
 // only opened later. The output's name must end in ".wav" or have no extension.
 ParseResult parseArguments(const juce::StringArray& args, const juce::File& userSounds);
+// The same with the user's own sound folder ($XDG_DATA_HOME/kelvatro/sounds).
 ParseResult parseArguments(const juce::StringArray& args);
-
-// The folder of the user's own sounds, where --sound looks for a name.
-juce::File userSoundsFolder();
 
 // A finite number written in full (no trailing characters), or nothing.
 std::optional<double> parseNumber(const juce::String& text);
