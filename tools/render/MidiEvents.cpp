@@ -170,37 +170,36 @@ MidiLoadResult musicFromMidiFile(const juce::MidiFile& midi, double sampleRate, 
     return result;
 }
 
+MidiLoadResult musicFromMidiData(const juce::MemoryBlock& bytes, double sampleRate, double maximumSeconds)
+{
+    // Notes are paired while the events are collected, in one pass: the
+    // reader's own pairing takes time with the square of the notes left sounding.
+    juce::MemoryInputStream stream(bytes, false);
+    juce::MidiFile midi;
+    int fileType = -1;
+    MidiLoadResult result;
+    if (!midi.readFrom(stream, false, &fileType) || midi.getNumTracks() == 0)
+        result.error = "not a valid MIDI file";
+    else if (fileType != 0 && fileType != 1)
+        result.error = "MIDI file type " + juce::String(fileType) + " is not supported (only types 0 and 1)";
+    else
+        result = musicFromMidiFile(midi, sampleRate, maximumSeconds);
+    return result;
+}
+
 MidiLoadResult loadMidiFile(const juce::File& file, double sampleRate, double maximumSeconds)
 {
-    MidiLoadResult result;
-    const auto name = file.getFullPathName();
-
     const auto input = readInputFile(file, maximumMidiFileBytes, "too large for a MIDI file (at most 64 MiB)");
     if (!input.ok())
     {
+        MidiLoadResult result;
         result.error = input.error;
         return result;
     }
 
-    // Notes are paired while the events are collected, in one pass: the
-    // reader's own pairing takes time with the square of the notes left sounding.
-    juce::MemoryInputStream stream(input.bytes, false);
-    juce::MidiFile midi;
-    int fileType = -1;
-    if (!midi.readFrom(stream, false, &fileType) || midi.getNumTracks() == 0)
-    {
-        result.error = name + ": not a valid MIDI file";
-        return result;
-    }
-    if (fileType != 0 && fileType != 1)
-    {
-        result.error = name + ": MIDI file type " + juce::String(fileType) + " is not supported (only types 0 and 1)";
-        return result;
-    }
-
-    result = musicFromMidiFile(midi, sampleRate, maximumSeconds);
+    auto result = musicFromMidiData(input.bytes, sampleRate, maximumSeconds);
     if (!result.ok())
-        result.error = name + ": " + result.error;
+        result.error = file.getFullPathName() + ": " + result.error;
     return result;
 }
 

@@ -43,6 +43,10 @@ struct MidiLoadResult
 MidiLoadResult loadMidiFile(const juce::File& file, double sampleRate,
                             double maximumSeconds = defaultMaximumMinutes * 60.0);
 
+// The same for the bytes of a MIDI file; errors do not name a file.
+MidiLoadResult musicFromMidiData(const juce::MemoryBlock& bytes, double sampleRate,
+                                 double maximumSeconds = defaultMaximumMinutes * 60.0);
+
 // The channel messages of a MIDI file whose timestamps are in ticks. A key
 // struck again in the same track and channel while it still sounds gets a
 // note off just before (the way MIDI files are read everywhere); the time this
