@@ -26,6 +26,21 @@ TEST(RenderProgram, BadInputGetsOneLineAndItsExitCode)
     s.dir.getChildFile("garbage.mid").replaceWithText("not MIDI at all");
     s.dir.getChildFile("bad.kelvatro").replaceWithText("<OTHER/>");
     s.dir.getChildFile("state.bin").replaceWithText("not a state");
+    // Binary XML that the framework's reader would spin on, and nesting deep
+    // enough to run its parser out of stack.
+    auto binaryXml = [&](const char* name, const std::string& text) {
+        juce::MemoryOutputStream blob;
+        blob.writeInt(0x21324356);
+        blob.writeInt((int) text.size() + 1);
+        blob << text.c_str();
+        blob.writeByte(0);
+        s.dir.getChildFile(name).replaceWithData(blob.getData(), blob.getDataSize());
+    };
+    binaryXml("spin.bin", "<KELVATRO_V1><?p?>x<PARAM id=\"x\" value=\"0.5\"/></KELVATRO_V1>");
+    std::string deep;
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
+    binaryXml("deep.bin", deep);
     writeOneNote(s.dir.getChildFile("note.mid"));
     writeOneNote(s.dir.getChildFile("stopped.mid"), 0);
 
@@ -47,6 +62,8 @@ TEST(RenderProgram, BadInputGetsOneLineAndItsExitCode)
         { { "--midi", "stopped.mid", "-o", "x.wav" }, 3, "stopped.mid: track 1, tick 0: tempo of 0 microseconds" },
         { { "--sound", "bad.kelvatro", "-o", "x.wav" }, 3, "bad.kelvatro: not a KELVATRO sound file" },
         { { "--state", "state.bin", "-o", "x.wav" }, 3, "state.bin: not a saved host state" },
+        { { "--state", "spin.bin", "-o", "x.wav" }, 3, "spin.bin: not a saved host state" },
+        { { "--state", "deep.bin", "-o", "x.wav" }, 3, "deep.bin: not a saved host state" },
         { { "--midi", "note.mid", "-o", "no/such/dir/x.wav" }, 1, "x.wav: cannot write here" },
         { { "--midi", "note.mid", "-o", "." }, 1, "is a directory" },
     };
