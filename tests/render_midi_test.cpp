@@ -209,6 +209,16 @@ TEST(RenderMidi, AKeyStruckAgainWhileItSoundsIsReleasedFirst)
               "0 on 1, 6000 on 2, 9000 cc 1, 12000 off 1, 12000 on 1, 15000 off 1, 18000 on 1, 21000 on 1");
 }
 
+TEST(RenderMidi, AKeyNumberBeyondTheMidiRangeIsCarriedNotTrusted)
+{
+    // A note on of key 60, then a note off whose "key" byte is 0xb0.
+    const unsigned char file[] = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 16,
+                                   0, 0x90, 0x3c, 0x64, 0, 0x80, 0xb0, 0, 0, 0x90, 0xb0, 0x40, 0, 0xff, 0x2f, 0 };
+    const auto loaded = musicFromMidiData(juce::MemoryBlock(file, sizeof file), rate);
+    ASSERT_TRUE(loaded.ok()) << loaded.error;
+    EXPECT_EQ(loaded.music.events.size(), 3u);
+}
+
 TEST(RenderMidi, UnusableFilesAreReportedByName)
 {
     const auto garbage = juce::File::createTempFile(".mid");

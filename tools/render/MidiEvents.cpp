@@ -131,7 +131,8 @@ MidiLoadResult musicFromMidiFile(const juce::MidiFile& midi, double sampleRate, 
     {
         // A key struck again while it still sounds in the same track is
         // released just before it is struck again.
-        std::array<std::bitset<128>, 16> sounding;
+        // (A file may hold any byte where the key belongs.)
+        std::array<std::bitset<256>, 16> sounding;
         for (const auto* holder : *midi.getTrack(t))
         {
             const auto& m = holder->message;
