@@ -268,12 +268,12 @@ TEST(RenderHostile, ASignalEndsTheRenderAndTakesItsTemporaryFileAlong)
     }
 }
 
-TEST(RenderHostile, AMillionNotesStruckAtOneTickAndNeverReleasedRenderInSeconds)
+// A MIDI file of `notes` note ons at tick 0, never released, the keys going
+// round all 128 (so that each key is struck again while it sounds).
+juce::MemoryBlock heldNotes(int notes)
 {
-    Scratch s;
-    constexpr int notes = 1000000;
     juce::MemoryOutputStream track;
-    track.write("\x00\x90\x3c\x64", 4);
+    track.write("\x00\x90\x00\x64", 4);
     for (int i = 1; i < notes; ++i) // running status: delta 0, key, velocity
     {
         track.writeByte(0);
@@ -290,13 +290,29 @@ TEST(RenderHostile, AMillionNotesStruckAtOneTickAndNeverReleasedRenderInSeconds)
     file.write("MTrk", 4);
     file.writeIntBigEndian((int) track.getDataSize());
     file << track.getMemoryBlock();
-    ASSERT_TRUE(s.dir.getChildFile("many.mid").replaceWithData(file.getData(), file.getDataSize()));
+    return file.getMemoryBlock();
+}
 
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    const auto run = runProgram({ "--midi", "many.mid", "--tail", "0.1", "-q", "-o", "/dev/null" }, s.dir);
-    const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_LT(seconds, 30.0) << "time that grows with the square of the notes took minutes";
+// Reading the notes, pairing them and handing them to the instrument in one
+// block take time in proportion to their number (a million render in about a
+// second in a release build). Compared as a ratio, the check holds in
+// sanitizer builds too: eight times the notes take about eight times as long,
+// where time growing with their square would take sixty-four.
+TEST(RenderHostile, NotesStruckAtOneTickAndNeverReleasedTakeTimeInProportion)
+{
+    Scratch s;
+    auto secondsFor = [&](int notes) {
+        const auto name = "held-" + juce::String(notes) + ".mid";
+        const auto file = heldNotes(notes);
+        EXPECT_TRUE(s.dir.getChildFile(name).replaceWithData(file.getData(), file.getSize()));
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto run = runProgram({ "--midi", name, "--tail", "0.01", "-q", "-o", "/dev/null" }, s.dir);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    };
+    const double few = secondsFor(50000);
+    const double many = secondsFor(400000);
+    EXPECT_LT(many, 20.0 * few) << "50,000 notes: " << few << " s; 400,000 notes: " << many << " s";
 }
 
 TEST(RenderHostile, WavHeadersReadWithoutAWarningByOtherReaders)
