@@ -73,7 +73,17 @@ kelvatro_strip_on_install(programs "${CMAKE_INSTALL_BINDIR}" kelvatro-render)
 
 # The menu starts the program by its full path, so a per-user install works
 # even where ~/.local/bin is not on the desktop session's PATH.
-set(KELVATRO_DESKTOP_EXEC "${CMAKE_INSTALL_FULL_BINDIR}/kelvatro")
+# A path with a space or another reserved character (a per-user install in an
+# odd HOME) is quoted as the desktop entry format asks; "%" is doubled in the
+# command, and backslashes in either key are escaped as in any string value.
+set(KELVATRO_DESKTOP_PROGRAM "${CMAKE_INSTALL_FULL_BINDIR}/kelvatro")
+string(REPLACE "%" "%%" KELVATRO_DESKTOP_EXEC "${KELVATRO_DESKTOP_PROGRAM}")
+if(KELVATRO_DESKTOP_EXEC MATCHES "[ \t\n\"'\\\\><~|&;$*?#()`]")
+    string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" KELVATRO_DESKTOP_EXEC "${KELVATRO_DESKTOP_EXEC}")
+    set(KELVATRO_DESKTOP_EXEC "\"${KELVATRO_DESKTOP_EXEC}\"")
+endif()
+string(REPLACE "\\" "\\\\" KELVATRO_DESKTOP_EXEC "${KELVATRO_DESKTOP_EXEC}")
+string(REPLACE "\\" "\\\\" KELVATRO_DESKTOP_TRY_EXEC "${KELVATRO_DESKTOP_PROGRAM}")
 configure_file("${KELVATRO_PACKAGING_DIR}/kelvatro.desktop.in"
                "${KELVATRO_GENERATED_DIR}/kelvatro.desktop" @ONLY)
 install(FILES "${KELVATRO_GENERATED_DIR}/kelvatro.desktop"

@@ -407,7 +407,7 @@ TEST_F(EditorFrame, StepButtonsWrapAroundTheFactoryList)
     {
         SCOPED_TRACE(juce::String(c.start) + " " + c.button);
         setReal(*processor, "factory", static_cast<float>(c.start));
-        const auto before = processor->parameters.copyState();
+        const auto before = processor->soundSnapshot();
         click(button(c.button));
         EXPECT_EQ(factory(*processor), c.expected);
         EXPECT_EQ(label("soundName").getText(), processor->soundName());
@@ -624,7 +624,10 @@ TEST_F(EditorFrame, FailedFileOperationsWarnAndKeepTheSnapshot)
     EXPECT_TRUE(button("UNDO").isEnabled());
 
     // A folder cannot be written as a file.
-    editor->fileChosen(juce::File::getSpecialLocation(juce::File::tempDirectory), true);
+    const auto folder = file.getSiblingFile("frame-folder.kelvatro");
+    folder.createDirectory();
+    editor->fileChosen(folder, true);
+    folder.deleteRecursively();
 
     ASSERT_EQ(warnings.size(), 2);
     EXPECT_EQ(warnings[0], "Load failed: Choose a valid KELVATRO sound file (maximum 1 MB).");

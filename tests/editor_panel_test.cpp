@@ -555,8 +555,8 @@ TEST_F(PanelTest, TempoSliderShowsTheParameterTextInBeatsPerMinute)
 
     set("tempo", 132.5f);
     auto* p = processor->parameters.getParameter("tempo");
-    EXPECT_EQ(slider.getTextFromValue(slider.getValue()), p->getText(p->getValue(), 0) + " BPM");
-    EXPECT_TRUE(slider.getTextFromValue(slider.getValue()).startsWith("132.5"));
+    EXPECT_EQ(slider.getTextFromValue(slider.getValue()), p->getText(p->getValue(), 0));
+    EXPECT_EQ(slider.getTextFromValue(slider.getValue()), "132.5 BPM");
     EXPECT_NEAR(slider.getValueFromText("150 BPM"), 150.0, 1e-9);
     EXPECT_NEAR(slider.getValueFromText("fast"), 132.5, 1e-4) << "no number keeps the tempo";
 

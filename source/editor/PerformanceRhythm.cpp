@@ -1,6 +1,7 @@
 #include "PerformanceRhythm.h"
 
 #include "ParameterTable.h"
+#include "ParameterText.h"
 #include "Patterns.h"
 #include "SoundParameters.h"
 #include "WindowBridge.h"
@@ -13,22 +14,22 @@ Rhythm::Rhythm(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
     setName("rhythmPanel");
 
     patternBox.setName("pattern");
+    constexpr const kel::Parameter& pattern = kel::parameterWithId("pattern");
     patternBox.addItem("Off / play normal notes", 1);
     for (int n = 1; n <= kel::patternCount; ++n)
-        patternBox.addItem(juce::String(n).paddedLeft('0', 2) + "  "
-                               + kel::patterns[static_cast<size_t>(n - 1)].name,
+        patternBox.addItem(juce::String(n).paddedLeft('0', 2) + "  " + kel::valueText(pattern, static_cast<float>(n)),
                            n + 1);
     patternBox.setTooltip("Hold a MIDI/preview note to play a 16-step pitch/gate/accent/slide pattern. "
                           "No audio samples or MIDI output.");
 
     chordBox.setName("chord");
-    for (int chord = 0; chord <= kel::chordCount; ++chord)
-        chordBox.addItem(kel::chordText(chord), chord + 1);
+    constexpr const kel::Parameter& chord = kel::parameterWithId("chord");
+    for (int n = 0; n <= kel::chordCount; ++n)
+        chordBox.addItem(kel::valueText(chord, static_cast<float>(n)), n + 1);
 
     tempoSlider.setName("tempo");
     tempoSlider.setSliderStyle(juce::Slider::LinearHorizontal);
     tempoSlider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 80, 20);
-    tempoSlider.setTextValueSuffix(" BPM");
     tempoSlider.setScrollWheelEnabled(false);
     tempoSlider.setTooltip("Manual/fallback BPM. Host BPM overrides when Sync is on and the host supplies tempo. "
                            "Disable Sync to use this value.");

@@ -1,6 +1,7 @@
 #include "PerformanceWheels.h"
 
 #include "ParameterTable.h"
+#include "ParameterText.h"
 #include "SoundParameters.h"
 #include "WindowBridge.h"
 #include "Wheels.h"
@@ -47,14 +48,16 @@ Wheels::Wheels(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
     pitchRoute.setName("pitchRoute");
     modRoute.setName("modRoute");
     bendRange.setName("bendRange");
+    constexpr const kel::Parameter& pitchRouteRow = kel::parameterWithId("pitchRoute");
+    constexpr const kel::Parameter& modRouteRow = kel::parameterWithId("modRoute");
     for (int i = 0; i < kel::wheelDestinationCount; ++i)
     {
-        pitchRoute.addItem(kel::pitchDestinations[static_cast<size_t>(i)], i + 1);
-        modRoute.addItem(kel::modDestinations[static_cast<size_t>(i)], i + 1);
+        pitchRoute.addItem(kel::valueText(pitchRouteRow, static_cast<float>(i)), i + 1);
+        modRoute.addItem(kel::valueText(modRouteRow, static_cast<float>(i)), i + 1);
     }
     constexpr const kel::Parameter& bend = kel::parameterWithId("bendRange");
     for (int n = static_cast<int>(bend.min); n <= static_cast<int>(bend.max); ++n)
-        bendRange.addItem("+/- " + juce::String(n) + " semitones", n);
+        bendRange.addItem(kel::valueText(bend, static_cast<float>(n)), n);
 
     resetButton.setName("resetWheels");
     resetButton.setTooltip("Centre transient wheels without releasing MIDI notes. Routes and depths are kept.");

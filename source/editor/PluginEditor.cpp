@@ -4,6 +4,7 @@
 #include "Palette.h"
 #include "PerformanceStyle.h"
 #include "PluginProcessor.h"
+#include "ParameterText.h"
 #include "Presets.h"
 
 #include <algorithm>
@@ -70,6 +71,12 @@ Editor::Editor(KelvatroProcessor& owner)
     connectActions();
     showWarning = [](const juce::String& title, const juce::String& message) {
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message);
+    };
+    confirmReplace = [this](const juce::File& file, std::function<void(bool)> answer) {
+        juce::AlertWindow::showOkCancelBox(
+            juce::MessageBoxIconType::QuestionIcon, "Replace sound?",
+            "\"" + file.getFileName() + "\" already exists. Do you want to replace it?", "Replace", "Cancel", this,
+            juce::ModalCallbackFunction::create([answer](int result) { answer(result != 0); }));
     };
 
     setResizable(true, true);
@@ -151,8 +158,7 @@ void Editor::connectActions()
     };
     captureButton.onClick = [this] {
         snapshot();
-        if (kelvatro.captureSound())
-            browser.setCurrentUserSound({}); // a new sound, no longer the file it came from
+        kelvatro.captureSound();
         refresh();
     };
     undoButton.onClick = [this] {
@@ -171,7 +177,8 @@ void Editor::connectActions()
     performButton.onClick = [this] { togglePerform(); };
     auditionToggle.onClick = [this] { toggleAudition(); };
     browser.onChoose = [this](int index) { chooseSound(index); };
-    browser.onChooseFile = [this](const juce::File& file) { fileChosen(file, false); };
+    browser.onChooseFile = [this](const keleditor::UserSound& sound) { load(sound); };
+    browser.userSoundName = [this] { return kelvatro.userSoundName(); };
     galaxy.onRelease = [this] { keyboard.grabKeyboardFocus(); };
 }
 
@@ -193,15 +200,15 @@ void Editor::configureKnob(int k)
     knob.setTooltip(info.tooltip);
     knob.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 64, 19);
-    knob.setTextValueSuffix(" %");
     knob.setScrollWheelEnabled(false);
     knob.getProperties().set("accent", (int) colour.getARGB());
 
     attachments[(size_t) k] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(
         kelvatro.parameters, info.id, knob);
 
-    // The attachment installs the parameter's own texts; the knobs show percent.
-    knob.textFromValueFunction = [](double v) { return juce::String(juce::roundToInt(v * 100.0)); };
+    // The attachment installs the parameter's own texts; the knobs show percent,
+    // as hosts do, and read what is typed as percent.
+    knob.textFromValueFunction = [](double v) { return juce::String(kel::percentText(v)); };
     kelui::readTypedPercent(knob);
     knob.updateText();
 
@@ -414,17 +421,16 @@ void Editor::repaintReadouts(float levelBefore, int voicesBefore, const std::arr
 
 void Editor::snapshot()
 {
-    undoState = kelvatro.parameters.copyState();
+    undoState = kelvatro.soundSnapshot();
 }
 
 void Editor::undo()
 {
     if (!undoState.isValid())
         return;
-    auto current = kelvatro.parameters.copyState();
+    auto current = kelvatro.soundSnapshot();
     kelvatro.restorePatch(undoState, true);
     undoState = current;
-    browser.setCurrentUserSound({});
 }
 
 void Editor::stepSound(SoundStep step)
@@ -436,7 +442,6 @@ void Editor::chooseSound(int index)
 {
     snapshot();
     kelvatro.loadFactoryPreset((index + kel::presetCount) % kel::presetCount, true);
-    browser.setCurrentUserSound({});
     refresh();
 }
 
@@ -461,10 +466,8 @@ juce::File Editor::dialogStart(bool save)
         return lastFolder.isDirectory() ? lastFolder : soundFolder.isDirectory() ? soundFolder : home;
 
     soundFolder.createDirectory();
-    auto name = browser.currentUserSoundFile().getFileNameWithoutExtension();
-    if (name.isEmpty())
-        name = kelvatro.soundName();
-    return (soundFolder.isDirectory() ? soundFolder : home).getChildFile(keleditor::soundFileName(name) + ".kelvatro");
+    return (soundFolder.isDirectory() ? soundFolder : home)
+        .getChildFile(keleditor::soundFileName(kelvatro.soundName()) + ".kelvatro");
 }
 
 void Editor::fileDialog(bool save)
@@ -491,25 +494,40 @@ void Editor::fileDialog(bool save)
 void Editor::fileChosen(const juce::File& file, bool save)
 {
     lastFolder = file.getParentDirectory();
-    bool ok = false;
     if (save)
     {
-        ok = kelvatro.savePatchFile(file);
-        if (ok)
-            browser.rescanUserSounds();
+        // The dialog asked about the file it returned, not about the one with
+        // the ending added.
+        const auto target = keleditor::soundFileToWrite(file);
+        if (target == file || !target.exists() || !confirmReplace)
+        {
+            saveTo(target);
+            return;
+        }
+        juce::Component::SafePointer<Editor> safe(this);
+        confirmReplace(target, [safe, target](bool replace) {
+            if (safe != nullptr && replace)
+                safe->saveTo(target);
+        });
+        return;
     }
-    else
-    {
-        snapshot();
-        ok = kelvatro.loadPatchFile(file);
-    }
-    // A user's sound loaded or saved is the current sound in the library.
-    if (ok)
-        browser.setCurrentUserSound(file.isAChildOf(soundFolder) ? file : juce::File());
 
-    if (!ok && showWarning)
-        showWarning(save ? "Save failed" : "Load failed",
-                    save ? "The sound could not be saved here." : "Choose a valid KELVATRO sound file (maximum 1 MB).");
+    load({ file.getFullPathName().toStdString(), file, file.getFileNameWithoutExtension() });
+}
 
+void Editor::load(const keleditor::UserSound& sound)
+{
+    snapshot();
+    if (!kelvatro.loadPatchFile(sound.path, sound.name) && showWarning)
+        showWarning("Load failed", "Choose a valid KELVATRO sound file (maximum 1 MB).");
+    refresh();
+}
+
+void Editor::saveTo(const juce::File& file)
+{
+    if (kelvatro.savePatchFile(file))
+        browser.rescanUserSounds();
+    else if (showWarning)
+        showWarning("Save failed", "The sound could not be saved here.");
     refresh();
 }

@@ -38,8 +38,10 @@ public:
     // Where that dialog starts: for saving, the sound's name in the user's sound
     // folder (made here if missing); for loading, the folder last used.
     juce::File dialogStart(bool save);
-    // What a completed dialog does with the chosen file: save to it, or take an
-    // undo snapshot and load it; a failure shows a warning box.
+    // What a completed dialog does with the chosen file: save to it (as
+    // soundFileToWrite names it, asking before it replaces a file the dialog
+    // did not ask about), or take an undo snapshot and load it; a failure
+    // shows a warning box.
     void fileChosen(const juce::File& file, bool save);
 
 private:
@@ -52,6 +54,8 @@ private:
     void addSoundLabels();
     void connectActions();
 
+    void saveTo(const juce::File& file);
+    void load(const keleditor::UserSound& sound);
     void snapshot();
     void undo();
     // The factory sound before or after the current one, wrapping around.
@@ -118,6 +122,9 @@ public:
     keleditor::FrameClock refreshClock { *this, 20.0, [this] { refresh(); } };
     // Shows a failed file operation: an asynchronous warning box.
     std::function<void(const juce::String& title, const juce::String& message)> showWarning;
+    // Asks whether to replace an existing file; answers through the callback
+    // (asynchronously on screen).
+    std::function<void(const juce::File& file, std::function<void(bool replace)> answer)> confirmReplace;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Editor)
 };

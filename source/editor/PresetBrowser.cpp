@@ -105,12 +105,6 @@ std::vector<UserSound> PresetBrowser::userRows() const
     return listed;
 }
 
-void PresetBrowser::setCurrentUserSound(const juce::File& file)
-{
-    currentUserSound = file;
-    currentUserFactory = parameters.factory();
-}
-
 void PresetBrowser::resized()
 {
     const int w = getWidth();
@@ -202,7 +196,7 @@ void PresetBrowser::selectedRowsChanged(int row)
     else if (row - rowSounds.size() < rowUserSounds.size())
     {
         if (onChooseFile)
-            onChooseFile(userSounds[static_cast<size_t>(rowUserSounds.getUnchecked(row - rowSounds.size()))].file);
+            onChooseFile(userSounds[static_cast<size_t>(rowUserSounds.getUnchecked(row - rowSounds.size()))]);
     }
 }
 
@@ -260,20 +254,12 @@ void PresetBrowser::rebuild()
     repaint();
 }
 
-juce::File PresetBrowser::currentUserSoundFile()
-{
-    // Loading another sound moves "factory"; the owner clears it for the rest.
-    if (parameters.factory() != currentUserFactory)
-        currentUserSound = juce::File();
-    return currentUserSound;
-}
-
 int PresetBrowser::currentRow()
 {
-    if (const auto file = currentUserSoundFile(); file != juce::File())
+    if (const auto name = userSoundName ? userSoundName() : juce::String(); name.isNotEmpty())
     {
         for (int r = 0; r < rowUserSounds.size(); ++r)
-            if (userSounds[static_cast<size_t>(rowUserSounds.getUnchecked(r))].file == file)
+            if (userSounds[static_cast<size_t>(rowUserSounds.getUnchecked(r))].name == name)
                 return rowSounds.size() + r;
         return -1;
     }
@@ -290,9 +276,9 @@ void PresetBrowser::selectCurrentSound()
         list.deselectAllRows();
     suppressSelection = false;
 
-    // What is current: the user's file, or a factory index.
-    const auto file = currentUserSoundFile();
-    const auto key = file != juce::File() ? file.getFullPathName() : juce::String(currentFactory(parameters));
+    // What is current: the user's sound, or a factory index.
+    const auto name = userSoundName ? userSoundName() : juce::String();
+    const auto key = name.isNotEmpty() ? "user " + name : juce::String(currentFactory(parameters));
     if (row >= 0)
     {
         if (key != shownKey)

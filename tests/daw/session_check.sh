@@ -15,43 +15,22 @@ set -euo pipefail
 
 format=$1
 case_name=$2
-vst3_bundle=$(cd "$3" && pwd)
-lv2_bundle=$(cd "$4" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvatro-daw.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache XDG_DATA_HOME=$scratch/data
-mkdir -p "$HOME"
-export VST3_PATH=$(dirname "$vst3_bundle") LV2_PATH=$(dirname "$lv2_bundle"):/usr/lib/lv2
+. "$here/ardour_session.sh"
+ardour_scratch "$format" "$3" "$4" "$case_name"
 session=$scratch/session
-
-fail() {
-    echo "FAILED ($format, $case_name): $*" >&2
-    for log in "$scratch"/*.log; do
-        [ -f "$log" ] && { echo "--- $(basename "$log")" >&2; grep -v '^VALUE' "$log" >&2 || true; }
-    done
-    exit 1
-}
-
-# A headless session reads only Ardour's plug-in cache: scan the VST3 into it.
-# The cache counts as stale unless it is newer than the module, by the second.
-if [ "$format" = VST3 ]; then
-    module=$(ls "$vst3_bundle"/Contents/*/*.so)
-    [ $(( $(date +%s) - $(stat -c %Y "$module") )) -ge 2 ] || sleep 2
-    LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$vst3_bundle" \
-        >"$scratch/scan.log" 2>&1 || fail "the VST3 scan failed"
-fi
 
 # The host's control names and units differ: VST3 parameters by their name,
 # normalised; LV2 parameters by their property, in real units.
+# The LV2's preset labels number the sounds and name their category.
 if [ "$format" = VST3 ]; then
     matter=Matter output=Output gene1="Core gene 1"
+    preset="preset=Gravity Teeth"
 else
     p=property-urn:brumwick:kelvatro
     matter=$p:matter output=$p:gain gene1=$p:g0
+    preset="preset=13 Bass & Growls: Gravity Teeth"
 fi
-preset="preset=Gravity Teeth"
 tweaks="$matter=0.83;$output=0.4;$gene1=0.33"
 
 # Steps, then the values the reopened plug-in must hold: id=value (real units).
@@ -88,36 +67,14 @@ read -r _ _ samples _ nonfinite _ peak < <(grep '^AUDIO' "$scratch/reopen.log") 
 awk -v s="$samples" -v n="$nonfinite" -v p="$peak" 'BEGIN { exit !(s > 48000 && n == 0 && p > 0.001 && p <= 1) }' \
     || fail "the chord: $samples samples, $nonfinite not finite, peak $peak"
 
-# JUCE's own base64 ("<size>.<chars>"): 6 bits per character, least significant first.
-juce_base64_decode() {
-    local text=${1#*.} alphabet=".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-    local -A value
-    local acc=0 bits=0 i byte out=""
-    for ((i = 0; i < ${#alphabet}; i++)); do value[${alphabet:i:1}]=$i; done
-    for ((i = 0; i < ${#text}; i++)); do
-        acc=$(( acc | (${value[${text:i:1}]} << bits) )) bits=$(( bits + 6 ))
-        if (( bits >= 8 )); then
-            printf -v byte '\\%03o' $(( acc & 255 ))
-            out+=$byte acc=$(( acc >> 8 )) bits=$(( bits - 8 ))
-        fi
-    done
-    printf "$out"
-}
-
 # What the plug-in holds: its state as Ardour saved it after reopening.
-if [ "$format" = VST3 ]; then
-    sed -n 's:.*<chunk>\(.*\)</chunk>.*:\1:p' "$session/s.ardour" | base64 -d >"$scratch/state.bin"
-else
-    ttl=$(ls -d "$session"/plugins/*/state*/state.ttl | sort -V | tail -n 1)
-    juce_base64_decode "$(sed -n 's/.*StateString> "\([^"]*\)".*/\1/p' "$ttl")" >"$scratch/state.bin"
-fi
-stored() { grep -ao "id=\"$1\" value=\"[^\"]*\"" "$scratch/state.bin" | sed 's/.*value="\(.*\)"/\1/'; }
+saved_plugin_state "$format" "$session" "$scratch/state.bin"
+stored() { stored_value "$scratch/state.bin" "$1"; }
 
-close() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; exit !(a != "" && d < 0.0005 && d > -0.0005) }'; }
 for pair in $expect; do
     id=${pair%%=*} want=${pair#*=}
     got=$(stored "$id")
-    close "$got" "$want" || fail "the reopened plug-in holds $id = ${got:-nothing}, saved $want"
+    close_to "$got" "$want" || fail "the reopened plug-in holds $id = ${got:-nothing}, saved $want"
 done
 
 # What the host shows (VST3, whose controls Ardour reads back; normalised,
@@ -127,7 +84,7 @@ if [ "$format" = VST3 ]; then
     for pair in $expect; do
         id=${pair%%=*} want=${pair#*=}
         case $id in matter) name=$matter ;; gain) name=$output ;; g0) name=$gene1 ;; *) continue ;; esac
-        close "$(shown "$name")" "$want" || fail "Ardour shows $name = $(shown "$name"), saved $want"
+        close_to "$(shown "$name")" "$want" || fail "Ardour shows $name = $(shown "$name"), saved $want"
     done
 fi
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the built KELVATRO.lv2 in jalv's generic controls (GTK, on the caller's X
 # display) on a private JACK server with the dummy driver, and reads from jalv's
-# dump what the plug-in sends to those controls: every parameter exactly once,
-# with the start-up sound's values on a fresh start and with the saved state's
-# values when jalv opens a saved state.
+# dump what the plug-in sends to those controls: every parameter, with the
+# start-up sound's values on a fresh start and with the saved state's values
+# when jalv opens a saved state. jalv also asks for the values (patch:Get),
+# and the answer repeats them: every report of a parameter must agree.
 # Arguments: the KELVATRO.lv2 bundle and a saved state folder.
 set -euo pipefail
 
@@ -56,15 +57,17 @@ reports() {
 }
 
 failures=0
-# Checks one run's reports: each parameter once, and the listed "id value" pairs.
+# Checks one run's reports: each parameter with one value, and the listed
+# "id value" pairs.
 check() {
     local name=$1 reported=$2
     shift 2
-    local count distinct
+    local count distinct values
     count=$(grep -c . <<<"$reported" || true)
     distinct=$(cut -d' ' -f1 <<<"$reported" | sort -u | grep -c . || true)
-    if [ "$count" -ne "$parameter_count" ] || [ "$distinct" -ne "$parameter_count" ]; then
-        echo "FAIL ($name): $count reports of $distinct parameters, expected each of $parameter_count once"
+    values=$(sort -u <<<"$reported" | grep -c . || true)
+    if [ "$distinct" -ne "$parameter_count" ] || [ "$values" -ne "$parameter_count" ]; then
+        echo "FAIL ($name): $count reports of $distinct parameters with $values values, expected $parameter_count each with one value"
         failures=$((failures + 1))
     fi
     while [ $# -gt 0 ]; do

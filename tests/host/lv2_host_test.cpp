@@ -5,6 +5,9 @@
 #include "lv2_stored_values.h"
 #include "realtime_counters.h"
 
+#include "ParameterTable.h"
+#include "ParameterText.h"
+
 #include <gtest/gtest.h>
 
 #include <lilv/lilv.h>
@@ -18,6 +21,8 @@
 
 #include <array>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -159,7 +164,7 @@ public:
 
     // Runs one block, first sending the given values as the host's patch:Set
     // events, and returns the values the instance reported, by parameter id.
-    Values run(const Values& hostSets = {})
+    Values run(const Values& hostSets = {}, bool hostGets = false)
     {
         auto& u = world.urids;
         LV2_Atom_Forge forge;
@@ -176,6 +181,13 @@ public:
             lv2_atom_forge_urid(&forge, u.map((std::string(pluginUri) + ":" + id).c_str()));
             lv2_atom_forge_key(&forge, u.map(LV2_PATCH__value));
             lv2_atom_forge_float(&forge, value);
+            lv2_atom_forge_pop(&forge, &object);
+        }
+        if (hostGets)
+        {
+            LV2_Atom_Forge_Frame object;
+            lv2_atom_forge_frame_time(&forge, 0);
+            lv2_atom_forge_object(&forge, &object, 0, u.map(LV2_PATCH__Get));
             lv2_atom_forge_pop(&forge, &object);
         }
         lv2_atom_forge_pop(&forge, &sequence);
@@ -203,17 +215,45 @@ public:
         lilv_state_restore(s, instance, nullptr, nullptr, 0, featureList.data());
     }
 
-    // The parameter values the instance's saved state holds, by parameter id.
-    Values storedValues()
+    // Restores a state whose JUCE state string is `text`, as a host hands it
+    // over from a session file, and returns what the plug-in answered.
+    LV2_State_Status restoreText(const std::string& text)
+    {
+        const auto* iface = static_cast<const LV2_State_Interface*>(
+            lilv_instance_get_extension_data(instance, LV2_STATE__interface));
+        struct Given
+        {
+            const std::string* text;
+            LV2_URID key;
+            LV2_URID type;
+        } given { &text, world.urids.map((std::string(pluginUri) + ":StateString").c_str()),
+                  world.urids.map(LV2_ATOM__String) };
+        const auto retrieve = [](LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type,
+                                 uint32_t* flags) -> const void* {
+            const auto& g = *static_cast<const Given*>(handle);
+            if (key != g.key)
+                return nullptr;
+            *size = g.text->size() + 1;
+            *type = g.type;
+            *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+            return g.text->c_str();
+        };
+        return iface->restore(lilv_instance_get_handle(instance), retrieve, &given, 0, featureList.data());
+    }
+
+    // The instance's saved JUCE state string.
+    std::string storedText()
     {
         const auto* iface = static_cast<const LV2_State_Interface*>(
             lilv_instance_get_extension_data(instance, LV2_STATE__interface));
         std::string text;
         iface->save(lilv_instance_get_handle(instance), captureStored, &text, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
                     featureList.data());
-
-        return storedParameterValues(text);
+        return text;
     }
+
+    // The parameter values the instance's saved state holds, by parameter id.
+    Values storedValues() { return storedParameterValues(storedText()); }
 
     RunCost lastRun;
 
@@ -422,6 +462,45 @@ TEST_F(Lv2Host, RestoredStateIsReportedInFull)
     }
 }
 
+// A preset chosen from the host's list (a factory sound, which the plug-in
+// loads as a program change) is heard in the next block: every value that
+// changed, each as it now plays.
+TEST_F(Lv2Host, ChosenPresetIsReportedInFull)
+{
+    LilvNode* presetUri = lilv_new_uri(world.world, (std::string(pluginUri) + ":preset13").c_str());
+    lilv_world_load_resource(world.world, presetUri);
+    State preset(lilv_state_new_from_world(world.world, &world.urids.mapFeature, presetUri));
+    lilv_node_free(presetUri);
+    ASSERT_NE(preset, nullptr);
+    EXPECT_STREQ(lilv_state_get_label(preset.get()), "13 Bass & Growls: Gravity Teeth");
+
+    Instance plugin(world);
+    ASSERT_TRUE(plugin.valid());
+    plugin.run();
+    const Values before = plugin.storedValues();
+    plugin.restore(preset.get());
+    const Values stored = plugin.storedValues();
+    EXPECT_FLOAT_EQ(stored.at("factory"), 12.0f);
+
+    const Values reported = plugin.run();
+    EXPECT_EQ(plugin.lastRun.heapCalls, 0);
+    int changed = 0;
+    for (const auto& [id, value] : stored)
+    {
+        if (value != before.at(id))
+        {
+            ++changed;
+            EXPECT_EQ(reported.count(id), 1u) << id << " changed and was not reported";
+        }
+        if (reported.count(id) == 1)
+        {
+            EXPECT_FLOAT_EQ(reported.at(id), value) << id;
+        }
+    }
+    EXPECT_GE(changed, 20);
+    EXPECT_TRUE(plugin.run().empty());
+}
+
 // A host that writes the factory index (its generic property view, say) gets
 // that factory sound, and hears all of its values in the same block, without
 // an allocation on the audio thread.
@@ -448,4 +527,133 @@ TEST_F(Lv2Host, WritingTheFactoryIndexLoadsThatSoundAndReportsItsValues)
         EXPECT_FLOAT_EQ(reported.at(id), value) << id;
     }
     EXPECT_TRUE(plugin.run().empty());
+}
+
+// A host that asks (patch:Get, as Ardour does when it shows its controls) hears
+// every value in the next block, whether or not anything changed.
+TEST_F(Lv2Host, PatchGetIsAnsweredWithEveryValue)
+{
+    Instance plugin(world);
+    ASSERT_TRUE(plugin.valid());
+    plugin.run();
+    plugin.run({ { "matter", 0.2f } });
+    ASSERT_TRUE(plugin.run().empty());
+
+    const Values answered = plugin.run({}, true);
+    EXPECT_EQ(plugin.lastRun.heapCalls, 0);
+    const Values stored = plugin.storedValues();
+    EXPECT_EQ(answered.size(), declared.size());
+    for (const auto& [id, value] : stored)
+    {
+        ASSERT_EQ(answered.count(id), 1u) << id;
+        EXPECT_FLOAT_EQ(answered.at(id), value) << id;
+    }
+    EXPECT_FLOAT_EQ(answered.at("matter"), 0.2f);
+    EXPECT_TRUE(plugin.run().empty()) << "answered once";
+}
+
+// A damaged or hostile session's state string must neither crash the host
+// nor change the sound: the restore is refused and the values stay.
+TEST_F(Lv2Host, DamagedStateStringsAreRefusedAndTheSoundStays)
+{
+    Instance plugin(world);
+    ASSERT_TRUE(plugin.valid());
+    plugin.run({ { "matter", 0.2f }, { "bendRange", 7.0f } });
+    const std::string good = plugin.storedText();
+    const Values before = plugin.storedValues();
+    const std::string body = good.substr(good.find('.'));
+
+    const std::string damaged[] = {
+        "-5" + body,                    // a negative size
+        "-9223372036854775808" + body,  // the most negative one
+        "99999999999" + body,           // more than the text holds
+        std::to_string(body.size()) + body, // more bytes than the characters can carry
+        "12" + body.substr(0, 1) + "!!!!", // characters that are not base64
+        "",
+        ".",
+        "no size at all",
+    };
+    for (const auto& text : damaged)
+    {
+        SCOPED_TRACE(text.substr(0, 24));
+        EXPECT_NE(plugin.restoreText(text), LV2_STATE_SUCCESS);
+        plugin.run();
+        EXPECT_EQ(plugin.storedValues(), before);
+    }
+
+    // The undamaged text still restores.
+    Instance other(world);
+    ASSERT_TRUE(other.valid());
+    EXPECT_EQ(other.restoreText(good), LV2_STATE_SUCCESS);
+    EXPECT_EQ(other.storedValues(), before);
+}
+
+// What a host offers for choices, switches and whole numbers: every label at
+// the value that plays it, in the parameter's range and units, as the window
+// names it; parameters in the table's order.
+TEST_F(Lv2Host, DescriptionNamesEveryScalePointAsTheWindowDoes)
+{
+    LilvWorld* w = world.world;
+    LilvNode* scalePoint = lilv_new_uri(w, LV2_CORE__scalePoint);
+    LilvNode* minimum = lilv_new_uri(w, LV2_CORE__minimum);
+    LilvNode* maximum = lilv_new_uri(w, LV2_CORE__maximum);
+    LilvNode* label = lilv_new_uri(w, LILV_NS_RDFS "label");
+    LilvNode* value = lilv_new_uri(w, LILV_NS_RDF "value");
+
+    int enumerations = 0;
+    for (const kel::Parameter& p : kel::parameterTable)
+    {
+        SCOPED_TRACE(p.id);
+        LilvNode* parameter = lilv_new_uri(w, (std::string(pluginUri) + ":" + p.id).c_str());
+        LilvNode* low = lilv_world_get(w, parameter, minimum, nullptr);
+        LilvNode* high = lilv_world_get(w, parameter, maximum, nullptr);
+        ASSERT_NE(low, nullptr);
+        ASSERT_NE(high, nullptr);
+        EXPECT_FLOAT_EQ(lilv_node_as_float(low), p.min);
+        EXPECT_FLOAT_EQ(lilv_node_as_float(high), p.max);
+
+        LilvNodes* points = lilv_world_find_nodes(w, parameter, scalePoint, nullptr);
+        int count = 0;
+        LILV_FOREACH(nodes, i, points)
+        {
+            const LilvNode* point = lilv_nodes_get(points, i);
+            LilvNode* text = lilv_world_get(w, point, label, nullptr);
+            LilvNode* number = lilv_world_get(w, point, value, nullptr);
+            ASSERT_NE(text, nullptr);
+            ASSERT_NE(number, nullptr);
+            const float v = lilv_node_as_float(number);
+            EXPECT_GE(v, p.min);
+            EXPECT_LE(v, p.max);
+            EXPECT_FLOAT_EQ(v, std::round(v)) << "a whole value";
+            EXPECT_EQ(lilv_node_as_string(text), kel::valueText(p, v)) << "at " << v;
+            lilv_node_free(text);
+            lilv_node_free(number);
+            ++count;
+        }
+        if (p.kind != kel::ParameterKind::real && p.max - p.min < 1000.0f)
+        {
+            EXPECT_EQ(count, static_cast<int>(p.max - p.min) + 1) << "every value named";
+            ++enumerations;
+        }
+        lilv_nodes_free(points);
+        lilv_node_free(low);
+        lilv_node_free(high);
+        lilv_node_free(parameter);
+    }
+    EXPECT_GE(enumerations, 8);
+    for (LilvNode* n : { scalePoint, minimum, maximum, label, value })
+        lilv_node_free(n);
+
+    // The bundle's text: parameters in table order, no empty address.
+    std::ifstream file(std::string(KELVATRO_LV2_BUNDLE) + "/dsp.ttl");
+    const std::string ttl((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::size_t last = 0;
+    for (const kel::Parameter& p : kel::parameterTable)
+    {
+        const std::size_t at = ttl.find("\nplug:" + std::string(p.id) + "\n");
+        ASSERT_NE(at, std::string::npos) << p.id;
+        EXPECT_GT(at, last) << p.id << " out of the table's order";
+        last = at;
+    }
+    EXPECT_EQ(ttl.find("<>"), std::string::npos);
 }
