@@ -182,6 +182,7 @@ TEST(RenderOptions, SoundsAreFoundByTheStartOfAWordOrTheirFullName)
     Scratch s;
     s.dir.getChildFile("Crystal Acid Dream.kelvatro").replaceWithText("<KELVATRO_V1/>");
     s.dir.getChildFile("Neural Acid.kelvatro").replaceWithText("<KELVATRO_V1/>");
+    s.dir.getChildFile(".Secret Acid.kelvatro").replaceWithText("<KELVATRO_V1/>");
     ASSERT_EQ(mkfifo(s.dir.getChildFile("Pipe Dream.kelvatro").getFullPathName().toRawUTF8(), 0600), 0);
 
     struct Case
@@ -201,6 +202,7 @@ TEST(RenderOptions, SoundsAreFoundByTheStartOfAWordOrTheirFullName)
                                 "Crystal Acid Dream (your sound)" },
         { "hyperdirve", -1, nullptr, "the closest are 35 Hyperdrive Organ, 67 Hyperdrive Chord" },
         { "pipe dream", -1, nullptr, "no sound of that name" }, // only regular files are sounds
+        { "secret", -1, nullptr, "no sound of that name" },     // and no hidden ones
     };
     for (const auto& c : cases)
     {

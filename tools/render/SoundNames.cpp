@@ -106,7 +106,8 @@ juce::Array<juce::File> userSoundFiles(const juce::File& folder)
     {
         std::error_code typeError;
         const juce::File file(juce::String::fromUTF8(it->path().c_str()));
-        if (it->is_regular_file(typeError) && !typeError && file.hasFileExtension(".kelvatro"))
+        if (it->is_regular_file(typeError) && !typeError && file.hasFileExtension(".kelvatro")
+            && !file.getFileName().startsWithChar('.'))
             files.add(file);
     }
     std::sort(files.begin(), files.end(),

@@ -22,8 +22,9 @@ struct SoundMatch
 // match they are listed; when none does, the closest names are suggested.
 SoundMatch findSoundByName(const juce::String& name, const juce::File& userFolder);
 
-// The sounds in a user folder: the regular ".kelvatro" files directly in it,
-// by name. Nothing is opened.
+// The sounds in a user folder, as its library lists them: the regular
+// ".kelvatro" files directly in it that are not hidden (as a save's temporary
+// file is), by name. Nothing is opened.
 juce::Array<juce::File> userSoundFiles(const juce::File& folder);
 
 } // namespace kelrender
