@@ -153,3 +153,20 @@ TEST(RenderProgram, ListsNameEverySoundAndParameter)
         << lines[0];
     EXPECT_TRUE(lines[43].startsWith("tempo") && lines[43].contains("70 to 220, step 0.1")) << lines[43];
 }
+
+TEST(RenderProgram, VersionAndHelpAnswerWithoutAnOutputFile)
+{
+    Scratch s;
+    const auto version = runProgram({ "--version" }, s.dir);
+    EXPECT_EQ(version.exitCode, 0);
+    const auto line = version.output.trimEnd();
+    EXPECT_TRUE(line.startsWith("kelvatro-render ") && line.fromFirstOccurrenceOf(" ", false, false).containsOnly("0123456789.")
+                && !line.containsChar('\n'))
+        << version.output;
+
+    const auto help = runProgram({ "--help" }, s.dir);
+    EXPECT_EQ(help.exitCode, 0);
+    for (const auto* option : { "--version", "--strict", "--sound \"NAME\"", "-o, --output" })
+        EXPECT_TRUE(help.output.contains(option)) << option;
+    EXPECT_EQ(s.dir.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+}
