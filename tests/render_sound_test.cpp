@@ -171,6 +171,7 @@ TEST(RenderSound, SoundFilesLoadOrNameTheirFault)
     KelvatroProcessor processor;
     EXPECT_TRUE(load(processor, good).isEmpty());
     EXPECT_EQ(value(processor, "factory"), 12.0f);
+    EXPECT_EQ(processor.soundName(), "good") << "a sound file is known by its name, as in the window";
 
     EXPECT_TRUE(load(processor, legacy).isEmpty());
     EXPECT_EQ(value(processor, "engine"), 0.0f) << "a sound without an engine entry plays on the legacy engine";

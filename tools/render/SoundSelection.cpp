@@ -21,11 +21,11 @@ InputFile readStored(const juce::File& file)
 
 juce::String loadSoundFile(KelvatroProcessor& processor, const juce::File& file)
 {
-    const auto input = readStored(file);
-    if (!input.ok())
+    // Examined here first, so that a pipe or a device is refused without
+    // waiting; then loaded the way the window loads it (known by its file name).
+    if (const auto input = readStored(file); !input.ok())
         return input.error;
-    const auto xml = kelsound::parseStoredText(kelsound::utf8Text(input.bytes.getData(), input.bytes.getSize()));
-    if (xml == nullptr || !processor.restorePatch(juce::ValueTree::fromXml(*xml), true))
+    if (!processor.loadPatchFile(file))
         return file.getFullPathName() + ": not a KELVATRO sound file (rejected: not KELVATRO_V1 XML, or a value is not a finite number)";
     return {};
 }
