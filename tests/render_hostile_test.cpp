@@ -327,7 +327,8 @@ TEST(RenderHostile, WavHeadersReadWithoutAWarningByOtherReaders)
     for (const auto* bits : { "16", "24", "32" })
         for (const bool mono : { false, true })
         {
-            juce::StringArray args { "--midi", "note.mid", "--tail", "0.2", "--bits", bits, "-q", "-o", "out.wav" };
+            juce::StringArray args { "--midi", "note.mid", "--tail", "0.2", "--rate", "8000",
+                                     "--bits", bits, "-q", "-o", "out.wav" };
             if (mono)
                 args.add("--mono");
             ASSERT_EQ(runProgram(args, s.dir).exitCode, 0);
@@ -341,7 +342,7 @@ TEST(RenderHostile, WavHeadersReadWithoutAWarningByOtherReaders)
                 EXPECT_EQ(reader.getExitCode(), 0u) << what << ":\n" << text;
                 EXPECT_FALSE(text.containsIgnoreCase("warn") || text.contains("****") || text.contains("should"))
                     << what << ":\n" << text;
-                EXPECT_TRUE(text.contains("45600")) << what << " reads 45,600 frames:\n" << text;
+                EXPECT_TRUE(text.contains("7600")) << what << " reads 7,600 frames:\n" << text;
             }
         }
 }
