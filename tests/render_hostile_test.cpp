@@ -102,6 +102,31 @@ struct Background
     pid_t pid = -1;
 };
 
+// A MIDI file of `notes` note ons at tick 0, never released, the keys going
+// round all 128 (so that each key is struck again while it sounds).
+juce::MemoryBlock heldNotes(int notes)
+{
+    juce::MemoryOutputStream track;
+    track.write("\x00\x90\x00\x64", 4);
+    for (int i = 1; i < notes; ++i) // running status: delta 0, key, velocity
+    {
+        track.writeByte(0);
+        track.writeByte((char) (i % 128));
+        track.writeByte(100);
+    }
+    track.write("\x00\xff\x2f\x00", 4);
+    juce::MemoryOutputStream file;
+    file.write("MThd", 4);
+    file.writeIntBigEndian(6);
+    file.writeShortBigEndian(0);
+    file.writeShortBigEndian(1);
+    file.writeShortBigEndian(480);
+    file.write("MTrk", 4);
+    file.writeIntBigEndian((int) track.getDataSize());
+    file << track.getMemoryBlock();
+    return file.getMemoryBlock();
+}
+
 } // namespace
 
 TEST(RenderHostile, AnOutputThatIsAnInputIsRefusedHoweverItIsNamed)
@@ -266,31 +291,16 @@ TEST(RenderHostile, ASignalEndsTheRenderAndTakesItsTemporaryFileAlong)
         EXPECT_EQ(render.wait(10.0), 128 + signalNumber);
         EXPECT_TRUE(namesIn(s.dir).isEmpty()) << namesIn(s.dir).joinIntoString(", ");
     }
-}
 
-// A MIDI file of `notes` note ons at tick 0, never released, the keys going
-// round all 128 (so that each key is struck again while it sounds).
-juce::MemoryBlock heldNotes(int notes)
-{
-    juce::MemoryOutputStream track;
-    track.write("\x00\x90\x00\x64", 4);
-    for (int i = 1; i < notes; ++i) // running status: delta 0, key, velocity
-    {
-        track.writeByte(0);
-        track.writeByte((char) (i % 128));
-        track.writeByte(100);
-    }
-    track.write("\x00\xff\x2f\x00", 4);
-    juce::MemoryOutputStream file;
-    file.write("MThd", 4);
-    file.writeIntBigEndian(6);
-    file.writeShortBigEndian(0);
-    file.writeShortBigEndian(1);
-    file.writeShortBigEndian(480);
-    file.write("MTrk", 4);
-    file.writeIntBigEndian((int) track.getDataSize());
-    file << track.getMemoryBlock();
-    return file.getMemoryBlock();
+    // Early on, while a large MIDI file is read, a signal ends the program as well.
+    Scratch s;
+    const auto file = heldNotes(1000000);
+    ASSERT_TRUE(s.dir.getChildFile("held.mid").replaceWithData(file.getData(), file.getSize()));
+    Background render({ "--midi", "held.mid", "-o", "held.wav" }, s.dir);
+    juce::Thread::sleep(150);
+    ::kill(render.pid, SIGTERM);
+    EXPECT_EQ(render.wait(10.0), 128 + SIGTERM);
+    EXPECT_EQ(namesIn(s.dir), juce::StringArray({ "held.mid" }));
 }
 
 // Reading the notes, pairing them and handing them to the instrument in one
