@@ -126,6 +126,14 @@ MidiLoadResult musicFromMidiFile(const juce::MidiFile& midi, double sampleRate, 
     if (result.error = readTempoMap(midi, timing); result.error.isNotEmpty())
         return result;
 
+    // Room for every message and a release before every note, made once: a
+    // file of millions of events would otherwise need half as much again.
+    size_t room = 0;
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        for (const auto* holder : *midi.getTrack(t))
+            room += holder->message.isNoteOn() ? 2 : 1;
+    result.music.events.reserve(room);
+
     bool hasNotes = false;
     for (int t = 0; t < midi.getNumTracks(); ++t)
     {
