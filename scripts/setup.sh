@@ -15,7 +15,7 @@ packages=(
     clang libclang-rt-14-dev
     libhwy-dev
     help2man librsvg2-bin dpkg-dev file desktop-file-utils lintian man-db
-    cmark
+    cmark sox sndfile-programs
 )
 
 missing=()
