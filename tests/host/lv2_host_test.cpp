@@ -1,8 +1,9 @@
 // Loads the built KELVATRO.lv2 bundle through lilv, as an LV2 host does, and
 // checks what a host shows and sets: the automatable parameters' control ports
 // (their description, what a written port value does, presets applied by port
-// values, restored states) and the "Factory sound" property, which the
-// instance reports on its output port (patch:Set).
+// values, restored states, the plug-in's window writing the values it changes)
+// and the "Factory sound" property, which the instance reports on its output
+// port (patch:Set).
 
 #include "lv2_stored_values.h"
 #include "realtime_counters.h"
@@ -18,11 +19,17 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
+#include <lv2/instance-access/instance-access.h>
 #include <lv2/state/state.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -238,6 +245,14 @@ public:
         lilv_state_restore(s, instance, withPorts ? setPortValue : nullptr, this, 0, featureList.data());
     }
 
+    LV2_Handle handle() const { return lilv_instance_get_handle(instance); }
+    uint32_t indexOf(const std::string& id) const
+    {
+        const LilvPort* p = world.port(id);
+        return p != nullptr ? lilv_port_get_index(world.plugin, p) : static_cast<uint32_t>(controls.size());
+    }
+    void setPortAt(uint32_t index, float value) { controls.at(index) = value; }
+
     // A control port's value as the host holds it, and the host writing one.
     float port(const std::string& id) const { return controls.at(indexOf(id)); }
     void setPort(const std::string& id, float value) { controls.at(indexOf(id)) = value; }
@@ -347,12 +362,6 @@ private:
         return result;
     }
 
-    uint32_t indexOf(const std::string& id) const
-    {
-        const LilvPort* p = world.port(id);
-        return p != nullptr ? lilv_port_get_index(world.plugin, p) : static_cast<uint32_t>(controls.size());
-    }
-
     static void setPortValue(const char* symbol, void* self, const void* value, uint32_t size, uint32_t type)
     {
         auto& me = *static_cast<Instance*>(self);
@@ -401,6 +410,103 @@ struct StateDeleter
     void operator()(LilvState* s) const { lilv_state_free(s); }
 };
 using State = std::unique_ptr<LilvState, StateDeleter>;
+
+// The plug-in's window, opened for an instance as a host opens it (embedded in
+// a window of the host's on the X display), with the host's side of the port
+// protocol: the values the window writes to ports are recorded, and the host
+// tells the window its port values.
+class PluginWindow
+{
+public:
+    PluginWindow(World& world, Instance& plugin) : plugin(plugin)
+    {
+        display = XOpenDisplay(nullptr);
+        if (display == nullptr)
+            return;
+        // As a GTK host does: an X error is reported, not fatal.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 600, 0, 0, 0);
+        XSync(display, False); // the plug-in's own connection must find it
+
+        LilvUIs* uis = lilv_plugin_get_uis(world.plugin);
+        const LilvUI* ui = lilv_uis_get(uis, lilv_uis_begin(uis));
+        char* binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+        library = dlopen(binary, RTLD_NOW);
+        lilv_free(binary);
+        lilv_uis_free(uis);
+        const auto entry = library != nullptr
+                               ? reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(library, "lv2ui_descriptor"))
+                               : nullptr;
+        descriptor = entry != nullptr ? entry(0) : nullptr;
+        if (descriptor == nullptr)
+            return;
+
+        features = { {
+            { LV2_URID__map, &world.urids.mapFeature },
+            { LV2_INSTANCE_ACCESS_URI, plugin.handle() },
+            { LV2_UI__parent, reinterpret_cast<void*>(parent) },
+            { LV2_UI__idleInterface, nullptr },
+        } };
+        for (size_t i = 0; i < features.size(); ++i)
+            featureList[i] = &features[i];
+        LV2UI_Widget widget = nullptr;
+        handle = descriptor->instantiate(descriptor, pluginUri, KELVATRO_LV2_BUNDLE, &PluginWindow::write, this,
+                                         &widget, featureList.data());
+        if (handle != nullptr)
+            idleInterface = static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
+    }
+
+    ~PluginWindow()
+    {
+        if (handle != nullptr)
+            descriptor->cleanup(handle);
+        if (display != nullptr)
+        {
+            XDestroyWindow(display, parent);
+            XCloseDisplay(display);
+        }
+    }
+
+    bool valid() const { return handle != nullptr && idleInterface != nullptr; }
+
+    // The host tells the window a port's value, as hosts do when the window
+    // opens and whenever they change a port.
+    void portEvent(uint32_t index, float value)
+    {
+        descriptor->port_event(handle, index, sizeof(float), 0, &value);
+    }
+
+    // One of the host's idle calls; returns the port values the window wrote,
+    // which the host has applied to the instance's ports.
+    std::map<uint32_t, float> idle()
+    {
+        written.clear();
+        idleInterface->idle(handle);
+        for (const auto& [index, value] : written)
+            plugin.setPortAt(index, value);
+        return written;
+    }
+
+private:
+    static void write(LV2UI_Controller controller, uint32_t index, uint32_t size, uint32_t protocol,
+                      const void* buffer)
+    {
+        auto& me = *static_cast<PluginWindow*>(controller);
+        if (protocol == 0 && size == sizeof(float))
+            me.written[index] = *static_cast<const float*>(buffer);
+    }
+
+    Instance& plugin;
+    Display* display = nullptr;
+    Window parent = 0;
+    void* library = nullptr;
+    const LV2UI_Descriptor* descriptor = nullptr;
+    LV2UI_Handle handle = nullptr;
+    const LV2UI_Idle_Interface* idleInterface = nullptr;
+    std::array<LV2_Feature, 4> features {};
+    std::array<const LV2_Feature*, 5> featureList {};
+    std::map<uint32_t, float> written;
+};
 
 class Lv2Host : public testing::Test
 {
@@ -748,6 +854,14 @@ TEST_F(Lv2Host, DescriptionShowsEveryParameterAsTheWindowDoes)
         ASSERT_EQ(port != nullptr, p.automatable);
         float low = 0.0f;
         float high = 0.0f;
+        const auto takeRange = [&](LilvNode* lowNode, LilvNode* highNode) {
+            EXPECT_NE(lowNode, nullptr);
+            EXPECT_NE(highNode, nullptr);
+            low = lowNode != nullptr ? lilv_node_as_float(lowNode) : std::nanf("");
+            high = highNode != nullptr ? lilv_node_as_float(highNode) : std::nanf("");
+            lilv_node_free(lowNode);
+            lilv_node_free(highNode);
+        };
         Points points;
         if (port != nullptr)
         {
@@ -771,12 +885,7 @@ TEST_F(Lv2Host, DescriptionShowsEveryParameterAsTheWindowDoes)
             LilvNode* lowNode = nullptr;
             LilvNode* highNode = nullptr;
             lilv_port_get_range(world.plugin, port, nullptr, &lowNode, &highNode);
-            ASSERT_NE(lowNode, nullptr);
-            ASSERT_NE(highNode, nullptr);
-            low = lilv_node_as_float(lowNode);
-            high = lilv_node_as_float(highNode);
-            lilv_node_free(lowNode);
-            lilv_node_free(highNode);
+            takeRange(lowNode, highNode);
 
             LilvScalePoints* scale = lilv_port_get_scale_points(world.plugin, port);
             LILV_FOREACH(scale_points, i, scale)
@@ -790,14 +899,7 @@ TEST_F(Lv2Host, DescriptionShowsEveryParameterAsTheWindowDoes)
         else
         {
             LilvNode* parameter = lilv_new_uri(w, (std::string(pluginUri) + ":" + p.id).c_str());
-            LilvNode* lowNode = lilv_world_get(w, parameter, minimum, nullptr);
-            LilvNode* highNode = lilv_world_get(w, parameter, maximum, nullptr);
-            ASSERT_NE(lowNode, nullptr);
-            ASSERT_NE(highNode, nullptr);
-            low = lilv_node_as_float(lowNode);
-            high = lilv_node_as_float(highNode);
-            lilv_node_free(lowNode);
-            lilv_node_free(highNode);
+            takeRange(lilv_world_get(w, parameter, minimum, nullptr), lilv_world_get(w, parameter, maximum, nullptr));
 
             LilvNodes* found = lilv_world_find_nodes(w, parameter, scalePoint, nullptr);
             LILV_FOREACH(nodes, i, found)
@@ -839,4 +941,71 @@ TEST_F(Lv2Host, DescriptionShowsEveryParameterAsTheWindowDoes)
     std::ifstream file(std::string(KELVATRO_LV2_BUNDLE) + "/dsp.ttl");
     const std::string ttl((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(ttl.find("<>"), std::string::npos);
+}
+
+// While the plug-in's window is open, the values the plug-in changes itself
+// (here a factory sound loaded by a host's property write, and a restored
+// state) are written to their ports, so that the host's view follows, and
+// applying them changes nothing; a value the host set itself is not written
+// back.
+TEST_F(Lv2Host, OpenWindowWritesTheValuesThePlugInChangesToThePorts)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "the window needs an X display";
+    Instance plugin(world);
+    ASSERT_TRUE(plugin.valid());
+    plugin.run();
+    PluginWindow window(world, plugin);
+    ASSERT_TRUE(window.valid());
+    for (const auto& id : ports)
+        window.portEvent(plugin.indexOf(id), plugin.port(id));
+
+    // The window's writes, by id.
+    const auto byId = [&](const std::map<uint32_t, float>& written) {
+        Values result;
+        for (const auto& id : ports)
+            if (written.count(plugin.indexOf(id)) == 1)
+                result[id] = written.at(plugin.indexOf(id));
+        return result;
+    };
+    EXPECT_TRUE(window.idle().empty()) << "the host shows the values already";
+
+    plugin.run({ { "factory", 12.0f } });
+    const Values loaded = plugin.storedValues();
+    const Values written = byId(window.idle());
+    EXPECT_GE(written.size(), 20u);
+    for (const auto& [id, value] : written)
+        EXPECT_FLOAT_EQ(value, loaded.at(id)) << id;
+    EXPECT_EQ(portValues(plugin), [&] {
+        Values shown;
+        for (const auto& id : ports)
+            shown[id] = loaded.at(id);
+        return shown;
+    }()) << "the host's ports show every value that plays";
+    plugin.run();
+    plugin.run();
+    EXPECT_EQ(plugin.storedValues(), loaded) << "the written values changed the sound";
+    EXPECT_TRUE(window.idle().empty());
+
+    // The host's own change (automation, its generic view) reaches the window
+    // as a port event and is not written back.
+    plugin.setPort("bloom", 0.3f);
+    window.portEvent(plugin.indexOf("bloom"), 0.3f);
+    plugin.run();
+    EXPECT_EQ(byId(window.idle()), Values {});
+    expectPlaying(plugin, { { "bloom", 0.3f } });
+
+    // A restored state over stale port values: the window writes its values.
+    Instance source(world);
+    ASSERT_TRUE(source.valid());
+    source.run();
+    source.setPorts({ { "matter", 0.9f }, { "g5", 0.5f } });
+    source.run();
+    ASSERT_EQ(plugin.restoreText(source.storedText()), LV2_STATE_SUCCESS);
+    plugin.run();
+    const Values restored = byId(window.idle());
+    EXPECT_FLOAT_EQ(restored.count("matter") == 1 ? restored.at("matter") : -1.0f, 0.9f);
+    EXPECT_FLOAT_EQ(restored.count("g5") == 1 ? restored.at("g5") : -1.0f, 0.5f);
+    plugin.run();
+    EXPECT_EQ(plugin.storedValues(), source.storedValues());
 }
