@@ -1,12 +1,13 @@
 // What the LV2 wrapper writes into the bundle's description for this
-// instrument (see cmake/juce-plugin-client.patch): the presets' labels and
-// the groups the parameters are listed in.
+// instrument (see cmake/juce-plugin-client.patch): the presets' labels, the
+// groups the parameters are listed in and the parameters a preset sets.
 
 #include <juce_core/juce_core.h>
 
 #include "ParameterTable.h"
 #include "Presets.h"
 
+#include <algorithm>
 #include <string_view>
 
 // "49 Acid: Neural Acid": factory order for hosts that sort by label, and the
@@ -37,4 +38,13 @@ juce::String lv2ParameterGroup(int parameterIndex)
         if (id == page)
             return "Loop, acid, stabs";
     return "Sound";
+}
+
+// A factory preset sets what a factory load writes; kept parameters ("gain")
+// are left out, so that a host applying the preset's port values keeps them.
+bool lv2PresetSetsParameter(int parameterIndex)
+{
+    return std::find(kel::factoryLoadOrder.begin(), kel::factoryLoadOrder.end(),
+                     static_cast<std::size_t>(parameterIndex))
+        != kel::factoryLoadOrder.end();
 }

@@ -5,7 +5,7 @@
 # ardour7-lua process that records a held chord through it and saves again.
 # Checks that the chord sounds (finite, not silent), that the plug-in holds
 # the saved values after reopening and playing (its state as Ardour saves it
-# again), and, for the VST3, that the host shows them too.
+# again), and that the host shows them too.
 #
 # usage: session_check.sh VST3|LV2 CASE VST3_BUNDLE LV2_BUNDLE
 #   CASE: preset-then-tweaks, tweaks-then-preset or captured
@@ -20,15 +20,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 ardour_scratch "$format" "$3" "$4" "$case_name"
 session=$scratch/session
 
-# The host's control names and units differ: VST3 parameters by their name,
-# normalised; LV2 parameters by their property, in real units.
-# The LV2's preset labels number the sounds and name their category.
+# The host's controls by name: VST3 parameters normalised, LV2 control ports in
+# real units (the same for these 0 to 1 parameters). The LV2's preset labels
+# number the sounds and name their category; its factory sound is a property.
+matter=Matter output=Output gene1="Core gene 1"
 if [ "$format" = VST3 ]; then
-    matter=Matter output=Output gene1="Core gene 1"
     preset="preset=Gravity Teeth"
 else
-    p=property-urn:brumwick:kelvatro
-    matter=$p:matter output=$p:gain gene1=$p:g0
     preset="preset=13 Bass & Growls: Gravity Teeth"
 fi
 tweaks="$matter=0.83;$output=0.4;$gene1=0.33"
@@ -47,7 +45,7 @@ esac
 # button of the plug-in's window, so the saved VST3 state is made to say it:
 # "12.0" and "-1.0" have the same length, so no size in the chunk changes.
 if [ "$case_name" = captured ] && [ "$format" = LV2 ]; then
-    steps="$steps;$p:factory=-1"
+    steps="$steps;property-urn:brumwick:kelvatro:factory=-1"
 fi
 
 SESSION_DIR=$session FORMAT=$format STEPS=$steps ardour7-lua "$here/session_save.lua" >"$scratch/save.log" 2>&1 \
@@ -77,15 +75,12 @@ for pair in $expect; do
     close_to "$got" "$want" || fail "the reopened plug-in holds $id = ${got:-nothing}, saved $want"
 done
 
-# What the host shows (VST3, whose controls Ardour reads back; normalised,
-# which for these 0 to 1 parameters is the value itself).
-if [ "$format" = VST3 ]; then
-    shown() { grep -F "VALUE $1	" "$scratch/reopen.log" | cut -f2; }
-    for pair in $expect; do
-        id=${pair%%=*} want=${pair#*=}
-        case $id in matter) name=$matter ;; gain) name=$output ;; g0) name=$gene1 ;; *) continue ;; esac
-        close_to "$(shown "$name")" "$want" || fail "Ardour shows $name = $(shown "$name"), saved $want"
-    done
-fi
+# What the host shows.
+shown() { grep -F "VALUE $1	" "$scratch/reopen.log" | cut -f2; }
+for pair in $expect; do
+    id=${pair%%=*} want=${pair#*=}
+    case $id in matter) name=$matter ;; gain) name=$output ;; g0) name=$gene1 ;; *) continue ;; esac
+    close_to "$(shown "$name")" "$want" || fail "Ardour shows $name = $(shown "$name"), saved $want"
+done
 
 echo "$format $case_name: reopened as saved; chord peak $peak over $samples samples"
