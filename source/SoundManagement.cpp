@@ -262,14 +262,31 @@ void KelvatroProcessor::setUserSoundName(const juce::String& name)
     userNameSet.store(true);
 }
 
+void KelvatroProcessor::renameUserSound(const juce::String& newName)
+{
+    if (newName.isEmpty() || userSoundName().isEmpty())
+        return;
+    setUserSoundName(newName);
+    updateHostDisplay(ChangeDetails().withProgramChanged(true));
+}
+
+void KelvatroProcessor::userSoundFileGone()
+{
+    loadedFileGone.store(true);
+    soundModified.store(true);
+}
+
 void KelvatroProcessor::markLoaded() noexcept
 {
+    loadedFileGone.store(false);
     for (std::size_t row = 0; row < kel::parameterCount; ++row)
         loadedValues[row].store(sound.value(row));
 }
 
 bool KelvatroProcessor::differsFromLoaded() const noexcept
 {
+    if (loadedFileGone.load())
+        return true;
     for (std::size_t row = 0; row < kel::parameterCount; ++row)
         if (sound.value(row) != loadedValues[row].load())
             return true;

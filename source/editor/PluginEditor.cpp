@@ -216,6 +216,18 @@ void Editor::connectActions()
     browser.onChoose = [this](int index) { chooseSound(index); };
     browser.onChooseFile = [this](const keleditor::UserSound& sound) { load(sound); };
     browser.userSoundName = [this] { return kelvatro.userSoundName(); };
+    // The sound that plays follows its file: to a new name, or, deleted, it
+    // plays on as unsaved.
+    browser.onRenamed = [this](const keleditor::UserSound& sound, const juce::File& renamed) {
+        if (kelvatro.userSoundName() == sound.name)
+            kelvatro.renameUserSound(renamed.getFileNameWithoutExtension());
+        refresh();
+    };
+    browser.onDeleted = [this](const keleditor::UserSound& sound) {
+        if (kelvatro.userSoundName() == sound.name)
+            kelvatro.userSoundFileGone();
+        refresh();
+    };
     galaxy.onRelease = [this] { keyboard.grabKeyboardFocus(); };
     browser.search.addKeyListener(&searchKeys);
     searchKeys.onEscape = [this] { keyboard.grabKeyboardFocus(); };
