@@ -243,7 +243,7 @@ void PresetBrowser::paintListBoxItem(int row, juce::Graphics& g, int width, int 
     g.drawText(kind, 24, 29, width - 30, 15, juce::Justification::centredLeft, true);
 
     juce::Path shape;
-    const auto box = star.toFloat().reduced(2.0f);
+    const auto box = star.toFloat().reduced(5.0f);
     shape.addStar(box.getCentre(), 5, box.getWidth() * 0.2f, box.getWidth() * 0.5f);
     if (isFavourite(row))
     {
@@ -252,7 +252,7 @@ void PresetBrowser::paintListBoxItem(int row, juce::Graphics& g, int width, int 
     }
     else
     {
-        g.setColour(muted.withAlpha(selected ? 0.8f : 0.45f));
+        g.setColour(muted.withAlpha(selected ? 0.8f : 0.5f));
         g.strokePath(shape, juce::PathStrokeType(1.0f));
     }
 }
