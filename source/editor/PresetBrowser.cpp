@@ -396,6 +396,12 @@ void PresetBrowser::askNameOnScreen(const juce::String& name, const juce::String
                                 answer(result != 0 && safeWindow != nullptr, typed);
                             }),
                             true);
+    // The name is ready to be typed over.
+    if (auto* field = window->getTextEditor("name"))
+    {
+        field->grabKeyboardFocus();
+        field->selectAll();
+    }
 }
 
 juce::String PresetBrowser::renameUserSound(const UserSound& sound, const juce::String& typed)
