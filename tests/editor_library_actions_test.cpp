@@ -306,6 +306,18 @@ TEST_F(LibraryActions, DeleteMovesToTheTrashAndTheSoundPlaysOnUnsaved)
     EXPECT_TRUE(processor->soundModified.load());
     EXPECT_FLOAT_EQ(real(*processor, "matter"), 0.3f);
     EXPECT_EQ(editor->dialogStart(true), folder.getChildFile("Night Drive.kelvatro"));
+    // So it is when the session reopens, and after an undo brings it back.
+    juce::MemoryBlock state;
+    processor->getStateInformation(state);
+    editor.reset();
+    processor = std::make_unique<KelvatroProcessor>();
+    processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    open();
+    settle();
+    EXPECT_EQ(header(), "Night Drive *");
+    click(">");
+    click("UNDO");
+    EXPECT_EQ(header(), "Night Drive *");
     // Any edit keeps it unsaved; saving it again clears the mark.
     setReal(*processor, "matter", 0.3f);
     EXPECT_TRUE(processor->soundModified.load());
