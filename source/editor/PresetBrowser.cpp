@@ -355,18 +355,32 @@ bool PresetBrowser::rowPressed(int row, const juce::MouseEvent& e)
     }
     if (e.mods.isPopupMenu())
     {
-        // The rows may change while the menu is open (a scan): the entry
-        // applies to the sound that was pressed, if it is still listed there.
-        const auto name = getNameForRow(row);
-        juce::Component::SafePointer<PresetBrowser> safe(this);
-        rowMenu(row).showMenuAsync(juce::PopupMenu::Options().withTargetComponent(e.eventComponent),
-                                   [safe, row, name](int item) {
-                                       if (safe != nullptr && item > 0 && safe->getNameForRow(row) == name)
-                                           safe->rowMenuChosen(row, item);
-                                   });
+        showRowMenu(row, e.eventComponent);
         return true;
     }
     return false;
+}
+
+void PresetBrowser::showRowMenu(int row, juce::Component* target)
+{
+    // The rows may change while the menu is open (a scan): the entry applies
+    // to the sound that was pressed, if it is still listed there.
+    const auto name = getNameForRow(row);
+    juce::Component::SafePointer<PresetBrowser> safe(this);
+    rowMenu(row).showMenuAsync(juce::PopupMenu::Options().withTargetComponent(target), [safe, row, name](int item) {
+        if (safe != nullptr && item > 0 && safe->getNameForRow(row) == name)
+            safe->rowMenuChosen(row, item);
+    });
+}
+
+bool PresetBrowser::keyPressed(const juce::KeyPress& key)
+{
+    // Shift F10, the keyboard's right-click, opens the selected row's menu.
+    const int row = list.getSelectedRow();
+    if (key != juce::KeyPress(juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0) || row < 0)
+        return false;
+    showRowMenu(row, list.getComponentForRowNumber(row));
+    return true;
 }
 
 void PresetBrowser::askForName(const UserSound& sound, const juce::String& message)

@@ -45,6 +45,8 @@ public:
 
     void resized() override;
     void paint(juce::Graphics& g) override;
+    // Shift F10 in the list opens the selected row's menu.
+    bool keyPressed(const juce::KeyPress& key) override;
 
     int getNumRows() override;
     void paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected) override;
@@ -66,6 +68,8 @@ public:
     // A row pressed with the mouse: the star toggles, a right-click opens the
     // row's menu; false for any other press, which the row itself takes.
     bool rowPressed(int row, const juce::MouseEvent& e);
+    // Opens a row's menu beside the given component.
+    void showRowMenu(int row, juce::Component* target);
 
     // Renames a user's sound to a typed name; the one-line reason when it
     // could not.
