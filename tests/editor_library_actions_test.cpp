@@ -229,6 +229,7 @@ TEST_F(LibraryActions, OnlyTheUsersSoundsCanBeRenamedDeletedAndShown)
     EXPECT_EQ(menuOf(0), juce::StringArray({ "Add to favourites" }));
     EXPECT_EQ(menuOf(rowOf("Mine")),
               juce::StringArray({ "Add to favourites", "Rename...", "Delete", "Show in folder" }));
+    EXPECT_TRUE(browser().getTooltipForRow(rowOf("Mine")).contains("right-click")) << "the menu is told of";
 
     juce::Array<juce::File> shown;
     browser().revealFolder = [&shown](const juce::File& f) { shown.add(f); };

@@ -34,7 +34,8 @@ const juce::Colour userAccent = amber;
 class RowCover : public juce::Component, public juce::TooltipClient
 {
 public:
-    explicit RowCover(PresetBrowser& b) : browser(b) {}
+    // The row itself is what assistive technology reads.
+    explicit RowCover(PresetBrowser& b) : browser(b) { setAccessible(false); }
 
     void mouseDown(const juce::MouseEvent& e) override
     {
@@ -53,7 +54,13 @@ public:
             toRow(e, &juce::Component::mouseDrag);
     }
     void mouseDoubleClick(const juce::MouseEvent& e) override { toRow(e, &juce::Component::mouseDoubleClick); }
-    juce::String getTooltip() override { return browser.getTooltipForRow(row); }
+    juce::String getTooltip() override
+    {
+        if (PresetBrowser::starArea(getWidth(), getHeight()).contains(getMouseXYRelative()))
+            return browser.isFavourite(row) ? "Remove the sound from your favourites."
+                                            : "Add the sound to your favourites (the Favourites category lists them).";
+        return browser.getTooltipForRow(row);
+    }
 
     PresetBrowser& browser;
     int row = -1;
@@ -499,7 +506,8 @@ juce::String PresetBrowser::getTooltipForRow(int row)
 {
     if (juce::isPositiveAndBelow(row, rowSounds.size()))
         return utf8(kel::presets[static_cast<size_t>(rowSounds.getUnchecked(row))].description);
-    return juce::isPositiveAndBelow(row - rowSounds.size(), rowUserSounds.size()) ? userCategory : juce::String();
+    return userSoundOfRow(row) != nullptr ? userCategory + ": right-click to rename, delete or show it in its folder."
+                                          : juce::String();
 }
 
 void PresetBrowser::refilter()
