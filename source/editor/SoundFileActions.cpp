@@ -28,10 +28,21 @@ bool renameNoReplace(const std::string& from, const std::string& to)
         return false;
 #endif
     // A file system without the flag: a hard link cannot replace a file.
-    if (::link(from.c_str(), to.c_str()) != 0)
+    if (::link(from.c_str(), to.c_str()) == 0)
+    {
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
         return false;
-    ::unlink(from.c_str());
-    return true;
+    // Nor hard links: a plain rename after a look.
+    struct stat existing {};
+    if (::lstat(to.c_str(), &existing) == 0)
+    {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 // A path as the trash's info file writes it: every byte outside the
