@@ -88,6 +88,12 @@ public:
     bool loadPatchFile(const std::string& path, const juce::String& name);
     // The user's name of the sound, empty for none.
     juce::String userSoundName() const;
+    // The user's file of the sound now goes by another name: the sound takes
+    // it, and the host shows it as the program's name.
+    void renameUserSound(const juce::String& newName);
+    // The user's file of the sound is gone: it plays on under its name,
+    // marked as unsaved until it is saved or another sound is loaded.
+    void userSoundFileGone();
 
     // The current parameter values as a record; any thread, lock-free.
     kel::Controls controls() const noexcept;
@@ -174,6 +180,8 @@ private:
     juce::String userName;
     std::atomic<bool> userNameSet { false };
     std::array<std::atomic<float>, kel::parameterCount> loadedValues {};
+    // No file holds the loaded values any more (it was deleted).
+    std::atomic<bool> loadedFileGone { false };
 
     // Every parameter's current value to the host again, nothing changed (any
     // thread; allocates nothing).

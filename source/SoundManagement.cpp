@@ -25,6 +25,8 @@ const juce::Identifier valueProperty { "value" };
 // loaded or saved. Versions that do not know them ignore them.
 const juce::Identifier nameProperty { "name" };
 const juce::Identifier loadedType { "LOADED" };
+// Set when the file the sound was loaded from or saved to is gone.
+const juce::Identifier fileGoneProperty { "fileGone" };
 // The window's zoom, kept by host states only.
 const juce::Identifier zoomProperty { "windowZoom" };
 
@@ -169,6 +171,7 @@ bool KelvatroProcessor::restorePatch(const juce::ValueTree& stored, bool notifyH
         auto* parameter = sound.parameter(static_cast<std::size_t>(row));
         loadedValues[static_cast<std::size_t>(row)].store(parameter->convertFrom0to1(parameter->convertTo0to1(value)));
     }
+    loadedFileGone.store(static_cast<bool>(stored[fileGoneProperty]));
     soundModified.store(differsFromLoaded());
 
     if (notifyHost)
@@ -192,6 +195,8 @@ juce::ValueTree KelvatroProcessor::soundSnapshot()
     auto state = parameters.copyState();
     if (const auto name = userSoundName(); name.isNotEmpty())
         state.setProperty(nameProperty, name, nullptr);
+    if (loadedFileGone.load())
+        state.setProperty(fileGoneProperty, true, nullptr);
     if (differsFromLoaded())
     {
         juce::ValueTree loaded(loadedType);
@@ -230,6 +235,7 @@ bool KelvatroProcessor::loadPatchFile(const std::string& path, const juce::Strin
     // Whatever a hand-made file carries, the sound is the file's as it is.
     auto stored = juce::ValueTree::fromXml(*xml);
     stored.removeChild(stored.getChildWithName(loadedType), nullptr);
+    stored.removeProperty(fileGoneProperty, nullptr);
     stored.setProperty(nameProperty, name, nullptr);
     return restorePatch(stored, true);
 }
@@ -262,14 +268,31 @@ void KelvatroProcessor::setUserSoundName(const juce::String& name)
     userNameSet.store(true);
 }
 
+void KelvatroProcessor::renameUserSound(const juce::String& newName)
+{
+    if (newName.isEmpty() || userSoundName().isEmpty())
+        return;
+    setUserSoundName(newName);
+    updateHostDisplay(ChangeDetails().withProgramChanged(true));
+}
+
+void KelvatroProcessor::userSoundFileGone()
+{
+    loadedFileGone.store(true);
+    soundModified.store(true);
+}
+
 void KelvatroProcessor::markLoaded() noexcept
 {
+    loadedFileGone.store(false);
     for (std::size_t row = 0; row < kel::parameterCount; ++row)
         loadedValues[row].store(sound.value(row));
 }
 
 bool KelvatroProcessor::differsFromLoaded() const noexcept
 {
+    if (loadedFileGone.load())
+        return true;
     for (std::size_t row = 0; row < kel::parameterCount; ++row)
         if (sound.value(row) != loadedValues[row].load())
             return true;

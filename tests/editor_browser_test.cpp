@@ -72,7 +72,11 @@ struct Library : testing::Test
     // A mouse click on a visible row of the list.
     void click(int row)
     {
-        auto* rowComponent = browser->list.getComponentAt(40, row * browser->list.getRowHeight() + 20);
+        // The mouse meets what lies over the row.
+        auto* hit = browser->list.getComponentAt(40, row * browser->list.getRowHeight() + 20);
+        auto* rowComponent = hit;
+        while (rowComponent != nullptr && browser->list.getRowNumberOfComponent(rowComponent) < 0)
+            rowComponent = rowComponent->getParentComponent();
         ASSERT_NE(rowComponent, nullptr);
         ASSERT_EQ(browser->list.getRowNumberOfComponent(rowComponent), row) << "row " << row << " is not on screen";
         const juce::Point<float> at(40.0f, 20.0f);
@@ -80,10 +84,9 @@ struct Library : testing::Test
         const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys(),
                                  juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                  juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                 juce::MouseInputSource::defaultTiltY, rowComponent, rowComponent, now, at, now, 1,
-                                 false);
-        rowComponent->mouseDown(e);
-        rowComponent->mouseUp(e);
+                                 juce::MouseInputSource::defaultTiltY, hit, hit, now, at, now, 1, false);
+        hit->mouseDown(e);
+        hit->mouseUp(e);
     }
 
     KelvatroProcessor processor;
@@ -103,7 +106,7 @@ TEST_F(Library, StartsWithEveryFactorySoundAndTheStartSoundSelected)
     EXPECT_EQ(browser->list.getRowHeight(), 49);
     EXPECT_EQ(browser->list.getModel(), browser.get());
 
-    ASSERT_EQ(browser->category.getNumItems(), 13);
+    ASSERT_EQ(browser->category.getNumItems(), 14);
     EXPECT_EQ(browser->category.getItemText(0), "All constellations");
     EXPECT_EQ(browser->category.getItemId(0), 1);
     const char* names[] = { "Atmospheres", "Glass & Keys", "Bass & Growls", "Vocal & Organic",
@@ -116,6 +119,8 @@ TEST_F(Library, StartsWithEveryFactorySoundAndTheStartSoundSelected)
     }
     EXPECT_EQ(browser->category.getItemText(12), "My sounds");
     EXPECT_EQ(browser->category.getItemId(12), PresetBrowser::userCategoryId);
+    EXPECT_EQ(browser->category.getItemText(13), "Favourites");
+    EXPECT_EQ(browser->category.getItemId(13), PresetBrowser::favouritesCategoryId);
     EXPECT_EQ(browser->category.getSelectedId(), 1);
 
     EXPECT_EQ(rows(), range(0, 95));

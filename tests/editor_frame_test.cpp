@@ -145,13 +145,16 @@ struct LayoutCase
     juce::Rectangle<int> galaxy, strip;
     bool wideActionRow; // the galaxy is 500 pixels wide or more
     int knobHeight;
+    int keysHeight = 59;
 };
 
 TEST_F(EditorFrame, LayoutFollowsTheWindowSize)
 {
     const LayoutCase cases[] = {
         { 1280, 860, 220, 232, 494, { 254, 114, 762, 494 }, { 254, 625, 1006, 125 }, true, 118 },
-        { 900, 650, 188, 194, 284, { 222, 114, 452, 284 }, { 222, 415, 658, 125 }, false, 62 },
+        // Short: the keyboard and the strip give room to the knob column.
+        { 900, 650, 188, 194, 312, { 222, 114, 452, 312 }, { 222, 434, 658, 117 }, false, 78, 48 },
+        { 1100, 699, 220, 232, 361, { 254, 114, 582, 361 }, { 254, 483, 826, 117 }, true, 94, 48 },
         { 1049, 860, 188, 194, 494, { 222, 114, 601, 494 }, { 222, 625, 807, 125 }, true, 118 },
         { 1050, 860, 220, 232, 494, { 254, 114, 532, 494 }, { 254, 625, 776, 125 }, true, 118 },
         { 947, 700, 188, 194, 334, { 222, 114, 499, 334 }, { 222, 465, 705, 125 }, false, 78 },
@@ -169,7 +172,7 @@ TEST_F(EditorFrame, LayoutFollowsTheWindowSize)
         EXPECT_EQ(editor->bottomStrip, c.strip);
         EXPECT_EQ(galaxy().getBounds(), c.galaxy);
         EXPECT_EQ(panel().getBounds(), c.galaxy.withTrimmedTop(37));
-        EXPECT_EQ(browser().getBounds(), juce::Rectangle<int>(20, 114, c.left, c.height - 224));
+        EXPECT_EQ(browser().getBounds(), juce::Rectangle<int>(20, 114, c.left, c.strip.getBottom() - 114));
 
         // Action row: (x within the galaxy, width) of each control.
         struct Slot
@@ -189,22 +192,28 @@ TEST_F(EditorFrame, LayoutFollowsTheWindowSize)
         }
 
         // Knob column: "bloom" is knob 3, second column of the second row.
+        // A short window's rows sit closer.
+        const bool compact = c.height < Editor::compactBelow;
         const int x0 = c.width - c.knobColumn - 20;
-        const int pitch = (c.main - 26) / 3;
+        const int pitch = (c.main - (compact ? 21 : 26)) / 3;
         const int half = c.knobColumn / 2;
-        EXPECT_EQ(label("bloomLabel").getBounds(), juce::Rectangle<int>(x0 + half, 114 + pitch + 8, half, 18));
+        const int labelTop = compact ? 4 : 8;
+        const int knobTop = compact ? 20 : 28;
+        EXPECT_EQ(label("bloomLabel").getBounds(),
+                  juce::Rectangle<int>(x0 + half, 114 + pitch + labelTop, half, compact ? 16 : 18));
         EXPECT_EQ(knob("bloom").getBounds(),
-                  juce::Rectangle<int>(x0 + half + (half - 94) / 2, 114 + pitch + 28, 94, c.knobHeight));
-        EXPECT_EQ(knob("gain").getY(), 114 + 2 * pitch + 28);
+                  juce::Rectangle<int>(x0 + half + (half - 94) / 2, 114 + pitch + knobTop, 94, c.knobHeight));
+        EXPECT_EQ(knob("gain").getY(), 114 + 2 * pitch + knobTop);
 
         // Strip: "weird" is the last of five cells.
         const int w = c.strip.getWidth() / 5;
-        EXPECT_EQ(knob("depth").getBounds(), juce::Rectangle<int>(c.strip.getX() + (w - 80) / 2, c.strip.getY() + 24, 80, 88));
+        EXPECT_EQ(knob("depth").getBounds(),
+                  juce::Rectangle<int>(c.strip.getX() + (w - 80) / 2, c.strip.getY() + 24, 80, c.strip.getHeight() - 37));
         EXPECT_EQ(label("weirdLabel").getBounds(),
                   juce::Rectangle<int>(c.strip.getX() + 4 * w + 3, c.strip.getY() + 6, w - 6, 17));
 
         auto* keyboard = child<juce::MidiKeyboardComponent>(*editor, "keyboard");
-        EXPECT_EQ(keyboard->getBounds(), juce::Rectangle<int>(20, c.height - 91, c.width - 40, 59));
+        EXPECT_EQ(keyboard->getBounds(), juce::Rectangle<int>(20, c.height - 32 - c.keysHeight, c.width - 40, c.keysHeight));
         EXPECT_FLOAT_EQ(keyboard->getKeyWidth(), static_cast<float>(c.width - 40) / 36.0f);
 
         EXPECT_EQ(label("soundName").getBounds(), juce::Rectangle<int>(c.left + 34, 15, c.width - c.left - 270, 32));

@@ -148,3 +148,37 @@ INSTANTIATE_TEST_SUITE_P(AllowedSizes, RoomForText,
                          });
 
 } // namespace
+
+namespace
+{
+
+// Every knob's dial is at least as wide as the value it shows at its widest,
+// down to the smallest window; its title stays above it.
+TEST_P(RoomForText, KnobDialsAreNoNarrowerThanTheirValues)
+{
+    editor->setSize(GetParam().width, GetParam().height);
+    for (const char* id : { "matter", "alien", "motion", "bloom", "space", "gain", "depth", "resonator", "shatter",
+                            "halo", "weird" })
+    {
+        SCOPED_TRACE(id);
+        auto* knob = findComponent<juce::Slider>(*editor, id);
+        ASSERT_NE(knob, nullptr);
+        knob->setValue(knob->getMaximum());
+        const auto layout = knob->getLookAndFeel().getSliderLayout(*knob);
+        auto* value = findComponent<juce::Label>(*knob, {});
+        for (auto* child : knob->getChildren())
+            if (auto* label = dynamic_cast<juce::Label*>(child))
+                value = label;
+        ASSERT_NE(value, nullptr);
+        const float valueWidth = value->getLookAndFeel().getLabelFont(*value).getStringWidthFloat(value->getText());
+
+        const float dial = keleditor::CosmicLook::dialDiameter(layout.sliderBounds.getWidth(),
+                                                               layout.sliderBounds.getHeight());
+        EXPECT_GE(dial, valueWidth) << "\"" << value->getText() << "\" under a dial of " << dial << " px";
+        auto* title = findComponent<juce::Label>(*editor, juce::String(id) + "Label");
+        ASSERT_NE(title, nullptr);
+        EXPECT_LE(title->getBottom(), knob->getY() + layout.sliderBounds.getY());
+    }
+}
+
+} // namespace

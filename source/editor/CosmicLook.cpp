@@ -86,12 +86,17 @@ void CosmicLook::drawButtonBackground(juce::Graphics& g, juce::Button& button, c
     g.drawRoundedRectangle(r, 6.0f, 1.0f);
 }
 
+float CosmicLook::dialDiameter(int width, int height) noexcept
+{
+    return static_cast<float>(std::max(std::min(width, height) - 16, 0));
+}
+
 void CosmicLook::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float pos,
                                   float startAngle, float endAngle, juce::Slider& slider)
 {
     const float hh = static_cast<float>(std::max(height - 16, 0));
     const float ww = static_cast<float>(std::max(width - 16, 0));
-    const float r = std::min(hh, ww) * 0.5f;
+    const float r = dialDiameter(width, height) * 0.5f;
     const float cx = static_cast<float>(x) + 8.0f + ww / 2.0f;
     const float cy = static_cast<float>(y) + 8.0f + hh / 2.0f;
     const float v = startAngle + pos * (endAngle - startAngle);

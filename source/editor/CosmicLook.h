@@ -17,6 +17,9 @@ public:
 
     void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float pos,
                           float startAngle, float endAngle, juce::Slider& slider) override;
+    // The diameter of the dial drawn in a knob's rotary area, inside the
+    // margin its dot ring needs.
+    static float dialDiameter(int width, int height) noexcept;
 
     void drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& colour,
                               bool highlighted, bool down) override;

@@ -216,6 +216,18 @@ void Editor::connectActions()
     browser.onChoose = [this](int index) { chooseSound(index); };
     browser.onChooseFile = [this](const keleditor::UserSound& sound) { load(sound); };
     browser.userSoundName = [this] { return kelvatro.userSoundName(); };
+    // The sound that plays follows its file: to a new name, or, deleted, it
+    // plays on as unsaved.
+    browser.onRenamed = [this](const keleditor::UserSound& sound, const juce::File& renamed) {
+        if (kelvatro.userSoundName() == sound.name)
+            kelvatro.renameUserSound(renamed.getFileNameWithoutExtension());
+        refresh();
+    };
+    browser.onDeleted = [this](const keleditor::UserSound& sound) {
+        if (kelvatro.userSoundName() == sound.name)
+            kelvatro.userSoundFileGone();
+        refresh();
+    };
     galaxy.onRelease = [this] { keyboard.grabKeyboardFocus(); };
     browser.search.addKeyListener(&searchKeys);
     searchKeys.onEscape = [this] { keyboard.grabKeyboardFocus(); };
@@ -291,17 +303,25 @@ void Editor::resized()
     const int L = leftWidth;
     const int R = knobWidth;
     const int T = top;
-    mainHeight = H - 366;
+    // A short window keeps the six knobs' dials at least as wide as their
+    // values: the keyboard and the lower strip give up a few pixels, and the
+    // knob column's rows sit closer.
+    const bool compact = H < compactBelow;
+    const int keysHeight = compact ? 48 : 59;
+    const int stripHeight = compact ? 117 : 125;
+    const int keysTop = H - 32 - keysHeight;
+    const int stripBottom = keysTop - 19;
+    mainHeight = stripBottom - stripHeight - (compact ? 8 : 17) - T;
     const int M = mainHeight;
 
-    browser.setBounds(20, T, L, H - T - 110);
+    browser.setBounds(20, T, L, stripBottom - T);
 
     galaxyArea = { L + 34, T, W - L - R - 66, M };
     const auto G = galaxyArea;
     galaxy.setBounds(G);
     performancePanel.setBounds(G.getX(), G.getY() + 37, G.getWidth(), std::max(G.getHeight() - 37, 0));
 
-    bottomStrip = { G.getX(), H - 235, W - G.getX() - 20, 125 };
+    bottomStrip = { G.getX(), stripBottom - stripHeight, W - G.getX() - 20, stripHeight };
     const auto B = bottomStrip;
 
     // Action row across the top of the galaxy: every text at full width,
@@ -326,18 +346,21 @@ void Editor::resized()
     for (const auto& slot : G.getWidth() > 499 ? wideRow : narrowRow)
         slot.control->setBounds(G.getX() + slot.x, T + 3, slot.width, 27);
 
-    // Knob column: three rows of two; each value keeps a few pixels from the
-    // title below it.
+    // Knob column: three rows of two above the gene bars; each value keeps a
+    // few pixels from the title below it.
     const int x0 = W - R - 20;
-    const int pitch = (M - 26) / 3;
-    const int knobHeight = std::min(pitch - 24, 118);
+    const int pitch = (M - (compact ? 21 : 26)) / 3;
+    const int labelTop = compact ? 4 : 8;
+    const int labelHeight = compact ? 16 : 18;
+    const int knobGap = compact ? 16 : 20;
+    const int knobHeight = std::min(pitch - knobGap - (compact ? 3 : 4), 118);
     for (int i = 0; i < 6; ++i)
     {
         const int c = i % 2;
         const int r = i / 2;
-        const juce::Rectangle<int> label { x0 + c * (R / 2), T + r * pitch + 8, R / 2, 18 };
+        const juce::Rectangle<int> label { x0 + c * (R / 2), T + r * pitch + labelTop, R / 2, labelHeight };
         knobLabels[(size_t) i].setBounds(label);
-        knobs[(size_t) i].setBounds(label.getX() + (R / 2 - 94) / 2, label.getY() + 20, 94, knobHeight);
+        knobs[(size_t) i].setBounds(label.getX() + (R / 2 - 94) / 2, label.getY() + knobGap, 94, knobHeight);
     }
 
     // Lower strip: five cells.
@@ -345,10 +368,10 @@ void Editor::resized()
     for (int j = 0; j < 5; ++j)
     {
         knobLabels[(size_t) (6 + j)].setBounds(B.getX() + j * w + 3, B.getY() + 6, w - 6, 17);
-        knobs[(size_t) (6 + j)].setBounds(B.getX() + j * w + (w - 80) / 2, B.getY() + 24, 80, 88);
+        knobs[(size_t) (6 + j)].setBounds(B.getX() + j * w + (w - 80) / 2, B.getY() + 24, 80, stripHeight - 37);
     }
 
-    keyboard.setBounds(20, H - 91, W - 40, 59);
+    keyboard.setBounds(20, keysTop, W - 40, keysHeight);
     octaveLabel.setBounds(W - 260, H - 27, 240, 20);
     keyboard.setKeyWidth(static_cast<float>(W - 40) / 36.0f);
 
@@ -442,7 +465,7 @@ void Editor::paint(juce::Graphics& g)
     }
 
     painted::hint.use(g);
-    g.drawText("MOVE OUTWARD TO MUTATE  /  CAPTURE TO KEEP EXPLORING", B.getX() + 8, H - 109, B.getWidth() - 16, 14,
+    g.drawText("MOVE OUTWARD TO MUTATE  /  CAPTURE TO KEEP EXPLORING", B.getX() + 8, B.getBottom() + 1, B.getWidth() - 16, 14,
                juce::Justification::centred, true);
 
     // Output meter and voice count.

@@ -135,6 +135,8 @@ public:
     int leftWidth = 220;
     int knobWidth = 232;
     static constexpr int top = 114;
+    // Windows shorter than this lay out compactly (see resized()).
+    static constexpr int compactBelow = 700;
     int mainHeight = 400;
     juce::Rectangle<int> galaxyArea;
     juce::Rectangle<int> bottomStrip;

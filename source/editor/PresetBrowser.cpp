@@ -4,6 +4,10 @@
 #include "TextLook.h"
 #include "SoundParameters.h"
 #include "Presets.h"
+#include "SoundFileActions.h"
+
+#include <algorithm>
+#include <filesystem>
 
 namespace keleditor
 {
@@ -25,6 +29,52 @@ int currentFactory(SoundParameters& parameters)
 const juce::String userCategory { "My sounds" };
 const juce::Colour userAccent = amber;
 
+// Lies over a row: the star and the right-click are handled here, any other
+// press goes on to the row, which selects it as it always does.
+class RowCover : public juce::Component, public juce::TooltipClient
+{
+public:
+    // The row itself is what assistive technology reads.
+    explicit RowCover(PresetBrowser& b) : browser(b) { setAccessible(false); }
+
+    void mouseDown(const juce::MouseEvent& e) override
+    {
+        passedOn = !browser.rowPressed(row, e);
+        if (passedOn)
+            toRow(e, &juce::Component::mouseDown);
+    }
+    void mouseUp(const juce::MouseEvent& e) override
+    {
+        if (passedOn)
+            toRow(e, &juce::Component::mouseUp);
+    }
+    void mouseDrag(const juce::MouseEvent& e) override
+    {
+        if (passedOn)
+            toRow(e, &juce::Component::mouseDrag);
+    }
+    void mouseDoubleClick(const juce::MouseEvent& e) override { toRow(e, &juce::Component::mouseDoubleClick); }
+    juce::String getTooltip() override
+    {
+        if (PresetBrowser::starArea(getWidth(), getHeight()).contains(getMouseXYRelative()))
+            return browser.isFavourite(row) ? "Remove the sound from your favourites."
+                                            : "Add the sound to your favourites (the Favourites category lists them).";
+        return browser.getTooltipForRow(row);
+    }
+
+    PresetBrowser& browser;
+    int row = -1;
+
+private:
+    void toRow(const juce::MouseEvent& e, void (juce::Component::*handler)(const juce::MouseEvent&))
+    {
+        if (auto* rowComponent = getParentComponent())
+            (rowComponent->*handler)(e.getEventRelativeTo(rowComponent));
+    }
+
+    bool passedOn = false;
+};
+
 } // namespace
 
 int libraryCategory(int factoryIndex) noexcept
@@ -45,6 +95,7 @@ PresetBrowser::PresetBrowser(SoundParameters& p, const juce::File& folder) : par
     for (int c = 0; c < kel::categoryCount; ++c)
         category.addItem(utf8(kel::categories[static_cast<size_t>(c)]), c + 2);
     category.addItem(userCategory, userCategoryId);
+    category.addItem("Favourites", favouritesCategoryId);
     category.setSelectedId(1, juce::dontSendNotification);
     category.onChange = [this] { refilter(); };
 
@@ -68,6 +119,22 @@ PresetBrowser::PresetBrowser(SoundParameters& p, const juce::File& folder) : par
     addAndMakeVisible(list);
     addAndMakeVisible(count);
     addChildComponent(emptyNote);
+
+    askName = [this](const juce::String& name, const juce::String& message,
+                     std::function<void(bool, const juce::String&)> answer) {
+        askNameOnScreen(name, message, std::move(answer));
+    };
+    confirmDelete = [this](const UserSound& sound, std::function<void(bool)> answer) {
+        juce::AlertWindow::showOkCancelBox(
+            juce::MessageBoxIconType::QuestionIcon, "Delete sound?",
+            "There is no trash for \"" + sound.name + "\": deleting it cannot be undone.", "Delete", "Cancel", this,
+            juce::ModalCallbackFunction::create([answer](int result) { answer(result != 0); }));
+    };
+    showError = [](const juce::String& title, const juce::String& message) {
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message);
+    };
+    // The desktop's opener runs on its own; nothing waits for it.
+    revealFolder = [](const juce::File& shown) { shown.startAsProcess(); };
 
     rebuild();
     rescanUserSounds();
@@ -175,11 +242,239 @@ void PresetBrowser::paintListBoxItem(int row, juce::Graphics& g, int width, int 
     g.setColour(c.withAlpha(selected ? 1.0f : 0.45f));
     g.fillEllipse(13.0f, 15.0f, 4.0f, 4.0f);
 
+    const auto star = starArea(width, height);
     (selected ? painted::rowNameSelected : painted::rowName).use(g);
-    g.drawFittedText(name, 24, 7, width - 30, 21, juce::Justification::centredLeft, 1, 0.8f);
+    g.drawFittedText(name, 24, 7, star.getX() - 28, 21, juce::Justification::centredLeft, 1, 0.8f);
 
     painted::rowKind.use(g);
     g.drawText(kind, 24, 29, width - 30, 15, juce::Justification::centredLeft, true);
+
+    juce::Path shape;
+    const auto box = star.toFloat().reduced(5.0f);
+    shape.addStar(box.getCentre(), 5, box.getWidth() * 0.2f, box.getWidth() * 0.5f);
+    if (isFavourite(row))
+    {
+        g.setColour(amber);
+        g.fillPath(shape);
+    }
+    else
+    {
+        g.setColour(muted.withAlpha(selected ? 0.8f : 0.5f));
+        g.strokePath(shape, juce::PathStrokeType(1.0f));
+    }
+}
+
+juce::Rectangle<int> PresetBrowser::starArea(int width, int height)
+{
+    return { width - 30, height / 2 - 18, 24, 24 };
+}
+
+juce::Component* PresetBrowser::refreshComponentForRow(int row, bool, juce::Component* existing)
+{
+    auto* cover = dynamic_cast<RowCover*>(existing);
+    if (cover == nullptr)
+    {
+        delete existing;
+        cover = new RowCover(*this);
+    }
+    cover->row = row;
+    return cover;
+}
+
+const UserSound* PresetBrowser::userSoundOfRow(int row) const
+{
+    const int k = row - rowSounds.size();
+    return juce::isPositiveAndBelow(k, rowUserSounds.size()) ? &userSounds[static_cast<size_t>(rowUserSounds.getUnchecked(k))]
+                                                             : nullptr;
+}
+
+juce::String PresetBrowser::favouriteKey(int row) const
+{
+    if (juce::isPositiveAndBelow(row, rowSounds.size()))
+        return Favourites::factoryKey(rowSounds.getUnchecked(row));
+    if (const auto* sound = userSoundOfRow(row))
+        return Favourites::userKey(sound->file.getFileName());
+    return {};
+}
+
+bool PresetBrowser::isFavourite(int row)
+{
+    const auto key = favouriteKey(row);
+    return key.isNotEmpty() && favourites.contains(key);
+}
+
+void PresetBrowser::setFavourite(int row, bool favourite)
+{
+    const auto key = favouriteKey(row);
+    if (key.isEmpty())
+        return;
+    if (!favourites.set(key, favourite) && showError)
+        showError("Favourites not kept", "The favourites could not be written to " + favouritesFile().getFullPathName() + ".");
+    // Among the favourites alone, an unstarred sound leaves the list.
+    if (category.getSelectedId() == favouritesCategoryId)
+        rebuild();
+    else
+        list.repaintRow(row);
+}
+
+juce::PopupMenu PresetBrowser::rowMenu(int row)
+{
+    juce::PopupMenu menu;
+    menu.addItem(favouriteItem, isFavourite(row) ? "Remove from favourites" : "Add to favourites");
+    if (userSoundOfRow(row) != nullptr)
+    {
+        menu.addSeparator();
+        menu.addItem(renameItem, "Rename...");
+        menu.addItem(deleteItem, "Delete");
+        menu.addItem(showFolderItem, "Show in folder");
+    }
+    return menu;
+}
+
+void PresetBrowser::rowMenuChosen(int row, int item)
+{
+    if (item == favouriteItem)
+    {
+        setFavourite(row, !isFavourite(row));
+        return;
+    }
+    const auto* found = userSoundOfRow(row);
+    if (found == nullptr)
+        return;
+    const UserSound sound = *found;
+    if (item == renameItem)
+        askForName(sound, "A new name for \"" + sound.name + "\":");
+    else if (item == deleteItem)
+        deleteUserSound(sound);
+    else if (item == showFolderItem && revealFolder)
+        revealFolder(sound.file.getParentDirectory());
+}
+
+bool PresetBrowser::rowPressed(int row, const juce::MouseEvent& e)
+{
+    // The cover is as large as its row.
+    const auto* cover = e.eventComponent;
+    if (cover != nullptr && e.mods.isLeftButtonDown()
+        && starArea(cover->getWidth(), cover->getHeight()).contains(e.getPosition()))
+    {
+        setFavourite(row, !isFavourite(row));
+        return true;
+    }
+    if (e.mods.isPopupMenu())
+    {
+        showRowMenu(row, e.eventComponent);
+        return true;
+    }
+    return false;
+}
+
+void PresetBrowser::showRowMenu(int row, juce::Component* target)
+{
+    // The rows may change while the menu is open (a scan): the entry applies
+    // to the sound that was pressed, if it is still listed there.
+    const auto name = getNameForRow(row);
+    juce::Component::SafePointer<PresetBrowser> safe(this);
+    rowMenu(row).showMenuAsync(juce::PopupMenu::Options().withTargetComponent(target), [safe, row, name](int item) {
+        if (safe != nullptr && item > 0 && safe->getNameForRow(row) == name)
+            safe->rowMenuChosen(row, item);
+    });
+}
+
+bool PresetBrowser::keyPressed(const juce::KeyPress& key)
+{
+    // Shift F10, the keyboard's right-click, opens the selected row's menu.
+    const int row = list.getSelectedRow();
+    if (key != juce::KeyPress(juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0) || row < 0)
+        return false;
+    showRowMenu(row, list.getComponentForRowNumber(row));
+    return true;
+}
+
+void PresetBrowser::askForName(const UserSound& sound, const juce::String& message)
+{
+    if (!askName)
+        return;
+    juce::Component::SafePointer<PresetBrowser> safe(this);
+    askName(sound.name, message, [safe, sound](bool ok, const juce::String& typed) {
+        if (safe == nullptr || !ok)
+            return;
+        if (const auto error = safe->renameUserSound(sound, typed); error.isNotEmpty())
+            safe->askForName(sound, error);
+    });
+}
+
+void PresetBrowser::askNameOnScreen(const juce::String& name, const juce::String& message,
+                                    std::function<void(bool, const juce::String&)> answer)
+{
+    auto* window = new juce::AlertWindow("Rename sound", message, juce::MessageBoxIconType::NoIcon, this);
+    window->addTextEditor("name", name);
+    window->addButton("Rename", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    juce::Component::SafePointer<juce::AlertWindow> safeWindow(window);
+    window->enterModalState(true, juce::ModalCallbackFunction::create([safeWindow, answer](int result) {
+                                const auto typed = safeWindow != nullptr ? safeWindow->getTextEditorContents("name")
+                                                                         : juce::String();
+                                answer(result != 0 && safeWindow != nullptr, typed);
+                            }),
+                            true);
+    // The name is ready to be typed over.
+    if (auto* field = window->getTextEditor("name"))
+    {
+        field->grabKeyboardFocus();
+        field->selectAll();
+    }
+}
+
+juce::String PresetBrowser::renameUserSound(const UserSound& sound, const juce::String& typed)
+{
+    const auto outcome = renameSoundFile(sound.path, sound.file, typed);
+    if (!outcome.done())
+        return outcome.error;
+    if (outcome.renamed == sound.file)
+        return {};
+
+    favourites.rename(Favourites::userKey(sound.file.getFileName()), Favourites::userKey(outcome.renamed.getFileName()));
+    if (onRenamed)
+        onRenamed(sound, outcome.renamed);
+    // Shown under its new name at once; the scan puts it in its place.
+    for (auto& listed : userSounds)
+        if (listed.path == sound.path)
+        {
+            listed.path = (std::filesystem::path(sound.path).parent_path() / outcome.renamed.getFileName().toStdString()).string();
+            listed.file = outcome.renamed;
+            listed.name = outcome.renamed.getFileNameWithoutExtension();
+        }
+    rebuild();
+    rescanUserSounds();
+    return {};
+}
+
+void PresetBrowser::deleteUserSound(const UserSound& sound)
+{
+    const auto removed = [this, sound] {
+        favourites.set(Favourites::userKey(sound.file.getFileName()), false);
+        if (onDeleted)
+            onDeleted(sound);
+        userSounds.erase(std::remove(userSounds.begin(), userSounds.end(), sound), userSounds.end());
+        rebuild();
+        rescanUserSounds();
+    };
+    if (moveToTrash(sound.path, userDataHome()))
+    {
+        removed();
+        return;
+    }
+    if (!confirmDelete)
+        return;
+    juce::Component::SafePointer<PresetBrowser> safe(this);
+    confirmDelete(sound, [safe, sound, removed](bool remove) {
+        if (safe == nullptr || !remove)
+            return;
+        if (deleteForGood(sound.path))
+            removed();
+        else if (safe->showError)
+            safe->showError("Delete failed", "\"" + sound.name + "\" could not be deleted.");
+    });
 }
 
 void PresetBrowser::selectedRowsChanged(int row)
@@ -211,7 +506,8 @@ juce::String PresetBrowser::getTooltipForRow(int row)
 {
     if (juce::isPositiveAndBelow(row, rowSounds.size()))
         return utf8(kel::presets[static_cast<size_t>(rowSounds.getUnchecked(row))].description);
-    return juce::isPositiveAndBelow(row - rowSounds.size(), rowUserSounds.size()) ? userCategory : juce::String();
+    return userSoundOfRow(row) != nullptr ? userCategory + ": right-click to rename, delete or show it in its folder."
+                                          : juce::String();
 }
 
 void PresetBrowser::refilter()
@@ -225,12 +521,14 @@ void PresetBrowser::rebuild()
     rowSounds.clearQuick();
     rowUserSounds.clearQuick();
     const auto q = search.getText().trim();
-    const int c = category.getSelectedId() - 2;
-    const bool mine = category.getSelectedId() == userCategoryId;
+    const int id = category.getSelectedId();
+    const int c = id >= 2 && id < userCategoryId ? id - 2 : -1;
+    const bool mine = id == userCategoryId;
+    const bool starred = id == favouritesCategoryId;
 
     for (int i = 0; i < kel::presetCount && !mine; ++i)
     {
-        if (c >= 0 && libraryCategory(i) != c)
+        if ((c >= 0 && libraryCategory(i) != c) || (starred && !favourites.contains(Favourites::factoryKey(i))))
             continue;
         if (q.isNotEmpty())
         {
@@ -242,7 +540,8 @@ void PresetBrowser::rebuild()
         rowSounds.add(i);
     }
     for (size_t k = 0; k < userSounds.size() && (c < 0 || mine); ++k)
-        if (q.isEmpty() || (userSounds[k].name + " " + userCategory).containsIgnoreCase(q))
+        if ((q.isEmpty() || (userSounds[k].name + " " + userCategory).containsIgnoreCase(q))
+            && (!starred || favourites.contains(Favourites::userKey(userSounds[k].file.getFileName()))))
             rowUserSounds.add(static_cast<int>(k));
 
     list.updateContent();
@@ -251,6 +550,7 @@ void PresetBrowser::rebuild()
                       + (userSounds.empty() ? juce::String() : " + " + juce::String((int) userSounds.size()) + " MINE"),
                   juce::dontSendNotification);
     emptyNote.setText(q.isNotEmpty() ? "No sound matches \"" + q + "\"."
+                      : starred      ? juce::String("No favourites yet: a sound's star keeps it here.")
                                      : juce::String("No sounds of your own yet: SAVE keeps them here."),
                       juce::dontSendNotification);
     emptyNote.setVisible(listed == 0);

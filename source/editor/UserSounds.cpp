@@ -15,14 +15,18 @@
 namespace keleditor
 {
 
+juce::File userDataHome()
+{
+    const auto xdg = juce::SystemStats::getEnvironmentVariable("XDG_DATA_HOME", {});
+    return juce::File::isAbsolutePath(xdg)
+               ? juce::File(xdg)
+               : juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".local/share");
+}
+
 juce::File userSoundFolder()
 {
 #if JUCE_LINUX || JUCE_BSD
-    const auto xdg = juce::SystemStats::getEnvironmentVariable("XDG_DATA_HOME", {});
-    const auto data = juce::File::isAbsolutePath(xdg)
-                          ? juce::File(xdg)
-                          : juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".local/share");
-    return data.getChildFile("kelvatro").getChildFile("sounds");
+    return userDataHome().getChildFile("kelvatro").getChildFile("sounds");
 #else
     return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
         .getChildFile("KELVATRO")

@@ -11,6 +11,10 @@
 namespace keleditor
 {
 
+// The user's data folder: $XDG_DATA_HOME, or ~/.local/share when that is unset
+// or not an absolute path.
+juce::File userDataHome();
+
 // The folder that holds the user's own sounds: "kelvatro/sounds" in the user's
 // data folder ($XDG_DATA_HOME, or ~/.local/share when that is unset or not an
 // absolute path). Elsewhere than Linux, "KELVATRO/Sounds" in the application

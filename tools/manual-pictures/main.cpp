@@ -74,11 +74,14 @@ void pictures(const juce::File& folder)
     writePng(snapshot(editor), folder.getChildFile("window-100.png"));
     writePng(snapshot(editor, { 0, 0, 1280, 116 }), folder.getChildFile("header.png"));
 
-    // The library filtered by a search.
+    // The library filtered by a search, one sound starred.
     auto& browser = find<keleditor::PresetBrowser>(editor, [](auto&) { return true; });
     browser.search.setText("acid", false);
     browser.rebuild();
+    const int starred = browser.list.getRowContainingPosition(20, browser.list.getRowHeight() + 10);
+    browser.setFavourite(starred, true);
     writePng(snapshot(editor, browser.getBoundsInParent().expanded(6)), folder.getChildFile("library.png"));
+    browser.setFavourite(starred, false);
     browser.search.setText({}, false);
     browser.rebuild();
     browser.list.scrollToEnsureRowIsOnscreen(browser.list.getSelectedRow());
