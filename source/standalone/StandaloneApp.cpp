@@ -1,0 +1,247 @@
+#include "StandaloneApp.h"
+
+#include "UserSounds.h"
+
+namespace kelstandalone
+{
+namespace
+{
+constexpr const char* stateKey = "filterState";
+constexpr const char* audioKey = "audioSetup";
+constexpr const char* windowShownKey = "windowShown";
+
+juce::PropertiesFile::Options settingsOptions()
+{
+    juce::PropertiesFile::Options o;
+    o.applicationName = JucePlugin_Name;
+    o.filenameSuffix = ".settings";
+    o.folderName = "~/.config";
+    o.osxLibrarySubFolder = "Application Support";
+    return o;
+}
+
+std::vector<std::string> arguments(const juce::StringArray& parameters)
+{
+    std::vector<std::string> result;
+    for (const auto& p : parameters)
+        result.push_back(p.toStdString());
+    return result;
+}
+} // namespace
+
+StandaloneApp::StandaloneApp() = default;
+
+void StandaloneApp::initialise(const juce::String&)
+{
+    options = parseCommandLine(arguments(getCommandLineParameterArray()));
+
+    nsm = NsmClient::connect(juce::SystemStats::getEnvironmentVariable("NSM_URL", {}),
+                             { [this](const juce::String& path, const juce::String&, const juce::String& id) { return openSession(path, id); },
+                               [this] { return saveSession(); },
+                               [this](bool shown) { showWindow(shown); } });
+
+    if (nsm != nullptr)
+    {
+        // Nothing opens before the session manager names the session.
+        nsm->announce(JucePlugin_Name, juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFileName());
+    }
+    else
+    {
+        if (! options.jackName.empty())
+        {
+            // The ALSA-sequencer client takes the application's name.
+            applicationName = juce::String::fromUTF8(options.jackName.c_str());
+            jack.clientName = applicationName;
+        }
+        start(std::make_unique<juce::PropertiesFile>(settingsOptions()), ! options.jackName.empty(), true);
+
+        if (! options.soundFile.empty())
+        {
+            const juce::File file(juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(options.soundFile.c_str())));
+            if (! host->processor().loadPatchFile(file))
+                juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Cannot open the sound",
+                                                       file.getFullPathName() + " is not a KELVATRO sound.");
+        }
+    }
+    startTimer(250);
+}
+
+void StandaloneApp::start(std::unique_ptr<juce::PropertiesFile> settingsFile, bool jackOnly, bool show)
+{
+    settings = std::move(settingsFile);
+    host = std::make_unique<InstrumentHost>(jack);
+    restoreState();
+
+    const auto setup = settings->getXmlValue(audioKey);
+    host->openAudio(setup.get(), jackOnly);
+    host->openMidiPort();
+
+    window = std::make_unique<MainWindow>(applicationName, *host, [this] { systemRequestedQuit(); });
+    window->restore(*settings);
+    window->showNotice(host->audioProblem());
+    showWindow(show && settings->getBoolValue(windowShownKey, true));
+}
+
+void StandaloneApp::stop()
+{
+    window = nullptr;
+    host = nullptr;
+    settings = nullptr;
+}
+
+void StandaloneApp::restoreState()
+{
+    juce::MemoryBlock data;
+    if (data.fromBase64Encoding(settings->getValue(stateKey)) && data.getSize() > 0)
+        host->processor().setStateInformation(data.getData(), (int) data.getSize());
+}
+
+juce::MemoryBlock StandaloneApp::sessionState()
+{
+    juce::MemoryBlock data;
+    if (host != nullptr)
+        host->processor().getStateInformation(data);
+    return data;
+}
+
+void StandaloneApp::storeState()
+{
+    if (settings == nullptr || host == nullptr)
+        return;
+    settings->setValue(stateKey, sessionState().toBase64Encoding());
+    if (const auto setup = host->chosenAudioSetup())
+        settings->setValue(audioKey, setup.get());
+    if (window != nullptr)
+        window->store(*settings);
+    settings->saveIfNeeded();
+}
+
+juce::String StandaloneApp::openSession(const juce::String& path, const juce::String& clientId)
+{
+    const juce::File folder(path);
+    if (! folder.createDirectory())
+        return "Cannot create the folder " + path;
+
+    stop();
+    applicationName = clientId;
+    jack.clientName = clientId;
+    jack.connectOutputs = false;
+    start(std::make_unique<juce::PropertiesFile>(folder.getChildFile(juce::String(JucePlugin_Name) + ".settings"), settingsOptions()), true, true);
+    savedSession = sessionState();
+    return {};
+}
+
+juce::String StandaloneApp::saveSession()
+{
+    if (settings == nullptr)
+        return "No session is open";
+    storeState();
+    if (window != nullptr)
+        settings->setValue(windowShownKey, window->isVisible());
+    if (! settings->save())
+        return "Cannot write " + settings->getFile().getFullPathName();
+    savedSession = sessionState();
+    nsm->setDirty(false);
+    return {};
+}
+
+void StandaloneApp::showWindow(bool shown)
+{
+    if (window == nullptr)
+        return;
+    window->setVisible(shown);
+    if (shown)
+        window->toFront(true);
+    if (nsm != nullptr)
+        nsm->setGuiShown(shown);
+}
+
+void StandaloneApp::timerCallback()
+{
+    if (quitSignals.received())
+    {
+        // A session manager's SIGTERM (or Ctrl+C): quit now, without questions;
+        // on its own the program keeps its state for the next run.
+        if (nsm == nullptr)
+            storeState();
+        stopTimer();
+        quit();
+        return;
+    }
+
+    if (host == nullptr)
+        return;
+
+    if (++ticks % 4 == 0)
+        host->watchAudio();
+    if (window != nullptr)
+        window->showNotice(host->audioProblem());
+    if (nsm != nullptr && nsm->isOpen())
+        nsm->setDirty(sessionState() != savedSession);
+}
+
+void StandaloneApp::systemRequestedQuit()
+{
+    if (nsm != nullptr)
+    {
+        // Under a session manager, closing the window hides it; the manager quits the program.
+        showWindow(false);
+        return;
+    }
+
+    if (host != nullptr && host->processor().soundModified.load())
+        askBeforeQuit();
+    else
+        quit();
+}
+
+void StandaloneApp::askBeforeQuit()
+{
+    auto box = juce::MessageBoxOptions()
+                   .withIconType(juce::MessageBoxIconType::QuestionIcon)
+                   .withTitle("Quit KELVATRO")
+                   .withMessage("The sound \"" + host->processor().soundName() + "\" was changed and not saved. Save it before quitting?")
+                   .withButton("Save...")
+                   .withButton("Discard")
+                   .withButton("Cancel")
+                   .withAssociatedComponent(window.get());
+    juce::AlertWindow::showAsync(box, [this](int result)
+    {
+        if (result == 1)
+            saveSoundThenQuit();
+        else if (result == 2)
+            quit();
+    });
+}
+
+void StandaloneApp::saveSoundThenQuit()
+{
+    auto folder = keleditor::userSoundFolder();
+    folder.createDirectory();
+    chooser = std::make_unique<juce::FileChooser>("Save the sound", folder.getChildFile(host->processor().soundName() + ".kelvatro"), "*.kelvatro");
+    chooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting,
+                         [this](const juce::FileChooser& fc)
+                         {
+                             auto file = fc.getResult();
+                             if (file == juce::File())
+                                 return; // cancelled: keep running
+                             if (! file.hasFileExtension(".kelvatro"))
+                                 file = file.withFileExtension(file.getFileExtension() + ".kelvatro");
+                             if (host->processor().savePatchFile(file))
+                                 quit();
+                             else
+                                 juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Cannot save the sound",
+                                                                        "Could not write " + file.getFullPathName());
+                         });
+}
+
+void StandaloneApp::shutdown()
+{
+    stopTimer();
+    if (nsm == nullptr)
+        storeState();
+    stop();
+    nsm = nullptr;
+}
+
+} // namespace kelstandalone

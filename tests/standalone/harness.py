@@ -1,0 +1,111 @@
+"""What the standalone program's end-to-end tests share: a private JACK server
+with the dummy driver, the program started on it with a home folder of its own,
+a virtual display when there is none, and recordings of its outputs."""
+import contextlib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77  # ctest's SKIP_RETURN_CODE for these tests
+
+
+def ensure_display():
+    """Runs this script again under xvfb-run when there is no display."""
+    if not os.environ.get("DISPLAY") and not os.environ.get("KELVATRO_UNDER_XVFB"):
+        os.environ["KELVATRO_UNDER_XVFB"] = "1"
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1600x1200x24", sys.executable] + sys.argv)
+
+
+def wait_for(condition, seconds, what):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return
+        time.sleep(0.1)
+    raise AssertionError(f"timed out after {seconds} s waiting for {what}")
+
+
+class Workspace:
+    """A temporary folder with a home folder inside; removed at the end."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="kelvatro-standalone-")
+        self.home = os.path.join(self.root, "home")
+        os.makedirs(self.home)
+        self.processes = []
+
+    def path(self, name):
+        return os.path.join(self.root, name)
+
+    def start(self, arguments, env=None, log=None):
+        out = open(self.path(log), "w") if log else subprocess.DEVNULL
+        p = subprocess.Popen(arguments, stdout=out, stderr=subprocess.STDOUT, env=env)
+        self.processes.append(p)
+        return p
+
+    def close(self):
+        for p in reversed(self.processes):
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class JackServer:
+    def __init__(self, workspace, rate=48000, period=256):
+        self.name = f"kelvatro-test-{os.getpid()}"
+        self.rate = rate
+        self.workspace = workspace
+        self.env = dict(os.environ, JACK_DEFAULT_SERVER=self.name, JACK_NO_AUDIO_RESERVATION="1",
+                        HOME=workspace.home)
+        self.start(period)
+
+    def start(self, period=256):
+        self.process = self.workspace.start(
+            ["jackd", "--no-realtime", "-n", self.name, "-d", "dummy", "-r", str(self.rate), "-p", str(period)],
+            env=self.env, log="jackd.log")
+        ok = subprocess.run(["jack_wait", "-s", self.name, "-w", "-t", "20"], env=self.env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+        if not ok:
+            raise AssertionError("the JACK server did not start: " + open(self.workspace.path("jackd.log")).read())
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=20)
+
+    def run(self, *arguments, check=True):
+        return subprocess.run(list(arguments), env=self.env, check=check, capture_output=True, text=True, timeout=60)
+
+    def ports(self):
+        return self.run("jack_lsp", check=False).stdout.split("\n")
+
+    def connections(self, port):
+        """The ports connected to `port`."""
+        lines = self.run("jack_lsp", "-c", port, check=False).stdout.split("\n")
+        return [line.strip() for line in lines[1:] if line.startswith(" ")]
+
+    def wait_for_port(self, port, seconds=90):
+        wait_for(lambda: port in self.ports(), seconds, f"the JACK port {port}")
+
+    def record(self, path, seconds, ports):
+        self.run("jack_rec", "-f", path, "-d", str(seconds), "-b", "16", *ports)
+
+
+@contextlib.contextmanager
+def workspace():
+    w = Workspace()
+    try:
+        yield w
+    finally:
+        w.close()
+
+
+def report(failures):
+    for f in failures:
+        print("FAIL:", f)
+    if not failures:
+        print("ok")
+    return 1 if failures else 0

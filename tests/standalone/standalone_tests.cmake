@@ -1,0 +1,39 @@
+# The standalone program: its command-line reading on its own, and the built
+# program run as a user runs it (command line; JACK MIDI and ALSA-sequencer
+# input on a private JACK server with the dummy driver; a session manager of
+# our own speaking NSM). The program runs are left out of sanitized builds,
+# which build the test suites only.
+if(NOT TARGET KELVATRO_Standalone)
+    return()
+endif()
+
+add_executable(kelvatro_standalone_tests
+    ${CMAKE_CURRENT_LIST_DIR}/command_line_test.cpp
+    ${CMAKE_SOURCE_DIR}/source/standalone/CommandLine.cpp)
+target_include_directories(kelvatro_standalone_tests PRIVATE ${CMAKE_SOURCE_DIR}/source/standalone)
+target_link_libraries(kelvatro_standalone_tests PRIVATE GTest::gtest GTest::gtest_main)
+target_compile_options(kelvatro_standalone_tests PRIVATE ${KELVATRO_WARNINGS})
+gtest_discover_tests(kelvatro_standalone_tests DISCOVERY_TIMEOUT 60)
+
+if(KELVATRO_SANITIZE)
+    return()
+endif()
+
+set(KELVATRO_STANDALONE_PROGRAM $<TARGET_FILE:KELVATRO_Standalone>)
+add_test(NAME StandaloneProgram.CommandLineWithoutDisplay
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/program_cli.sh ${KELVATRO_STANDALONE_PROGRAM})
+set_tests_properties(StandaloneProgram.CommandLineWithoutDisplay PROPERTIES TIMEOUT 120)
+
+# Notes through the program's MIDI ports out of its JACK outputs, at their pitch.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+foreach(route jack alsa)
+    if(route STREQUAL "jack")
+        set(name StandaloneProgram.JackMidiPortPlaysThePitch)
+    else()
+        set(name StandaloneProgram.AlsaSequencerPortPlaysThePitch)
+    endif()
+    add_test(NAME ${name}
+             COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/jack_midi_test.py
+                     ${KELVATRO_STANDALONE_PROGRAM} ${CMAKE_CURRENT_LIST_DIR}/born-of-light.kelvatro ${route})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 RESOURCE_LOCK kelvatro_standalone)
+endforeach()
