@@ -6,7 +6,10 @@ namespace kelstandalone
 {
 namespace
 {
-constexpr const char* stateKey = "filterState";
+// The sound as readable XML; "filterState" (the same in JUCE's binary form) is
+// where earlier versions kept it, read when there is nothing newer.
+constexpr const char* soundKey = "sound";
+constexpr const char* oldStateKey = "filterState";
 constexpr const char* audioKey = "audioSetup";
 constexpr const char* windowShownKey = "windowShown";
 
@@ -92,7 +95,12 @@ void StandaloneApp::stop()
 void StandaloneApp::restoreState()
 {
     juce::MemoryBlock data;
-    if (data.fromBase64Encoding(settings->getValue(stateKey)) && data.getSize() > 0)
+    if (const auto sound = settings->getXmlValue(soundKey))
+        juce::AudioProcessor::copyXmlToBinary(*sound, data);
+    else
+        data.fromBase64Encoding(settings->getValue(oldStateKey));
+
+    if (data.getSize() > 0)
         host->processor().setStateInformation(data.getData(), (int) data.getSize());
 }
 
@@ -108,7 +116,12 @@ void StandaloneApp::storeState()
 {
     if (settings == nullptr || host == nullptr)
         return;
-    settings->setValue(stateKey, sessionState().toBase64Encoding());
+    const auto state = sessionState();
+    if (const auto sound = juce::AudioProcessor::getXmlFromBinary(state.getData(), (int) state.getSize()))
+    {
+        settings->setValue(soundKey, sound.get());
+        settings->removeValue(oldStateKey);
+    }
     if (const auto setup = host->chosenAudioSetup())
         settings->setValue(audioKey, setup.get());
     if (window != nullptr)

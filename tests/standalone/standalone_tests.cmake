@@ -24,8 +24,11 @@ add_test(NAME StandaloneProgram.CommandLineWithoutDisplay
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/program_cli.sh ${KELVATRO_STANDALONE_PROGRAM})
 set_tests_properties(StandaloneProgram.CommandLineWithoutDisplay PROPERTIES TIMEOUT 120)
 
+# The end-to-end tests are Python scripts run by Debian's own python3, which has
+# the liblo binding the session manager test needs.
+find_program(KELVATRO_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+
 # Notes through the program's MIDI ports out of its JACK outputs, at their pitch.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 foreach(route jack alsa)
     if(route STREQUAL "jack")
         set(name StandaloneProgram.JackMidiPortPlaysThePitch)
@@ -33,7 +36,12 @@ foreach(route jack alsa)
         set(name StandaloneProgram.AlsaSequencerPortPlaysThePitch)
     endif()
     add_test(NAME ${name}
-             COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/jack_midi_test.py
+             COMMAND ${KELVATRO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/jack_midi_test.py
                      ${KELVATRO_STANDALONE_PROGRAM} ${CMAKE_CURRENT_LIST_DIR}/born-of-light.kelvatro ${route})
     set_tests_properties(${name} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 RESOURCE_LOCK kelvatro_standalone)
 endforeach()
+
+# A session manager of our own speaking NSM (with Debian's liblo binding).
+add_test(NAME StandaloneProgram.SessionManagerOpensSavesAndQuits
+         COMMAND ${KELVATRO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/nsm_test.py ${KELVATRO_STANDALONE_PROGRAM})
+set_tests_properties(StandaloneProgram.SessionManagerOpensSavesAndQuits PROPERTIES TIMEOUT 300 RESOURCE_LOCK kelvatro_standalone)
