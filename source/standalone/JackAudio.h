@@ -5,6 +5,8 @@
 #include <atomic>
 #include <jack/jack.h>
 
+#include "BlockMidiSource.h"
+
 namespace kelstandalone
 {
 
@@ -16,16 +18,6 @@ struct JackClientOptions
 {
     juce::String clientName { "KELVATRO" };
     bool connectOutputs = true;
-};
-
-// A device that hands the callback the MIDI of the block it is processing,
-// each event at its frame offset within the block. Valid only inside the
-// device's audio callback.
-class BlockMidiSource
-{
-public:
-    virtual ~BlockMidiSource() = default;
-    virtual const juce::MidiBuffer& blockMidi() const noexcept = 0;
 };
 
 // The program as one JACK client: two audio outputs and one MIDI input on the

@@ -49,11 +49,7 @@ void ProcessorRunner::playPiece(float* const* outputs, int outputCount, int star
 
     juce::AudioBuffer<float> piece(scratch.getArrayOfWritePointers(), scratch.getNumChannels(), length);
     piece.clear();
-    {
-        const juce::ScopedLock lock(processor.getCallbackLock());
-        if (! processor.isSuspended())
-            processor.processBlock(piece, pieceMidi);
-    }
+    processor.processBlock(piece, pieceMidi);
 
     for (int c = 0; c < outputCount; ++c)
     {

@@ -3,7 +3,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "JackAudio.h"
+#include "BlockMidiSource.h"
 
 namespace kelstandalone
 {
@@ -12,7 +12,9 @@ namespace kelstandalone
 // at their frame offsets (JACK), MIDI from ALSA-sequencer sources through a
 // collector that places it by its arrival time, and blocks of any length in
 // pieces of at most the size the processor was prepared for. Allocates
-// nothing and takes no lock of its own in the audio callback.
+// nothing and takes no lock of its own in the audio callback (the collector
+// takes its own). Nothing suspends the processor in this program, so its
+// callback lock is not taken either.
 class ProcessorRunner : public juce::AudioIODeviceCallback
 {
 public:

@@ -8,6 +8,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 SKIP = 77  # ctest's SKIP_RETURN_CODE for these tests
 
@@ -47,16 +48,26 @@ class Workspace:
         return p
 
     def close(self):
+        # Politely first: a JACK server killed outright stays in the machine's
+        # table of servers, which holds only a few.
         for p in reversed(self.processes):
             if p.poll() is None:
-                p.kill()
-                p.wait()
+                p.terminate()
+                try:
+                    p.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
         shutil.rmtree(self.root, ignore_errors=True)
 
 
 class JackServer:
     def __init__(self, workspace, rate=48000, period=256):
-        self.name = f"kelvatro-test-{os.getpid()}"
+        # One name per test and build (a server of a test that was killed
+        # leaves an entry in the machine's table of servers, which a server of
+        # the same name takes over; other builds may test at the same time).
+        key = zlib.crc32((os.path.abspath(sys.argv[1]) + " " + os.path.basename(sys.argv[0])).encode())
+        self.name = f"kelvatro-standalone-{key:08x}"
         self.rate = rate
         self.workspace = workspace
         self.env = dict(os.environ, JACK_DEFAULT_SERVER=self.name, JACK_NO_AUDIO_RESERVATION="1",
@@ -71,10 +82,6 @@ class JackServer:
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
         if not ok:
             raise AssertionError("the JACK server did not start: " + open(self.workspace.path("jackd.log")).read())
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(timeout=20)
 
     def run(self, *arguments, check=True):
         return subprocess.run(list(arguments), env=self.env, check=check, capture_output=True, text=True, timeout=60)

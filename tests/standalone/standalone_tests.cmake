@@ -19,6 +19,13 @@ if(KELVATRO_SANITIZE)
     return()
 endif()
 
+# The audio callback on a processor; it replaces the heap functions to count
+# allocations, as the real-time test does, so sanitized builds leave it out.
+kelvatro_processor_test_program(kelvatro_standalone_runner_tests
+    ${CMAKE_CURRENT_LIST_DIR}/runner_test.cpp
+    ${CMAKE_SOURCE_DIR}/source/standalone/ProcessorRunner.cpp)
+target_include_directories(kelvatro_standalone_runner_tests PRIVATE ${CMAKE_SOURCE_DIR}/source/standalone)
+
 set(KELVATRO_STANDALONE_PROGRAM $<TARGET_FILE:KELVATRO_Standalone>)
 add_test(NAME StandaloneProgram.CommandLineWithoutDisplay
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/program_cli.sh ${KELVATRO_STANDALONE_PROGRAM})
@@ -45,3 +52,9 @@ endforeach()
 add_test(NAME StandaloneProgram.SessionManagerOpensSavesAndQuits
          COMMAND ${KELVATRO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/nsm_test.py ${KELVATRO_STANDALONE_PROGRAM})
 set_tests_properties(StandaloneProgram.SessionManagerOpensSavesAndQuits PROPERTIES TIMEOUT 300 RESOURCE_LOCK kelvatro_standalone)
+
+# The last run's sound reopens; a damaged settings file does not stop the start.
+add_test(NAME StandaloneProgram.ReopensTheLastRunAndSurvivesDamagedSettings
+         COMMAND ${KELVATRO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/state_test.py
+                 ${KELVATRO_STANDALONE_PROGRAM} ${CMAKE_CURRENT_LIST_DIR}/born-of-light.kelvatro)
+set_tests_properties(StandaloneProgram.ReopensTheLastRunAndSurvivesDamagedSettings PROPERTIES TIMEOUT 300 RESOURCE_LOCK kelvatro_standalone)
