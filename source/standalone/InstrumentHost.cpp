@@ -54,18 +54,12 @@ juce::AudioDeviceManager& InstrumentHost::devices() noexcept
 
 void InstrumentHost::openAudio(const juce::XmlElement* setup, bool jackWanted)
 {
-    jackOnly = jackWanted;
+    preferJack = jackWanted;
     deviceManager->addAudioCallback(&runner);
     deviceManager->addMidiInputDeviceCallback({}, &runner.collector());
 
-    const auto outputs = instrument->getMainBusNumOutputChannels();
-    if (jackOnly)
-    {
-        lastError = deviceManager->initialise(0, outputs, nullptr, false);
-        openJack();
-    }
-    else
-        lastError = deviceManager->initialise(0, outputs, setup, true);
+    lastError = deviceManager->initialise(0, instrument->getMainBusNumOutputChannels(), setup, true,
+                                          preferJack ? JackDeviceType::deviceName() : juce::String());
 }
 
 void InstrumentHost::closeAudio()
@@ -90,7 +84,7 @@ std::unique_ptr<juce::XmlElement> InstrumentHost::chosenAudioSetup() const
 
 bool InstrumentHost::wantsJack() const
 {
-    if (jackOnly)
+    if (preferJack)
         return true;
     const auto chosen = chosenAudioSetup();
     return chosen == nullptr || chosen->getStringAttribute("deviceType") == JackDeviceType::typeName;
@@ -132,7 +126,7 @@ juce::String InstrumentHost::audioProblem()
     {
         if (serverLost || (device != nullptr))
             return "No sound: the JACK server stopped. Playing again as soon as it is back.";
-        if (jackOnly)
+        if (wantsJack() && deviceManager->getCurrentAudioDeviceType() == JackDeviceType::typeName)
             return "No sound: no JACK server is running. Playing as soon as one starts.";
         if (lastError.isNotEmpty())
             return "No sound: " + lastError;

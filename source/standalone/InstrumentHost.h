@@ -24,9 +24,10 @@ public:
     KelvatroProcessor& processor() noexcept { return *instrument; }
     juce::AudioDeviceManager& devices() noexcept;
 
-    // Opens the audio device stored in `setup` (or the system's default).
-    // With `jackOnly`, the device is the JACK server whatever was stored.
-    void openAudio(const juce::XmlElement* setup, bool jackOnly);
+    // Opens the audio device stored in `setup`, or else the JACK server when
+    // `preferJack`, or else the system's default. A device opened without
+    // being chosen is not remembered as chosen.
+    void openAudio(const juce::XmlElement* setup, bool preferJack);
     void closeAudio();
     // An ALSA-sequencer port that other programs connect to (nothing when the
     // machine has no sequencer).
@@ -52,7 +53,7 @@ private:
     ProcessorRunner runner;
     std::unique_ptr<juce::MidiInput> ownPort;
     juce::String lastError;
-    bool jackOnly = false;
+    bool preferJack = false;
     bool serverLost = false;
 };
 

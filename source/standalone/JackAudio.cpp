@@ -225,15 +225,12 @@ bool JackDeviceType::serverIsRunning()
     return false;
 }
 
-void JackDeviceType::scanForDevices()
-{
-    serverFound = serverIsRunning();
-}
+void JackDeviceType::scanForDevices() {}
 
 juce::StringArray JackDeviceType::getDeviceNames(bool) const
 {
-    if (! serverFound)
-        return {};
+    // Listed even while no server runs: choosing it then says so, and the
+    // program opens it as soon as a server starts.
     return { deviceName() };
 }
 

@@ -79,7 +79,7 @@ private:
     std::atomic<bool> serverGone { false };
 };
 
-// JACK as the settings dialog lists it: one device, the running server.
+// JACK as the settings dialog lists it: one device, the server.
 class JackDeviceType : public juce::AudioIODeviceType
 {
 public:
@@ -101,7 +101,6 @@ public:
 
 private:
     const JackClientOptions& options;
-    bool serverFound = false;
 };
 
 } // namespace kelstandalone

@@ -56,7 +56,9 @@ void StandaloneApp::initialise(const juce::String&)
             applicationName = juce::String::fromUTF8(options.jackName.c_str());
             jack.clientName = applicationName;
         }
-        start(std::make_unique<juce::PropertiesFile>(settingsOptions()), ! options.jackName.empty(), true);
+        // A JACK client name asks for JACK now, whatever device was stored.
+        start(std::make_unique<juce::PropertiesFile>(settingsOptions()),
+              options.jackName.empty() ? AudioChoice::stored : AudioChoice::jack);
 
         if (! options.soundFile.empty())
         {
@@ -69,20 +71,20 @@ void StandaloneApp::initialise(const juce::String&)
     startTimer(250);
 }
 
-void StandaloneApp::start(std::unique_ptr<juce::PropertiesFile> settingsFile, bool jackOnly, bool show)
+void StandaloneApp::start(std::unique_ptr<juce::PropertiesFile> settingsFile, AudioChoice audio)
 {
     settings = std::move(settingsFile);
     host = std::make_unique<InstrumentHost>(jack);
     restoreState();
 
-    const auto setup = settings->getXmlValue(audioKey);
-    host->openAudio(setup.get(), jackOnly);
+    const auto setup = audio == AudioChoice::jack ? nullptr : settings->getXmlValue(audioKey);
+    host->openAudio(setup.get(), audio != AudioChoice::stored);
     host->openMidiPort();
 
     window = std::make_unique<MainWindow>(applicationName, *host, [this] { systemRequestedQuit(); });
     window->restore(*settings);
     window->showNotice(host->audioProblem());
-    showWindow(show && settings->getBoolValue(windowShownKey, true));
+    showWindow(settings->getBoolValue(windowShownKey, true));
 }
 
 void StandaloneApp::stop()
@@ -139,7 +141,7 @@ juce::String StandaloneApp::openSession(const juce::String& path, const juce::St
     applicationName = clientId;
     jack.clientName = clientId;
     jack.connectOutputs = false;
-    start(std::make_unique<juce::PropertiesFile>(folder.getChildFile(juce::String(JucePlugin_Name) + ".settings"), settingsOptions()), true, true);
+    start(std::make_unique<juce::PropertiesFile>(folder.getChildFile(juce::String(JucePlugin_Name) + ".settings"), settingsOptions()), AudioChoice::storedElseJack);
     savedSession = sessionState();
     return {};
 }

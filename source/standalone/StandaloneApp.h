@@ -34,7 +34,10 @@ public:
 private:
     void timerCallback() override;
 
-    void start(std::unique_ptr<juce::PropertiesFile> settingsFile, bool jackOnly, bool showWindow);
+    // Which audio device to open: the stored one (else the system's default),
+    // the JACK server, or the stored one else the JACK server (in a session).
+    enum class AudioChoice { stored, jack, storedElseJack };
+    void start(std::unique_ptr<juce::PropertiesFile> settingsFile, AudioChoice audio);
     void stop();
     void storeState();
     void restoreState();
