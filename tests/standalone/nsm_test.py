@@ -3,7 +3,8 @@
 over OSC (liblo): the announce, a session opened with a path and a client id
 (the JACK client takes the id, nothing opens before), dirty and clean, save
 (everything under the session's path, nothing in the home folder), the
-optional GUI hidden and shown, SIGTERM, and a restart from the saved session.
+optional GUI hidden and shown, SIGTERM, a restart from the saved session, and
+a switch to another session while running.
 
 Usage: nsm_test.py PROGRAM
 """
@@ -192,6 +193,22 @@ def main():
         level = pitch.rms(pitch.read_wav(recording)[0])
         if level < 1e-3:
             failures.append(f"the restarted session is silent (rms {level:.6f})")
+
+        # Switching to another session: the JACK client takes the new id, the
+        # new session starts from its own (empty) state and saves there.
+        switched = w.path("session/KELVATRO.nSWITCH")
+        manager.send("/nsm/client/open", switched, "KELVATRO", "KELVATRO.nSWITCH")
+        manager.wait("/reply", first="/nsm/client/open")
+        jack.wait_for_port("KELVATRO.nSWITCH:midi_in")
+        if any(p.startswith(CLIENT_ID + ":") for p in jack.ports()):
+            failures.append("the previous session's JACK client is still there after the switch")
+        manager.send("/nsm/client/save")
+        manager.wait("/reply", first="/nsm/client/save")
+        if saved_sound(switched) == first_sound:
+            failures.append("the switched-to session took the previous session's sound")
+        if saved_sound(session) != first_sound:
+            failures.append("saving the switched-to session changed the previous one")
+
         app.terminate()
         app.wait(timeout=20)
         if failures:
