@@ -101,6 +101,18 @@ class JackServer:
         self.run("jack_rec", "-f", path, "-d", str(seconds), "-b", "16", *ports)
 
 
+def quit_with_sigterm(app, failures, what, seconds=20):
+    """Sends SIGTERM: the program must quit cleanly (status 0) within `seconds`."""
+    app.terminate()
+    try:
+        if app.wait(timeout=seconds) != 0:
+            failures.append(f"{what}: exit status {app.returncode} on SIGTERM")
+    except subprocess.TimeoutExpired:
+        failures.append(f"{what}: no exit within {seconds} s of SIGTERM")
+        app.kill()
+        app.wait()
+
+
 @contextlib.contextmanager
 def workspace():
     w = Workspace()

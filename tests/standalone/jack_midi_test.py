@@ -101,12 +101,7 @@ def main():
         check_recording(recording, failures)
         if app.poll() is not None:
             failures.append(f"the program exited with {app.returncode}")
-        app.terminate()
-        try:
-            if app.wait(timeout=30) != 0:
-                failures.append(f"the program quit with {app.returncode} on SIGTERM")
-        except subprocess.TimeoutExpired:
-            failures.append("the program did not quit on SIGTERM")
+        harness.quit_with_sigterm(app, failures, "after playing")
         if failures:
             print(open(w.path("program.log")).read()[-3000:])
     return harness.report(failures)

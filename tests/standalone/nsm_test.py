@@ -170,12 +170,7 @@ def main():
         print("session files:", files_under(session))
 
         # SIGTERM quits at once and cleanly.
-        app.terminate()
-        try:
-            if app.wait(timeout=20) != 0:
-                failures.append(f"SIGTERM: the program exited with {app.returncode}")
-        except subprocess.TimeoutExpired:
-            failures.append("SIGTERM: the program did not quit within 20 s")
+        harness.quit_with_sigterm(app, failures, "in a session")
 
         # A restart from the saved session has the saved sound, and plays.
         app = run_session(w, jack, manager, session, failures, first_run=False)
@@ -209,8 +204,7 @@ def main():
         if saved_sound(session) != first_sound:
             failures.append("saving the switched-to session changed the previous one")
 
-        app.terminate()
-        app.wait(timeout=20)
+        harness.quit_with_sigterm(app, failures, "after the switch")
         if failures:
             for log in ("program.log", "program2.log"):
                 print(open(w.path(log)).read()[-2000:])

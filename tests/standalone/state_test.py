@@ -6,7 +6,6 @@ audio device that the user did not choose.
 Usage: state_test.py PROGRAM SOUND.kelvatro
 """
 import os
-import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
@@ -41,14 +40,7 @@ def run_once(w, jack, failures, what, *arguments):
         app.kill()
         app.wait()
         return
-    app.terminate()
-    try:
-        if app.wait(timeout=20) != 0:
-            failures.append(f"{what}: exit status {app.returncode} on SIGTERM")
-    except subprocess.TimeoutExpired:
-        failures.append(f"{what}: no exit within 20 s of SIGTERM")
-        app.kill()
-        app.wait()
+    harness.quit_with_sigterm(app, failures, what)
 
 
 DAMAGED = {
