@@ -65,7 +65,9 @@ int NsmClient::receive(const char* path, const char* types, lo_arg** argv, int a
 
 void NsmClient::handle(const juce::String& path, const juce::StringArray& args)
 {
-    if (path == "/nsm/client/open" && args.size() >= 3)
+    if ((path == "/reply" || path == "/error") && args.size() >= 1 && args[0] == "/nsm/server/announce")
+        welcomeState = path == "/reply" ? Welcome::welcomed : Welcome::refused;
+    else if (path == "/nsm/client/open" && args.size() >= 3)
     {
         const auto error = handlers.open ? handlers.open(args[0], args[1], args[2]) : juce::String();
         opened = opened || error.isEmpty();

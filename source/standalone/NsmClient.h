@@ -38,6 +38,9 @@ public:
     void setDirty(bool dirty);
     void setGuiShown(bool shown);
     bool isOpen() const noexcept { return opened; }
+    // The server answered the announce: welcomed, or refused (or nothing yet).
+    enum class Welcome { waiting, welcomed, refused };
+    Welcome welcome() const noexcept { return welcomeState; }
 
 private:
     NsmClient(lo_address server, lo_server_thread thread, Handlers handlers);
@@ -50,6 +53,7 @@ private:
     lo_server_thread thread;
     Handlers handlers;
     bool opened = false;
+    Welcome welcomeState = Welcome::waiting;
     int dirtySent = -1;
     int guiSent = -1;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);

@@ -2,6 +2,8 @@
 
 #include "UserSounds.h"
 
+#include <iostream>
+
 namespace kelstandalone
 {
 namespace
@@ -47,28 +49,46 @@ void StandaloneApp::initialise(const juce::String&)
     {
         // Nothing opens before the session manager names the session.
         nsm->announce(JucePlugin_Name, juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFileName());
+        announced = juce::Time::getMillisecondCounter();
     }
     else
-    {
-        if (! options.jackName.empty())
-        {
-            // The ALSA-sequencer client takes the application's name.
-            applicationName = juce::String::fromUTF8(options.jackName.c_str());
-            jack.clientName = applicationName;
-        }
-        // A JACK client name asks for JACK now, whatever device was stored.
-        start(std::make_unique<juce::PropertiesFile>(settingsOptions()),
-              options.jackName.empty() ? AudioChoice::stored : AudioChoice::jack);
-
-        if (! options.soundFile.empty())
-        {
-            const juce::File file(juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(options.soundFile.c_str())));
-            if (! host->processor().loadPatchFile(file))
-                juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Cannot open the sound",
-                                                       file.getFullPathName() + " is not a KELVATRO sound.");
-        }
-    }
+        startOnItsOwn();
     startTimer(250);
+}
+
+void StandaloneApp::startOnItsOwn()
+{
+    if (! options.jackName.empty())
+    {
+        // The ALSA-sequencer client takes the application's name.
+        applicationName = juce::String::fromUTF8(options.jackName.c_str());
+        jack.clientName = applicationName;
+    }
+    // A JACK client name asks for JACK now, whatever device was stored.
+    start(std::make_unique<juce::PropertiesFile>(settingsOptions()),
+          options.jackName.empty() ? AudioChoice::stored : AudioChoice::jack);
+
+    if (! options.soundFile.empty())
+    {
+        const juce::File file(juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(options.soundFile.c_str())));
+        if (! host->processor().loadPatchFile(file))
+            juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Cannot open the sound",
+                                                   file.getFullPathName() + " is not a KELVATRO sound.");
+    }
+}
+
+void StandaloneApp::checkSessionManagerAnswered()
+{
+    // A stale NSM_URL (no manager there) or a refusal must not leave the
+    // program without a window: it then runs on its own.
+    const auto welcome = nsm->welcome();
+    const bool silent = welcome == NsmClient::Welcome::waiting && juce::Time::getMillisecondCounter() - announced > announceTimeoutMs;
+    if (nsm->isOpen() || (welcome != NsmClient::Welcome::refused && ! silent))
+        return;
+    std::cerr << "KELVATRO: the session manager at NSM_URL " << (silent ? "does not answer" : "refused the program")
+              << "; running without it\n";
+    nsm = nullptr;
+    startOnItsOwn();
 }
 
 void StandaloneApp::start(std::unique_ptr<juce::PropertiesFile> settingsFile, AudioChoice audio)
@@ -184,6 +204,8 @@ void StandaloneApp::timerCallback()
         return;
     }
 
+    if (nsm != nullptr && ! nsm->isOpen())
+        checkSessionManagerAnswered();
     if (host == nullptr)
         return;
 

@@ -38,6 +38,8 @@ private:
     // the JACK server, or the stored one else the JACK server (in a session).
     enum class AudioChoice { stored, jack, storedElseJack };
     void start(std::unique_ptr<juce::PropertiesFile> settingsFile, AudioChoice audio);
+    void startOnItsOwn();
+    void checkSessionManagerAnswered();
     void stop();
     void storeState();
     void restoreState();
@@ -61,6 +63,8 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     juce::MemoryBlock savedSession;
     int ticks = 0;
+    juce::uint32 announced = 0;
+    static constexpr juce::uint32 announceTimeoutMs = 5000;
 };
 
 } // namespace kelstandalone

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The standalone program on its own keeps its last run: it reopens with the
-sound it had, starts whatever is in a damaged settings file, and stores no
-audio device that the user did not choose.
+sound it had, starts whatever is in a damaged settings file (or when NSM_URL
+names no session manager), and stores no audio device that the user did not
+choose.
 
 Usage: state_test.py PROGRAM SOUND.kelvatro
 """
@@ -29,9 +30,9 @@ def stored(w):
     return sound, names
 
 
-def run_once(w, jack, failures, what, *arguments):
+def run_once(w, jack, failures, what, *arguments, env=None):
     """Starts the program, waits until it plays on JACK, quits it with SIGTERM."""
-    app = w.start([sys.argv[1], "--jack-name", CLIENT, *arguments], env=jack.env, log="program.log")
+    app = w.start([sys.argv[1], "--jack-name", CLIENT, *arguments], env=env or jack.env, log="program.log")
     try:
         jack.wait_for_port(f"{CLIENT}:out_1")
     except AssertionError as e:
@@ -73,6 +74,12 @@ def main():
         again, _ = stored(w)
         if again != sound:
             failures.append("the next run did not reopen with the last run's sound")
+
+        # A session manager that is not there (a stale NSM_URL) does not keep
+        # the program from starting on its own.
+        run_once(w, jack, failures, "with nobody at NSM_URL", env=dict(jack.env, NSM_URL="osc.udp://127.0.0.1:9/"))
+        if stored(w)[0] != sound:
+            failures.append("with nobody at NSM_URL, the program did not start with its last sound")
 
         for what, content in DAMAGED.items():
             with open(settings_path(w), "wb") as f:
