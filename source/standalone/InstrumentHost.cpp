@@ -52,9 +52,8 @@ juce::AudioDeviceManager& InstrumentHost::devices() noexcept
     return *deviceManager;
 }
 
-void InstrumentHost::openAudio(const juce::XmlElement* setup, bool jackWanted)
+void InstrumentHost::openAudio(const juce::XmlElement* setup, bool preferJack)
 {
-    preferJack = jackWanted;
     deviceManager->addAudioCallback(&runner);
     deviceManager->addMidiInputDeviceCallback({}, &runner.collector());
 
@@ -84,10 +83,12 @@ std::unique_ptr<juce::XmlElement> InstrumentHost::chosenAudioSetup() const
 
 bool InstrumentHost::wantsJack() const
 {
-    if (preferJack)
-        return true;
+    // Nothing chosen, or JACK chosen: open it when its server is there. A
+    // choice of another device, or of none, stands.
     const auto chosen = chosenAudioSetup();
-    return chosen == nullptr || chosen->getStringAttribute("deviceType") == JackDeviceType::typeName;
+    return chosen == nullptr
+        || (chosen->getStringAttribute("deviceType") == JackDeviceType::typeName
+            && chosen->getStringAttribute("audioOutputDeviceName").isNotEmpty());
 }
 
 void InstrumentHost::openJack()

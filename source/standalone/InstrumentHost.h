@@ -53,7 +53,6 @@ private:
     ProcessorRunner runner;
     std::unique_ptr<juce::MidiInput> ownPort;
     juce::String lastError;
-    bool preferJack = false;
     bool serverLost = false;
 };
 

@@ -83,6 +83,12 @@ class JackServer:
         if not ok:
             raise AssertionError("the JACK server did not start: " + open(self.workspace.path("jackd.log")).read())
 
+    def restart(self):
+        """Stops the server and starts it again under the same name."""
+        self.process.terminate()
+        self.process.wait(timeout=20)
+        self.start()
+
     def run(self, *arguments, check=True):
         return subprocess.run(list(arguments), env=self.env, check=check, capture_output=True, text=True, timeout=60)
 

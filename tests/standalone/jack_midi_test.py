@@ -2,7 +2,8 @@
 """Notes sent into the standalone program's MIDI ports come out of its JACK
 outputs at their pitch: on a private JACK server with the dummy driver, through
 its JACK MIDI port (jack_midiseq), or through its ALSA-sequencer port
-(aplaymidi), recorded with jack_rec.
+(aplaymidi), recorded with jack_rec. On JACK, the server then restarts and the
+program must reconnect and play again.
 
 Usage: jack_midi_test.py PROGRAM SOUND.kelvatro jack|alsa
 """
@@ -19,19 +20,21 @@ CLIENT = "kel-midi-test"
 
 def check_recording(path, failures):
     samples, rate = pitch.read_wav(path)
+    samples = samples[:4 * rate]
     level = pitch.rms(samples)
     if level < 1e-3:
         failures.append(f"the recording is silent (rms {level:.6f})")
         return
     for note in NOTES:
         expected = pitch.note_frequency(note)
-        found = pitch.fine_frequency(samples, rate, expected, cents=30.0, step=2.0)
+        steady = pitch.strongest_window(samples, rate, expected)
+        found = pitch.fine_frequency(steady, rate, expected, cents=30.0, step=1.0)
         off = pitch.cents_between(found, expected)
         # The note must stand out from its neighbours a semitone away: a wrong
         # pitch would put the energy there instead.
-        window = [1.0] * len(samples)
-        own = pitch.dft_power(samples, window, rate, found)
-        neighbours = max(pitch.dft_power(samples, window, rate, expected * 2 ** (d / 12)) for d in (-1, 1))
+        window = [1.0] * len(steady)
+        own = pitch.dft_power(steady, window, rate, found)
+        neighbours = max(pitch.dft_power(steady, window, rate, expected * 2 ** (d / 12)) for d in (-1, 1))
         print(f"note {note}: {found:.2f} Hz, {off:+.2f} cents from {expected:.2f} Hz, "
               f"{own / max(neighbours, 1e-12):.0f} times the power a semitone away")
         if abs(off) > 5.0:
@@ -68,6 +71,18 @@ def write_midi_file(path):
                 + (480).to_bytes(2, "big") + track)
 
 
+def alsa_port(client, port_name):
+    """The ALSA-sequencer address ("client:port" numbers) of a port others can write to."""
+    listing = subprocess.run(["aconnect", "-o"], capture_output=True, text=True, check=True).stdout
+    number = None
+    for line in listing.split("\n"):
+        if line.startswith("client "):
+            number = line.split()[1].rstrip(":") if f"'{client}'" in line else None
+        elif number is not None and f"'{port_name}" in line:
+            return f"{number}:{line.split()[0]}"
+    raise AssertionError(f"no ALSA-sequencer port {client}:{port_name} in:\n{listing}")
+
+
 def main():
     program, sound, route = sys.argv[1], sys.argv[2], sys.argv[3]
     if route == "alsa" and not os.path.exists("/dev/snd/seq"):
@@ -95,10 +110,23 @@ def main():
             recording = w.path("out.wav")
             recorder = subprocess.Popen(["jack_rec", "-f", recording, "-d", "6", "-b", "16",
                                          f"{CLIENT}:out_1", f"{CLIENT}:out_2"], env=jack.env)
-            subprocess.run(["aplaymidi", "-p", f"{CLIENT}:0", midi], check=True, timeout=30)
+            subprocess.run(["aplaymidi", "-p", alsa_port(CLIENT, "midi_in"), midi], check=True, timeout=30)
             recorder.wait(timeout=30)
 
         check_recording(recording, failures)
+
+        if route == "jack":
+            # The server goes away and comes back: the program reconnects by itself.
+            jack.restart()
+            jack.wait_for_port(f"{CLIENT}:midi_in", 30)
+            send_with_jack(jack, w, f"{CLIENT}:midi_in")
+            again = w.path("again.wav")
+            jack.record(again, 2, [f"{CLIENT}:out_1"])
+            level = pitch.rms(pitch.read_wav(again)[0])
+            print(f"after the server came back: rms {level:.4f}")
+            if level < 1e-3:
+                failures.append("silent after the JACK server came back")
+
         if app.poll() is not None:
             failures.append(f"the program exited with {app.returncode}")
         harness.quit_with_sigterm(app, failures, "after playing")

@@ -1,8 +1,7 @@
-"""Pitch of a recorded note, in plain Python (no numpy on the test machines).
-
-A coarse fundamental from the autocorrelation of a short frame (so an octave
-error shows), then the exact frequency from a Hann-windowed DFT scanned finely
-around it.
+"""Pitch of a recorded note, in plain Python (no numpy on the test machines):
+the note's steadiest half second, then the exact frequency from a Hann-windowed
+DFT scanned finely around the expected one. Run on its own it reports a WAV
+file's pitch: pitch.py FILE.wav MIDI_NOTE
 """
 import math
 import wave
@@ -23,39 +22,6 @@ def read_wav(path):
 
 def rms(samples):
     return math.sqrt(sum(s * s for s in samples) / max(1, len(samples)))
-
-
-def loudest_stretch(samples, rate, seconds):
-    """The `seconds` long stretch with the most energy (in steps of a tenth of it)."""
-    length = int(rate * seconds)
-    step = max(1, length // 10)
-    best, best_start = -1.0, 0
-    for start in range(0, max(1, len(samples) - length), step):
-        e = sum(s * s for s in samples[start:start + length:4])
-        if e > best:
-            best, best_start = e, start
-    return samples[best_start:best_start + length]
-
-
-def coarse_frequency(samples, rate, low=40.0, high=2000.0):
-    frame = samples[:2048]
-    mean = sum(frame) / len(frame)
-    frame = [s - mean for s in frame]
-    energy = sum(s * s for s in frame) or 1.0
-    best_lag, best = 0, 0.0
-    n = len(frame)
-    correlations = {}
-    for lag in range(int(rate / high), int(rate / low)):
-        c = sum(frame[i] * frame[i + lag] for i in range(n - lag)) / energy
-        correlations[lag] = c
-    # The first lag that comes within 90 % of the strongest: the period, not a multiple of it.
-    strongest = max(correlations.values())
-    for lag in sorted(correlations):
-        c = correlations[lag]
-        if c >= 0.9 * strongest and c >= correlations.get(lag - 1, -1) and c >= correlations.get(lag + 1, -1):
-            best_lag = lag
-            break
-    return rate / best_lag if best_lag else 0.0
 
 
 def dft_power(samples, window, rate, frequency):
@@ -90,18 +56,20 @@ def note_frequency(note):
     return 440.0 * 2.0 ** ((note - 69) / 12.0)
 
 
-def measure(samples, rate, expected):
-    """The played frequency, searched within a semitone of `expected`."""
-    stretch = loudest_stretch(samples, rate, 0.4)
-    coarse = coarse_frequency(stretch, rate)
-    if coarse <= 0 or abs(cents_between(coarse, expected)) > 100:
-        return coarse
-    return fine_frequency(stretch, rate, expected, cents=60.0)
+def strongest_window(samples, rate, frequency, seconds=0.5, hop=0.1):
+    """The `seconds` long stretch where `frequency` is strongest: a note's
+    steady part, away from the starts and ends of notes whose gating would
+    blur the spectrum."""
+    length, step = int(seconds * rate), int(hop * rate)
+    flat = [1.0] * length
+    starts = range(0, max(1, len(samples) - length), step)
+    best = max(starts, key=lambda s: dft_power(samples[s:s + length], flat, rate, frequency))
+    return samples[best:best + length]
 
 
 if __name__ == "__main__":
     import sys
     data, sr = read_wav(sys.argv[1])
     target = note_frequency(int(sys.argv[2]))
-    f = measure(data, sr, target)
+    f = fine_frequency(strongest_window(data, sr, target), sr, target, cents=60.0)
     print(f"rms {rms(data):.4f} frequency {f:.2f} Hz, {cents_between(f, target):+.2f} cents from {target:.2f}")
