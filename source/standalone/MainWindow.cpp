@@ -216,8 +216,12 @@ void MainWindow::askToReset()
                        .withAssociatedComponent(this);
     juce::AlertWindow::showAsync(options, [this](int result)
     {
-        if (result == 1)
-            host.processor().restorePatch(host.processor().defaultState, true);
+        if (result != 1)
+            return;
+        // As a fresh start: every value at its default, then the start-up sound.
+        auto& processor = host.processor();
+        processor.restorePatch(processor.defaultState, true);
+        processor.loadFactoryPreset(KelvatroProcessor::startupSound, true);
     });
 }
 
