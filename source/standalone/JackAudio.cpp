@@ -17,7 +17,10 @@ jack_client_t* openClient(const juce::String& name)
     return jack_client_open(name.toRawUTF8(), JackNoStartServer, &status);
 }
 
-constexpr size_t midiEventCapacity = 2048;
+// Room for a block's MIDI, reserved when the device opens; events beyond it
+// in one block (far more than any port delivers) are dropped rather than
+// allocated for on the audio thread.
+constexpr int midiBytesReserved = 16384;
 } // namespace
 
 JackDevice::JackDevice(const juce::String& deviceName, const JackClientOptions& o)
@@ -90,7 +93,7 @@ juce::String JackDevice::open(const juce::BigInteger&, const juce::BigInteger& o
         activeOutputs.setBit(i);
     }
     midiPort = jack_port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    midi.ensureSize(midiEventCapacity * 8);
+    midi.ensureSize(midiBytesReserved);
 
     jack_set_process_callback(client, &JackDevice::processEntry, this);
     if (jack_activate(client) != 0)
@@ -178,11 +181,16 @@ int JackDevice::process(jack_nframes_t frames)
     {
         void* buffer = jack_port_get_buffer(midiPort, frames);
         const auto count = jack_midi_get_event_count(buffer);
-        for (uint32_t i = 0; i < count && i < midiEventCapacity; ++i)
+        for (uint32_t i = 0; i < count; ++i)
         {
             jack_midi_event_t event;
-            if (jack_midi_event_get(&event, buffer, i) == 0)
-                midi.addEvent(event.buffer, (int) event.size, (int) event.time);
+            if (jack_midi_event_get(&event, buffer, i) != 0)
+                continue;
+            // Each event takes its bytes, its frame and its length.
+            const auto bytes = (int) (event.size + sizeof(int32_t) + sizeof(uint16_t));
+            if (midi.data.size() + bytes > midiBytesReserved)
+                break;
+            midi.addEvent(event.buffer, (int) event.size, (int) event.time);
         }
     }
 

@@ -4,7 +4,9 @@ namespace kelstandalone
 {
 namespace
 {
-constexpr int midiBytesReserved = 16384;
+// A device block's MIDI (at most 16 KB from the JACK client) and what the
+// collector adds.
+constexpr int midiBytesReserved = 32768;
 }
 
 ProcessorRunner::ProcessorRunner(juce::AudioProcessor& p) : processor(p) {}
