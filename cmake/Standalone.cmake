@@ -2,7 +2,7 @@
 # line, its JACK client with a MIDI port, an ALSA-sequencer port, the notice
 # when nothing plays, and the NSM session protocol (liblo). Built into the
 # standalone target only; the plug-ins do not see it.
-pkg_check_modules(KELVATRO_STANDALONE_LIBS REQUIRED IMPORTED_TARGET jack liblo)
+pkg_check_modules(KELVATRO_STANDALONE_LIBS REQUIRED IMPORTED_TARGET jack liblo x11)
 
 file(GLOB KELVATRO_STANDALONE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/source/standalone/*.cpp)
 target_sources(KELVATRO_Standalone PRIVATE ${KELVATRO_STANDALONE_SOURCES})

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "CommandLine.h"
+#include "DisplayCheck.h"
 #include "QuitSignals.h"
 #include "StandaloneApp.h"
 
@@ -40,6 +41,12 @@ int main(int argc, char* argv[])
             std::cerr << program << ": cannot open '" << commandLine.soundFile << "': no such file\n";
             return 1;
         }
+    }
+
+    if (const auto problem = kelstandalone::displayProblem(); ! problem.empty())
+    {
+        std::cerr << program << ": " << problem << ": the program needs a window (kelvatro-render plays sounds without one)\n";
+        return 1;
     }
 
     kelstandalone::QuitSignals::block();

@@ -14,7 +14,7 @@ trap 'rm -rf "$home"' EXIT
 expect() {
     local status=$1 pattern=$2 out code
     shift 2
-    out=$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" JACK_DEFAULT_SERVER=kelvatro-none-$$ timeout 10 "$program" "$@" 2>&1)
+    out=$(env -u WAYLAND_DISPLAY DISPLAY="${display:-}" HOME="$home" JACK_DEFAULT_SERVER=kelvatro-none-$$ timeout 10 "$program" "$@" 2>&1)
     code=$?
     if [ "$code" -ne "$status" ] || ! grep -qE -- "$pattern" <<<"$out"; then
         echo "FAIL: kelvatro $*: exit $code (expected $status), output:"
@@ -32,6 +32,8 @@ expect 0 '^kelvatro [0-9]' -V
 expect 2 "unknown option '--fullscreen'" --fullscreen
 expect 2 'needs a name' --jack-name
 expect 1 "cannot open 'no such sound.kelvatro'" "no such sound.kelvatro"
+expect 1 "cannot open the display \(DISPLAY is not set\)"
+display=:kelvatro-none expect 1 "cannot open the display ':kelvatro-none'"
 [ -z "$(ls -A "$home")" ] || { echo "FAIL: the program wrote to the home folder: $(ls -A "$home")"; failures=$((failures + 1)); }
 
 [ "$failures" -eq 0 ]
