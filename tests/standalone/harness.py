@@ -107,6 +107,68 @@ class JackServer:
         self.run("jack_rec", "-f", path, "-d", str(seconds), "-b", "16", *ports)
 
 
+def xdotool(env, *arguments):
+    return subprocess.run(["xdotool", *arguments], env=env, capture_output=True, text=True).stdout
+
+
+def visible_windows(env, name):
+    return xdotool(env, "search", "--onlyvisible", "--name", f"^{name}$").split()
+
+
+def geometry(env, window):
+    """x, y, width and height of an X window."""
+    g = dict(line.split("=") for line in xdotool(env, "getwindowgeometry", "--shell", window).split())
+    return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+
+
+def find_window(env, name, seconds=60, process=None):
+    """The visible X window titled `name`; fails early when `process` ends."""
+    found = []
+
+    def shown():
+        if process is not None and process.poll() is not None:
+            raise AssertionError(f"the program exited with {process.returncode} before showing {name!r}")
+        found.extend(visible_windows(env, name))
+        return found
+
+    try:
+        wait_for(shown, seconds, f"the window {name!r}")
+    except AssertionError:
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True).stdout
+        print("windows:", [line.strip() for line in tree.split("\n") if '"' in line][:20])
+        raise
+    return found[0]
+
+
+class ProgramWindow:
+    """The program's window titled `name`, with the editor at its default size
+    under the title bar; clicks by coordinates within the editor."""
+    EDITOR_WIDTH, EDITOR_HEIGHT = 1280, 860
+
+    def __init__(self, env, name, process=None):
+        self.env = env
+        self.id = find_window(env, name, process=process)
+        x, y, w, h = geometry(env, self.id)
+        border = (w - self.EDITOR_WIDTH) // 2
+        self.left, self.top = x + border, y + h - border - self.EDITOR_HEIGHT
+        self.close_button = (x + w - 14, y + 13)
+
+    def click(self, x, y):
+        """Clicks the screen at (x, y)."""
+        xdotool(self.env, "mousemove", str(x), str(y), "click", "1")
+
+    def click_editor(self, x, y):
+        self.click(self.left + x, self.top + y)
+
+    def drag_up(self, x, y, pixels):
+        x, y = self.left + x, self.top + y
+        xdotool(self.env, "mousemove", str(x), str(y), "mousedown", "1", "mousemove", str(x), str(y - pixels // 2),
+                "mousemove", str(x), str(y - pixels), "mouseup", "1")
+
+    def close(self):
+        self.click(*self.close_button)
+
+
 def quit_with_sigterm(app, failures, what, seconds=20):
     """Sends SIGTERM: the program must quit cleanly (status 0) within `seconds`."""
     app.terminate()
@@ -121,9 +183,16 @@ def quit_with_sigterm(app, failures, what, seconds=20):
 
 @contextlib.contextmanager
 def workspace():
+    """A workspace for one test; when the test breaks off, the end of every
+    log in it is printed before it goes."""
     w = Workspace()
     try:
         yield w
+    except Exception:
+        for name in sorted(os.listdir(w.root)):
+            if name.endswith(".log"):
+                print(f"--- {name}:\n" + open(w.path(name), errors="replace").read()[-2000:])
+        raise
     finally:
         w.close()
 

@@ -76,22 +76,7 @@ def saved_sound(session):
     raise AssertionError("the session's settings hold no sound")
 
 
-def window_ids(env, name):
-    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{name}$"], env=env,
-                       capture_output=True, text=True)
-    return r.stdout.split()
-
-
-def click_next_sound(env, window):
-    """Clicks the window's ">" (next sound) button."""
-    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=env,
-                              capture_output=True, text=True, check=True).stdout
-    g = dict(line.split("=") for line in geometry.split())
-    x, y, w, h = (int(g[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
-    editor_width, editor_height = 1280, 860
-    border = (w - editor_width) // 2
-    left, top = x + border, y + h - border - editor_height
-    subprocess.run(["xdotool", "mousemove", str(left + 303), str(top + 71), "click", "1"], env=env, check=True)
+NEXT_SOUND_BUTTON = (303, 71)  # ">" within the editor
 
 
 def run_session(w, jack, manager, session, failures, first_run):
@@ -138,20 +123,20 @@ def main():
 
         app = run_session(w, jack, manager, session, failures, first_run=True)
         env = dict(jack.env)
-        harness.wait_for(lambda: window_ids(env, CLIENT_ID), 30, "the window")
+        window = harness.ProgramWindow(env, CLIENT_ID, app)
         manager.take("/nsm/client/gui_is_shown")
 
         # Hide and show the window.
         manager.send("/nsm/client/hide_optional_gui")
         manager.wait("/nsm/client/gui_is_hidden")
-        harness.wait_for(lambda: not window_ids(env, CLIENT_ID), 10, "the window to hide")
+        harness.wait_for(lambda: not harness.visible_windows(env, CLIENT_ID), 10, "the window to hide")
         manager.send("/nsm/client/show_optional_gui")
         manager.wait("/nsm/client/gui_is_shown")
-        harness.wait_for(lambda: window_ids(env, CLIENT_ID), 10, "the window to show again")
+        harness.wait_for(lambda: harness.visible_windows(env, CLIENT_ID), 10, "the window to show again")
         manager.pump(1.0)
 
         # A change makes the session dirty; saving makes it clean.
-        click_next_sound(env, window_ids(env, CLIENT_ID)[0])
+        window.click_editor(*NEXT_SOUND_BUTTON)
         manager.wait("/nsm/client/is_dirty", 10)
         manager.send("/nsm/client/save")
         reply = manager.wait("/reply", first="/nsm/client/save")

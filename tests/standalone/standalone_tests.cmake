@@ -58,3 +58,8 @@ add_test(NAME StandaloneProgram.ReopensTheLastRunAndSurvivesDamagedSettings
          COMMAND ${KELVATRO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/state_test.py
                  ${KELVATRO_STANDALONE_PROGRAM} ${CMAKE_CURRENT_LIST_DIR}/born-of-light.kelvatro)
 set_tests_properties(StandaloneProgram.ReopensTheLastRunAndSurvivesDamagedSettings PROPERTIES TIMEOUT 300 RESOURCE_LOCK kelvatro_standalone)
+
+# Closing the window with an edited sound asks first (driven with xdotool).
+add_test(NAME StandaloneProgram.QuittingWithAnEditedSoundAsks
+         COMMAND ${KELVATRO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/quit_test.py ${KELVATRO_STANDALONE_PROGRAM})
+set_tests_properties(StandaloneProgram.QuittingWithAnEditedSoundAsks PROPERTIES TIMEOUT 300 RESOURCE_LOCK kelvatro_standalone)
