@@ -121,6 +121,21 @@ def geometry(env, window):
     return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
 
 
+def settled_geometry(env, window, seconds=10):
+    """The window's geometry once it stopped changing (a new window may still
+    be laid out when it first shows)."""
+    last = [None]
+
+    def settled():
+        time.sleep(0.3)
+        now = geometry(env, window)
+        same, last[0] = now == last[0], now
+        return same
+
+    wait_for(settled, seconds, "the window to settle")
+    return last[0]
+
+
 def find_window(env, name, seconds=60, process=None):
     """The visible X window titled `name`; fails early when `process` ends."""
     found = []
@@ -148,7 +163,7 @@ class ProgramWindow:
     def __init__(self, env, name, process=None):
         self.env = env
         self.id = find_window(env, name, process=process)
-        x, y, w, h = geometry(env, self.id)
+        x, y, w, h = settled_geometry(env, self.id)
         border = (w - self.EDITOR_WIDTH) // 2
         self.left, self.top = x + border, y + h - border - self.EDITOR_HEIGHT
         self.close_button = (x + w - 14, y + 13)

@@ -54,7 +54,7 @@ def main():
                 failures.append("Cancel quit the program")
             window.close()
             question = harness.find_window(env, "Quit KELVATRO", 10)
-            x, y, w_, h = harness.geometry(env, question)
+            x, y, w_, h = harness.settled_geometry(env, question)
             window.click(x + w_ // 2, y + h - 36)  # the middle button: Discard
             if not exits(app, 15):
                 failures.append("Discard did not quit the program")

@@ -32,34 +32,25 @@ add_test(NAME StandaloneProgram.CommandLineWithoutDisplay
 set_tests_properties(StandaloneProgram.CommandLineWithoutDisplay PROPERTIES TIMEOUT 120)
 
 # The end-to-end tests are Python scripts run by Debian's own python3, which has
-# the liblo binding the session manager test needs.
+# the liblo binding the session manager test needs. Each runs the program on a
+# private JACK server of its own, one at a time (they play in real time), and
+# exits 77 for a part the machine cannot offer.
 find_program(KELVATRO_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+function(kelvatro_standalone_program_test name script)
+    add_test(NAME StandaloneProgram.${name}
+             COMMAND ${KELVATRO_SYSTEM_PYTHON} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${script}
+                     ${KELVATRO_STANDALONE_PROGRAM} ${ARGN})
+    set_tests_properties(StandaloneProgram.${name} PROPERTIES
+        TIMEOUT 300 SKIP_RETURN_CODE 77 RESOURCE_LOCK kelvatro_standalone)
+endfunction()
 
+set(sound ${CMAKE_CURRENT_LIST_DIR}/born-of-light.kelvatro)
 # Notes through the program's MIDI ports out of its JACK outputs, at their pitch.
-foreach(route jack alsa)
-    if(route STREQUAL "jack")
-        set(name StandaloneProgram.JackMidiPortPlaysThePitch)
-    else()
-        set(name StandaloneProgram.AlsaSequencerPortPlaysThePitch)
-    endif()
-    add_test(NAME ${name}
-             COMMAND ${KELVATRO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/jack_midi_test.py
-                     ${KELVATRO_STANDALONE_PROGRAM} ${CMAKE_CURRENT_LIST_DIR}/born-of-light.kelvatro ${route})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 RESOURCE_LOCK kelvatro_standalone)
-endforeach()
-
-# A session manager of our own speaking NSM (with Debian's liblo binding).
-add_test(NAME StandaloneProgram.SessionManagerOpensSavesAndQuits
-         COMMAND ${KELVATRO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/nsm_test.py ${KELVATRO_STANDALONE_PROGRAM})
-set_tests_properties(StandaloneProgram.SessionManagerOpensSavesAndQuits PROPERTIES TIMEOUT 300 RESOURCE_LOCK kelvatro_standalone)
-
+kelvatro_standalone_program_test(JackMidiPortPlaysThePitch jack_midi_test.py ${sound} jack)
+kelvatro_standalone_program_test(AlsaSequencerPortPlaysThePitch jack_midi_test.py ${sound} alsa)
+# A session manager of our own speaking NSM.
+kelvatro_standalone_program_test(SessionManagerOpensSavesAndQuits nsm_test.py)
 # The last run's sound reopens; a damaged settings file does not stop the start.
-add_test(NAME StandaloneProgram.ReopensTheLastRunAndSurvivesDamagedSettings
-         COMMAND ${KELVATRO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/state_test.py
-                 ${KELVATRO_STANDALONE_PROGRAM} ${CMAKE_CURRENT_LIST_DIR}/born-of-light.kelvatro)
-set_tests_properties(StandaloneProgram.ReopensTheLastRunAndSurvivesDamagedSettings PROPERTIES TIMEOUT 300 RESOURCE_LOCK kelvatro_standalone)
-
+kelvatro_standalone_program_test(ReopensTheLastRunAndSurvivesDamagedSettings state_test.py ${sound})
 # Closing the window with an edited sound asks first (driven with xdotool).
-add_test(NAME StandaloneProgram.QuittingWithAnEditedSoundAsks
-         COMMAND ${KELVATRO_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/quit_test.py ${KELVATRO_STANDALONE_PROGRAM})
-set_tests_properties(StandaloneProgram.QuittingWithAnEditedSoundAsks PROPERTIES TIMEOUT 300 RESOURCE_LOCK kelvatro_standalone)
+kelvatro_standalone_program_test(QuittingWithAnEditedSoundAsks quit_test.py)
