@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Quitting the standalone program from its window: with the sound as loaded
 it quits at once; with an edited sound it asks (Save / Discard / Cancel), stays
-on Cancel and quits on Discard. Driven with xdotool on a virtual display.
+on Cancel and quits on Discard, and asks again after a restart (the edited
+sound reopens, still unsaved). Driven with xdotool on a virtual display.
 
 Usage: quit_test.py PROGRAM
 """
@@ -58,6 +59,15 @@ def main():
             window.click(x + w_ // 2, y + h - 36)  # the middle button: Discard
             if not exits(app, 15):
                 failures.append("Discard did not quit the program")
+
+            # The edited sound reopens, still unsaved: quitting asks again.
+            app = w.start([sys.argv[1], "--jack-name", CLIENT], env=env, log="program.log")
+            window = harness.ProgramWindow(env, CLIENT, app)
+            window.close()
+            try:
+                harness.find_window(env, "Quit KELVATRO", 10)
+            except AssertionError:
+                failures.append("after a restart, the reopened edited sound no longer counts as unsaved")
         if failures:
             print(open(w.path("program.log")).read()[-2000:])
     return harness.report(failures)
