@@ -4,7 +4,7 @@
 #   bin/kelvatro (standalone), bin/kelvatro-render
 #   share/applications/kelvatro.desktop, share/icons/hicolor/*/apps/kelvatro.*
 #   share/man/man1/kelvatro.1.gz, kelvatro-render.1.gz
-#   share/doc/kelvatro/README.md, LICENSE
+#   share/doc/kelvatro/manual.md, manual.html, pictures/*.png, LICENSE
 # The plug-in folders may be absolute, for a per-user install into ~/.vst3 and
 # ~/.lv2 (scripts/install-user.sh). cmake/Package.cmake turns the same rules
 # into a Debian package.
@@ -73,7 +73,17 @@ kelvatro_strip_on_install(programs "${CMAKE_INSTALL_BINDIR}" kelvatro-render)
 
 # The menu starts the program by its full path, so a per-user install works
 # even where ~/.local/bin is not on the desktop session's PATH.
-set(KELVATRO_DESKTOP_EXEC "${CMAKE_INSTALL_FULL_BINDIR}/kelvatro")
+# A path with a space or another reserved character (a per-user install in an
+# odd HOME) is quoted as the desktop entry format asks; "%" is doubled in the
+# command, and backslashes in either key are escaped as in any string value.
+set(KELVATRO_DESKTOP_PROGRAM "${CMAKE_INSTALL_FULL_BINDIR}/kelvatro")
+string(REPLACE "%" "%%" KELVATRO_DESKTOP_EXEC "${KELVATRO_DESKTOP_PROGRAM}")
+if(KELVATRO_DESKTOP_EXEC MATCHES "[ \t\n\"'\\\\><~|&;$*?#()`]")
+    string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" KELVATRO_DESKTOP_EXEC "${KELVATRO_DESKTOP_EXEC}")
+    set(KELVATRO_DESKTOP_EXEC "\"${KELVATRO_DESKTOP_EXEC}\"")
+endif()
+string(REPLACE "\\" "\\\\" KELVATRO_DESKTOP_EXEC "${KELVATRO_DESKTOP_EXEC}")
+string(REPLACE "\\" "\\\\" KELVATRO_DESKTOP_TRY_EXEC "${KELVATRO_DESKTOP_PROGRAM}")
 configure_file("${KELVATRO_PACKAGING_DIR}/kelvatro.desktop.in"
                "${KELVATRO_GENERATED_DIR}/kelvatro.desktop" @ONLY)
 install(FILES "${KELVATRO_GENERATED_DIR}/kelvatro.desktop"
@@ -141,7 +151,27 @@ install(FILES ${KELVATRO_MAN_PAGES} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" C
 
 # --- Documents ----------------------------------------------------------------
 
-install(FILES "${CMAKE_SOURCE_DIR}/README.md" DESTINATION "${KELVATRO_DOC_DIR}" COMPONENT docs)
+# The player's manual with its pictures (made from the window by
+# scripts/manual-pictures.sh), and the same as a web page that the window's
+# help button opens.
+find_program(KELVATRO_CMARK cmark)
+if(KELVATRO_CMARK)
+    set(manual_html "${KELVATRO_GENERATED_DIR}/manual.html")
+    add_custom_command(OUTPUT "${manual_html}"
+        COMMAND ${CMAKE_COMMAND} -DCMARK=${KELVATRO_CMARK} -DIN=${CMAKE_SOURCE_DIR}/docs/manual.md
+                -DOUT=${manual_html} -P ${CMAKE_CURRENT_LIST_DIR}/ManualPage.cmake
+        DEPENDS "${CMAKE_SOURCE_DIR}/docs/manual.md" "${CMAKE_CURRENT_LIST_DIR}/ManualPage.cmake"
+        VERBATIM)
+    add_custom_target(kelvatro_manual ALL DEPENDS "${manual_html}")
+    add_dependencies(kelvatro_installables kelvatro_manual)
+    install(FILES "${manual_html}" DESTINATION "${KELVATRO_DOC_DIR}" COMPONENT docs)
+else()
+    message(WARNING "cmark is not installed (scripts/setup.sh installs it): "
+                    "the install and the package lack the manual as a web page")
+endif()
+install(FILES "${CMAKE_SOURCE_DIR}/docs/manual.md" DESTINATION "${KELVATRO_DOC_DIR}" COMPONENT docs)
+file(GLOB KELVATRO_MANUAL_PICTURES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/docs/pictures/*.png")
+install(FILES ${KELVATRO_MANUAL_PICTURES} DESTINATION "${KELVATRO_DOC_DIR}/pictures" COMPONENT docs)
 # The package states the licence in its copyright file instead.
 install(FILES "${CMAKE_SOURCE_DIR}/LICENSE" DESTINATION "${KELVATRO_DOC_DIR}" COMPONENT license)
 

@@ -8,12 +8,51 @@ pkg_check_modules(KELVATRO_IMAGE_LIBS REQUIRED IMPORTED_TARGET zlib libpng libjp
 
 set(KELVATRO_LV2_URI "urn:brumwick:kelvatro")
 
+# JUCE 7.0.5's LV2 and VST3 wrappers with our own mending: the plug-in client
+# module is copied into the build folder, cmake/juce-plugin-client.patch (which
+# says what it changes and why) is applied to the copy, and the wrappers compile
+# the copy. A copied file is rewritten only when it changes, so configuring
+# again rebuilds nothing.
+function(kelvatro_patch_juce_plugin_client)
+    set(patch_file ${CMAKE_SOURCE_DIR}/cmake/juce-plugin-client.patch)
+    set(staging ${CMAKE_BINARY_DIR}/juce-patched-staging)
+    set(patched ${CMAKE_BINARY_DIR}/juce-patched)
+    set(module juce_audio_plugin_client)
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch_file})
+    find_program(KELVATRO_PATCH patch REQUIRED)
+
+    file(REMOVE_RECURSE ${staging})
+    file(COPY ${JUCE_MODULES_DIR}/${module} DESTINATION ${staging})
+    foreach(changed LV2/juce_LV2_Client.cpp VST3/juce_VST3_Wrapper.cpp)
+        file(READ ${staging}/${module}/${changed} text)
+        string(REPLACE "\r\n" "\n" text "${text}")
+        file(WRITE ${staging}/${module}/${changed} "${text}")
+    endforeach()
+    execute_process(COMMAND ${KELVATRO_PATCH} -p1 --forward --batch --no-backup-if-mismatch -i ${patch_file}
+                    WORKING_DIRECTORY ${staging}/${module}
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "cmake/juce-plugin-client.patch does not apply to ${JUCE_MODULES_DIR}/${module}:\n${output}")
+    endif()
+
+    file(GLOB_RECURSE files RELATIVE ${staging}/${module} ${staging}/${module}/*)
+    foreach(file IN LISTS files)
+        configure_file(${staging}/${module}/${file} ${patched}/${module}/${file} COPYONLY)
+    endforeach()
+    file(REMOVE_RECURSE ${staging})
+
+    foreach(format LV2 VST3)
+        get_target_property(sources juce_audio_plugin_client_${format} INTERFACE_SOURCES)
+        list(TRANSFORM sources REPLACE "^${JUCE_MODULES_DIR}/${module}/" "${patched}/${module}/")
+        set_target_properties(juce_audio_plugin_client_${format} PROPERTIES INTERFACE_SOURCES "${sources}")
+    endforeach()
+endfunction()
+kelvatro_patch_juce_plugin_client()
+
 juce_add_plugin(KELVATRO
     PRODUCT_NAME "KELVATRO"
     PLUGIN_NAME "KELVATRO"
     COMPANY_NAME "Brumwick"
-    COMPANY_WEBSITE ""
-    COMPANY_EMAIL ""
     PLUGIN_MANUFACTURER_CODE Brmw
     PLUGIN_CODE Klvt
     VERSION ${PROJECT_VERSION}
@@ -27,6 +66,12 @@ juce_add_plugin(KELVATRO
     VST3_CATEGORIES Instrument Synth
     LV2URI "${KELVATRO_LV2_URI}"
     FORMATS VST3 LV2 Standalone)
+
+# The wrappers find the module's headers in the patched copy too, so that no
+# header is read from both places.
+foreach(format VST3 LV2)
+    target_include_directories(KELVATRO_${format} BEFORE PRIVATE ${CMAKE_BINARY_DIR}/juce-patched)
+endforeach()
 
 # A sanitizer's runtime lives in the program that loads the plug-in, so a
 # sanitized plug-in module keeps the runtime's symbols undefined until it is

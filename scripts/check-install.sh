@@ -6,7 +6,8 @@
 #     the PATH, man finds its page, JUCE's VST3 hosting finds and loads the VST3 plug-in in
 #     /usr/lib/vst3; then apt-get remove leaves nothing behind;
 #  3. the per-user install into a temporary HOME: the same checks, then the uninstall removes
-#     exactly what was installed and nothing that was there before.
+#     exactly what was installed and nothing that was there before; then odd homes
+#     (scripts/check-user-install.sh).
 #   KELVATRO_BUILD_DIR  build folder (default build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,22 +21,14 @@ package_installed=false
 
 # The package and the per-user install configure the build folder's install locations: they are
 # put back as they were at the end.
-cached() {
-    sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt" 2>/dev/null
-}
-install_locations=()
-for variable in CMAKE_INSTALL_PREFIX KELVATRO_VST3_DIR KELVATRO_LV2_DIR; do
-    value=$(cached "$variable")
-    [ -z "$value" ] || install_locations+=("-D$variable=$value")
-done
+source scripts/install-locations.sh
+remember_install_locations
 
 cleanup() {
     if $package_installed; then
         DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq kelvatro >/dev/null || true
     fi
-    if [ ${#install_locations[@]} -gt 0 ]; then
-        cmake -S . -B "$build" "${install_locations[@]}" >/dev/null 2>&1 || true
-    fi
+    restore_install_locations
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -74,7 +67,9 @@ installed_files() {
     done
     echo "$prefix/share/man/man1/kelvatro.1.gz"
     echo "$prefix/share/man/man1/kelvatro-render.1.gz"
-    echo "$prefix/share/doc/kelvatro/README.md"
+    echo "$prefix/share/doc/kelvatro/manual.md"
+    echo "$prefix/share/doc/kelvatro/manual.html"
+    for f in docs/pictures/*.png; do echo "$prefix/share/doc/kelvatro/pictures/${f##*/}"; done
 }
 
 # Compares two sorted lists of paths, naming what is missing and what is extra.
@@ -219,6 +214,9 @@ if ! diff "$scratch/home-before" "$scratch/home-after" >&2; then
     fail "the per-user uninstall did not restore HOME as it was"
 fi
 echo "HOME is as it was before the install"
+
+step "Per-user install into odd homes"
+KELVATRO_BUILD_DIR="$build" bash scripts/check-user-install.sh
 
 echo
 echo "install checks: all passed"

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config ccache
+    cmake ninja-build g++ pkg-config ccache patch
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
     libasound2-dev libjack-jackd2-dev liblo-dev
@@ -15,6 +15,7 @@ packages=(
     clang libclang-rt-14-dev
     libhwy-dev
     help2man librsvg2-bin dpkg-dev file desktop-file-utils lintian man-db
+    cmark sox sndfile-programs
 )
 
 missing=()

@@ -2,9 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// An LV2 host knows a parameter's value only from the bundle's declared default
-// and from the patch:Set events the plug-in client writes in run() for each
-// parameter change it has heard of. The client starts listening after the
+// An LV2 host knows a property's value (the parameters that are not control
+// ports: the factory sound) only from the bundle's declared default and from
+// the patch:Set events the plug-in client writes in run() for each parameter
+// change it has heard of. The client starts listening after the
 // processor's constructor has loaded the start-up sound, and a state restore
 // announces only the values it changes, so without help the host shows and
 // automates from values that are not the sound's.

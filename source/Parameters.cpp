@@ -1,39 +1,74 @@
 #include "Parameters.h"
 
 #include "ParameterTable.h"
+#include "ParameterText.h"
 
 namespace
 {
 
 constexpr int idVersion = 1;
 
+// A host parameter of kind Base that shows and reads its values in the words
+// and units of the window (kel::valueText). Text that names no value leaves
+// the value as it is.
+template <typename Base>
+class Shown final : public Base
+{
+public:
+    template <typename... Args>
+    Shown(const kel::Parameter& p, Args&&... args) : Base(std::forward<Args>(args)...), row(p)
+    {
+    }
+
+    juce::String getText(float normalised, int maximumLength) const override
+    {
+        const juce::String text(kel::valueText(row, this->convertFrom0to1(normalised)));
+        return maximumLength > 0 ? text.substring(0, maximumLength) : text;
+    }
+
+    float getValueForText(const juce::String& text) const override
+    {
+        const auto value = kel::valueFromText(row, text.toStdString());
+        return value ? this->convertTo0to1(*value) : static_cast<const juce::AudioProcessorParameter*>(this)->getValue();
+    }
+
+    // Whole numbers step as choices do, so that hosts offer their values
+    // (named ones by name) rather than a continuous slider.
+    bool isDiscrete() const override { return row.kind != kel::ParameterKind::real; }
+
+private:
+    const kel::Parameter& row;
+};
+
 std::unique_ptr<juce::RangedAudioParameter> hostParameter(const kel::Parameter& p, float defaultValue)
 {
     const juce::ParameterID id { p.id, idVersion };
-    const auto attributes = [&p](auto a) { return a.withLabel(p.unit).withAutomatable(p.automatable); };
+    const auto attributes = [&p](auto a) { return a.withAutomatable(p.automatable); };
     const int first = static_cast<int>(p.min);
     const int last = static_cast<int>(p.max);
 
     switch (p.kind)
     {
         case kel::ParameterKind::real:
-            return std::make_unique<juce::AudioParameterFloat>(
-                id, p.name, juce::NormalisableRange<float>(p.min, p.max, p.step), defaultValue,
+            return std::make_unique<Shown<juce::AudioParameterFloat>>(
+                p, id, p.name, juce::NormalisableRange<float>(p.min, p.max, p.step), defaultValue,
                 attributes(juce::AudioParameterFloatAttributes()));
         case kel::ParameterKind::whole:
-            return std::make_unique<juce::AudioParameterInt>(id, p.name, first, last, static_cast<int>(defaultValue),
-                                                             attributes(juce::AudioParameterIntAttributes()));
+            return std::make_unique<Shown<juce::AudioParameterInt>>(p, id, p.name, first, last,
+                                                                    static_cast<int>(defaultValue),
+                                                                    attributes(juce::AudioParameterIntAttributes()));
         case kel::ParameterKind::choice:
         {
             juce::StringArray texts;
             for (int value = first; value <= last; ++value)
                 texts.add(p.choiceText(value));
-            return std::make_unique<juce::AudioParameterChoice>(id, p.name, texts, static_cast<int>(defaultValue),
-                                                                attributes(juce::AudioParameterChoiceAttributes()));
+            return std::make_unique<Shown<juce::AudioParameterChoice>>(
+                p, id, p.name, texts, static_cast<int>(defaultValue),
+                attributes(juce::AudioParameterChoiceAttributes()));
         }
         case kel::ParameterKind::toggle:
-            return std::make_unique<juce::AudioParameterBool>(id, p.name, defaultValue >= 0.5f,
-                                                              attributes(juce::AudioParameterBoolAttributes()));
+            return std::make_unique<Shown<juce::AudioParameterBool>>(
+                p, id, p.name, defaultValue >= 0.5f, attributes(juce::AudioParameterBoolAttributes()));
     }
     return nullptr;
 }

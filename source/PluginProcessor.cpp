@@ -61,7 +61,7 @@ kel::Controls KelvatroProcessor::visualControls() const noexcept
 
 void KelvatroProcessor::parameterChanged(const juce::String& parameterID, float newValue)
 {
-    soundModified.store(true);
+    soundModified.store(differsFromLoaded());
     if (parameterID == "factory" && ownSoundWrites.load() == 0)
         hostChoseFactorySound(newValue);
 }

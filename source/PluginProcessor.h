@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "Controls.h"
 #include "Engine.h"
@@ -65,13 +66,28 @@ public:
     // Writes one factory sound's values (everything but "gain") without
     // gestures; the engine glides to them.
     void loadFactoryPreset(int index, bool notifyHost);
+    // The sound's name: the user's file it was last loaded from or saved to,
+    // else the factory sound's, "Captured constellation" or "Legacy
+    // constellation".
     juce::String soundName() const;
     void setPhysical(const juce::String& id, float value, bool gesture);
     void newBranches();
     bool captureSound();
+    // Restores a stored sound: its values and, when the tree carries them
+    // (undo slots and host states do, sound files do not), the user's name
+    // for it and the values it had when last loaded or saved.
     bool restorePatch(const juce::ValueTree& stored, bool notifyHost);
+    // The current sound as restorePatch takes it back, name and loaded values
+    // included (for the undo slot and the host state).
+    juce::ValueTree soundSnapshot();
+    // Saving and loading a file makes its name the sound's name.
     bool savePatchFile(const juce::File& file);
     bool loadPatchFile(const juce::File& file);
+    // The same for a path in the file system's own bytes (which need not be
+    // UTF-8) and the name the sound goes by.
+    bool loadPatchFile(const std::string& path, const juce::String& name);
+    // The user's name of the sound, empty for none.
+    juce::String userSoundName() const;
 
     // The current parameter values as a record; any thread, lock-free.
     kel::Controls controls() const noexcept;
@@ -94,10 +110,13 @@ public:
     // What the window and the audio thread pass each other.
     WindowBridge bridge;
 
-    // The sound differs from the last one loaded or saved (any write of a
-    // parameter, by the window or the host, raises it; loading and saving
-    // lower it). The window shows it.
+    // The sound differs from the last one loaded or saved: every write of a
+    // parameter, by the window or the host, compares all values with those
+    // it had then; loading and saving lower it. The window shows it.
     std::atomic<bool> soundModified { false };
+    // The window's zoom as the player last chose it (1 = 100 %), kept in the
+    // host's state (not in sound files); 0 until the player chooses one.
+    std::atomic<float> windowZoom { 0.0f };
     // Raised when the host restored a state: at the next block start every
     // parameter reports its current value to the host again.
     std::atomic<bool> announceRequest { false };
@@ -142,6 +161,19 @@ private:
     };
     std::atomic<int> ownSoundWrites { 0 };
     void hostChoseFactorySound(float index) noexcept;
+
+    // What the sound is known by. The name is the user's file's (empty for a
+    // factory, captured or legacy sound); the values are those of the last
+    // load or save, which soundModified compares against. Clearing the name
+    // and the values are lock-free and allocate nothing (program changes may
+    // come on the audio thread).
+    void setUserSoundName(const juce::String& name);
+    void markLoaded() noexcept;
+    bool differsFromLoaded() const noexcept;
+    mutable std::mutex nameLock; // the name: message thread and host restores
+    juce::String userName;
+    std::atomic<bool> userNameSet { false };
+    std::array<std::atomic<float>, kel::parameterCount> loadedValues {};
 
     // Every parameter's current value to the host again, nothing changed (any
     // thread; allocates nothing).

@@ -41,6 +41,10 @@ void KelvatroProcessor::setCurrentProgram(int index)
 
 const juce::String KelvatroProcessor::getProgramName(int index)
 {
+    // The current program goes by the user's name for the sound, where it has one.
+    if (clampedProgram(index) == getCurrentProgram())
+        if (const auto name = userSoundName(); name.isNotEmpty())
+            return name;
     return kel::presets[static_cast<size_t>(clampedProgram(index))].name;
 }
 
@@ -58,6 +62,8 @@ void KelvatroProcessor::loadFactoryPreset(int index, bool notifyHost)
     for (const std::size_t row : kel::factoryLoadOrder)
         sound.writeRow(row, kel::factoryLoadValue(kel::parameterTable[row], c, index), false);
 
+    setUserSoundName({});
+    markLoaded();
     soundModified.store(false);
 
     if (notifyHost)
@@ -79,6 +85,8 @@ void KelvatroProcessor::hostChoseFactorySound(float index) noexcept
 
 juce::String KelvatroProcessor::soundName() const
 {
+    if (const auto name = userSoundName(); name.isNotEmpty())
+        return name;
     if (sound.value(engineRow) < 0.5f)
         return "Legacy constellation";
 

@@ -2,6 +2,7 @@
 
 #include "Genome.h"
 #include "Lv2ValueReport.h"
+#include "SoundFileWriter.h"
 #include "SoundSeeds.h"
 #include "StoredSoundText.h"
 #include "Wheels.h"
@@ -19,6 +20,13 @@ const juce::Identifier soundType { kelsound::soundTag };
 const juce::Identifier entryType { "PARAM" };
 const juce::Identifier idProperty { "id" };
 const juce::Identifier valueProperty { "value" };
+// Carried by undo slots and host states, never by sound files: the user's name
+// of the sound and, when it was edited since, the values it had when last
+// loaded or saved. Versions that do not know them ignore them.
+const juce::Identifier nameProperty { "name" };
+const juce::Identifier loadedType { "LOADED" };
+// The window's zoom, kept by host states only.
+const juce::Identifier zoomProperty { "windowZoom" };
 
 // The entry of a state tree that holds one parameter, created if missing.
 juce::ValueTree entryFor(juce::ValueTree& state, const juce::String& id)
@@ -92,6 +100,9 @@ bool KelvatroProcessor::captureSound()
     sound.write("halo", w.halo, true);
     sound.write("vibrato", w.vibrato, true);
 
+    // A new sound, no longer the user's file it came from.
+    setUserSoundName({});
+
     // The captured wheel movement must not be applied again on top.
     wheelResetRequest.store(true);
 
@@ -146,6 +157,20 @@ bool KelvatroProcessor::restorePatch(const juce::ValueTree& stored, bool notifyH
             parameter->setValueNotifyingHost(exact);
     }
 
+    // A file name's length at most, whatever a damaged state holds.
+    setUserSoundName(stored[nameProperty].toString().substring(0, 255));
+    markLoaded();
+    for (const auto& entry : stored.getChildWithName(loadedType))
+    {
+        const int row = kel::parameterIndex(entry[idProperty].toString().toRawUTF8());
+        float value = 0.0f;
+        if (row < 0 || !storedValue(entry[valueProperty], value))
+            continue;
+        auto* parameter = sound.parameter(static_cast<std::size_t>(row));
+        loadedValues[static_cast<std::size_t>(row)].store(parameter->convertFrom0to1(parameter->convertTo0to1(value)));
+    }
+    soundModified.store(differsFromLoaded());
+
     if (notifyHost)
     {
         // While notes sound, the new sound glides in instead of jumping.
@@ -159,29 +184,96 @@ bool KelvatroProcessor::restorePatch(const juce::ValueTree& stored, bool notifyH
         snapRequest.store(true);
     }
 
-    soundModified.store(false);
     return true;
+}
+
+juce::ValueTree KelvatroProcessor::soundSnapshot()
+{
+    auto state = parameters.copyState();
+    if (const auto name = userSoundName(); name.isNotEmpty())
+        state.setProperty(nameProperty, name, nullptr);
+    if (differsFromLoaded())
+    {
+        juce::ValueTree loaded(loadedType);
+        for (std::size_t row = 0; row < kel::parameterCount; ++row)
+            entryFor(loaded, kel::parameterTable[row].id).setProperty(valueProperty, loadedValues[row].load(), nullptr);
+        state.appendChild(loaded, nullptr);
+    }
+    return state;
 }
 
 bool KelvatroProcessor::savePatchFile(const juce::File& file)
 {
+    // The file holds the values alone: the name is the file's.
     const auto xml = parameters.copyState().createXml();
-    return xml != nullptr && xml->writeTo(file);
+    if (xml == nullptr || !kelsound::writeFileSafely(file.getFullPathName().toStdString(), xml->toString().toStdString()))
+        return false;
+
+    setUserSoundName(file.getFileNameWithoutExtension());
+    markLoaded();
+    soundModified.store(false);
+    updateHostDisplay(ChangeDetails().withProgramChanged(true));
+    return true;
 }
 
 bool KelvatroProcessor::loadPatchFile(const juce::File& file)
 {
-    const auto xml = kelsound::readStoredSoundFile(file);
+    return loadPatchFile(file.getFullPathName().toStdString(), file.getFileNameWithoutExtension());
+}
+
+bool KelvatroProcessor::loadPatchFile(const std::string& path, const juce::String& name)
+{
+    const auto xml = kelsound::readStoredSoundFile(path);
     if (xml == nullptr)
         return false;
 
-    return restorePatch(juce::ValueTree::fromXml(*xml), true);
+    // Whatever a hand-made file carries, the sound is the file's as it is.
+    auto stored = juce::ValueTree::fromXml(*xml);
+    stored.removeChild(stored.getChildWithName(loadedType), nullptr);
+    stored.setProperty(nameProperty, name, nullptr);
+    return restorePatch(stored, true);
 }
 
 void KelvatroProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    if (const auto xml = parameters.copyState().createXml())
+    auto state = soundSnapshot();
+    if (const float zoom = windowZoom.load(); zoom > 0.0f)
+        state.setProperty(zoomProperty, zoom, nullptr);
+    if (const auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
+}
+
+juce::String KelvatroProcessor::userSoundName() const
+{
+    const std::lock_guard<std::mutex> hold(nameLock);
+    return userNameSet.load() ? userName : juce::String();
+}
+
+void KelvatroProcessor::setUserSoundName(const juce::String& name)
+{
+    // Clearing only lowers the flag, which any thread may do without a lock.
+    if (name.isEmpty())
+    {
+        userNameSet.store(false);
+        return;
+    }
+    const std::lock_guard<std::mutex> hold(nameLock);
+    userName = name;
+    userNameSet.store(true);
+}
+
+void KelvatroProcessor::markLoaded() noexcept
+{
+    for (std::size_t row = 0; row < kel::parameterCount; ++row)
+        loadedValues[row].store(sound.value(row));
+}
+
+bool KelvatroProcessor::differsFromLoaded() const noexcept
+{
+    for (std::size_t row = 0; row < kel::parameterCount; ++row)
+        if (sound.value(row) != loadedValues[row].load())
+            return true;
+    return false;
 }
 
 void KelvatroProcessor::setStateInformation(const void* data, int sizeInBytes)
@@ -192,6 +284,11 @@ void KelvatroProcessor::setStateInformation(const void* data, int sizeInBytes)
     const auto xml = kelsound::parseStoredText(kelsound::binaryXmlText(data, sizeInBytes));
     if (xml == nullptr)
         return;
+
+    // The window's zoom travels with the session; a state without one keeps
+    // the zoom the window has.
+    if (const double zoom = xml->getDoubleAttribute(zoomProperty, 0.0); zoom > 0.0 && zoom <= 4.0)
+        windowZoom.store(static_cast<float>(zoom));
 
     // LV2 hosts hear every restored value at once. The VST3 client drops what
     // the plug-in reports during the restore, yet still delivers reports it

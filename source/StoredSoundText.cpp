@@ -1,6 +1,10 @@
 #include "StoredSoundText.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelsound
 {
@@ -101,21 +105,57 @@ bool wellFormedCharacterReferences(const juce::String& text)
     return true;
 }
 
+// The length of the well-formed UTF-8 sequence at p (no overlong forms, no
+// surrogates, nothing beyond U+10FFFF); 1 for a single byte of any other kind.
+int utf8SequenceLength(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned lead = *p;
+    const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
+    if (length == 1 || end - p < length)
+        return 1;
+    const unsigned low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    if (p[1] < low || p[1] > high)
+        return 1;
+    for (int k = 2; k < length; ++k)
+        if (p[k] < 0x80 || p[k] > 0xBF)
+            return 1;
+    return length;
+}
+
 } // namespace
+
+bool readStoredFile(const std::string& path, juce::MemoryBlock& bytes)
+{
+    // Opening without waiting: a pipe nobody writes to would block here.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+
+    struct stat info {};
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= maxStoredBytes;
+
+    // One byte more than allowed tells a file that grew apart.
+    bytes.setSize(static_cast<size_t>(maxStoredBytes) + 1, false);
+    size_t done = 0;
+    while (ok && done < bytes.getSize())
+    {
+        const auto n = read(fd, static_cast<char*>(bytes.getData()) + done, bytes.getSize() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n >= 0;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    bytes.setSize(done);
+    return ok && done <= static_cast<size_t>(maxStoredBytes);
+}
 
 bool readStoredFile(const juce::File& file, juce::MemoryBlock& bytes)
 {
-    if (!file.existsAsFile() || file.getSize() > maxStoredBytes)
-        return false;
-
-    juce::FileInputStream in(file);
-    if (in.failedToOpen())
-        return false;
-
-    // One byte more than allowed tells a file that grew, or has no end, apart.
-    bytes.reset();
-    const auto read = in.readIntoMemoryBlock(bytes, maxStoredBytes + 1);
-    return read <= static_cast<size_t>(maxStoredBytes);
+    return readStoredFile(file.getFullPathName().toStdString(), bytes);
 }
 
 juce::String utf8Text(const void* data, size_t size)
@@ -160,12 +200,34 @@ std::unique_ptr<juce::XmlElement> parseStoredText(const juce::String& text)
     return juce::XmlDocument(text).getDocumentElement();
 }
 
-std::unique_ptr<juce::XmlElement> readStoredSoundFile(const juce::File& file)
+std::unique_ptr<juce::XmlElement> readStoredSoundFile(const std::string& path)
 {
     juce::MemoryBlock bytes;
-    if (!readStoredFile(file, bytes))
+    if (!readStoredFile(path, bytes))
         return nullptr;
     return parseStoredText(utf8Text(bytes.getData(), bytes.getSize()));
+}
+
+std::unique_ptr<juce::XmlElement> readStoredSoundFile(const juce::File& file)
+{
+    return readStoredSoundFile(file.getFullPathName().toStdString());
+}
+
+juce::String fileNameText(const std::string& bytes)
+{
+    juce::String text;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end)
+    {
+        const int length = utf8SequenceLength(p, end);
+        if (length > 1)
+            text += juce::String::fromUTF8(reinterpret_cast<const char*>(p), length);
+        else
+            text += juce::String::charToString(static_cast<juce::juce_wchar>(*p));
+        p += length;
+    }
+    return text;
 }
 
 } // namespace kelsound

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <string>
 
 // Reading stored sounds (sound files and the host state blob) from outside
 // before they become a value tree. Everything here refuses rather than guesses.
@@ -19,8 +20,11 @@ inline constexpr int maxStoredBytes = 1048576;
 inline constexpr int maxStoredElements = 1024;
 
 // Reads a whole file of at most maxStoredBytes. False for a missing file, a
-// directory, an unreadable file or one that turns out to be longer, such as a
-// device that never ends.
+// directory, an unreadable file or one that turns out to be longer, and for
+// anything that is not a regular file (a pipe or a device is refused without
+// waiting for it). The path is in the file system's own bytes, which need not
+// be UTF-8.
+bool readStoredFile(const std::string& path, juce::MemoryBlock& bytes);
 bool readStoredFile(const juce::File& file, juce::MemoryBlock& bytes);
 
 // Bytes as text: a UTF-8 byte order mark is skipped and the text ends at the
@@ -47,7 +51,12 @@ std::unique_ptr<juce::XmlElement> parseStoredText(const juce::String& text);
 
 // The document element of a sound file, read and parsed as above; nullptr when
 // the file cannot be read or its text is refused.
+std::unique_ptr<juce::XmlElement> readStoredSoundFile(const std::string& path);
 std::unique_ptr<juce::XmlElement> readStoredSoundFile(const juce::File& file);
+
+// A file name's bytes as text: valid UTF-8 as it is, any other byte as the
+// Latin-1 character of that value, so that every name can be shown.
+juce::String fileNameText(const std::string& bytes);
 
 // The document element's name of every stored sound.
 inline constexpr const char* soundTag = "KELVATRO_V1";

@@ -2,10 +2,13 @@
 #include "FrameClock.h"
 #include "Galaxy.h"
 #include "Palette.h"
+#include "TextLook.h"
+#include "Tooltips.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "PresetBrowser.h"
 #include "Genome.h"
+#include "editor_window.h"
 
 #include <gtest/gtest.h>
 
@@ -69,17 +72,8 @@ void savePng(const juce::Image& image, const char* path)
 }
 
 // The window at its default size over a fresh processor.
-struct EditorFrame : testing::Test
+struct EditorFrame : EditorWindow
 {
-    std::unique_ptr<KelvatroProcessor> processor = std::make_unique<KelvatroProcessor>();
-    std::unique_ptr<Editor> editor = std::make_unique<Editor>(*processor);
-
-    ~EditorFrame() override
-    {
-        editor.reset();
-        processor.reset();
-    }
-
     juce::Button& button(const char* name)
     {
         auto* b = child<juce::Button>(*editor, name);
@@ -216,7 +210,7 @@ TEST_F(EditorFrame, LayoutFollowsTheWindowSize)
         EXPECT_EQ(label("soundName").getBounds(), juce::Rectangle<int>(c.left + 34, 15, c.width - c.left - 270, 32));
         EXPECT_EQ(button("<").getBounds(), juce::Rectangle<int>(c.left + 37, 59, 30, 25));
         EXPECT_EQ(button(">").getBounds(), juce::Rectangle<int>(c.left + 73, 59, 30, 25));
-        EXPECT_EQ(label("soundInfo").getBounds(), juce::Rectangle<int>(c.left + 115, 58, c.width - c.left - 340, 26));
+        EXPECT_EQ(label("soundInfo").getBounds(), juce::Rectangle<int>(c.left + 115, 58, c.width - c.left - 368, 26));
         EXPECT_EQ(button("SAVE").getBounds(), juce::Rectangle<int>(c.width - 185, 18, 76, 28));
         EXPECT_EQ(button("LOAD").getBounds(), juce::Rectangle<int>(c.width - 100, 18, 76, 28));
         EXPECT_EQ(button("PANIC").getBounds(), juce::Rectangle<int>(c.width - 100, 58, 76, 27));
@@ -267,16 +261,16 @@ TEST_F(EditorFrame, KnobsCarryTheirParameterTitleAndAccent)
 
         auto& l = label(juce::String(r.id + juce::String("Label")).toRawUTF8());
         EXPECT_EQ(l.getText(), r.title);
-        EXPECT_EQ(l.findColour(juce::Label::textColourId), juce::Colour(r.accent).withAlpha(0.8f));
+        EXPECT_EQ(l.findColour(juce::Label::textColourId), juce::Colour(r.accent));
         EXPECT_TRUE(l.getFont().isBold());
-        EXPECT_FLOAT_EQ(l.getFont().getHeight(), 10.5f);
+        EXPECT_FLOAT_EQ(l.getFont().getHeight(), keleditor::smallestText);
 
         // Double click returns to the parameter's default.
         auto* parameter = processor->parameters.getParameter(r.id);
         EXPECT_TRUE(k.isDoubleClickReturnEnabled());
         EXPECT_NEAR(k.getDoubleClickReturnValue(), parameter->convertFrom0to1(parameter->getDefaultValue()), 1e-6);
     }
-    EXPECT_EQ(knob("matter").getTooltip(), "Tone brightness. Double click resets; Shift drag for fine changes.");
+    EXPECT_EQ(knob("matter").getTooltip(), juce::String("Tone brightness.") + keleditor::knobHowTo);
 }
 
 // Every slider in the window, the panels' included, shows its value box without an outline.
@@ -407,7 +401,7 @@ TEST_F(EditorFrame, StepButtonsWrapAroundTheFactoryList)
     {
         SCOPED_TRACE(juce::String(c.start) + " " + c.button);
         setReal(*processor, "factory", static_cast<float>(c.start));
-        const auto before = processor->parameters.copyState();
+        const auto before = processor->soundSnapshot();
         click(button(c.button));
         EXPECT_EQ(factory(*processor), c.expected);
         EXPECT_EQ(label("soundName").getText(), processor->soundName());
@@ -624,7 +618,10 @@ TEST_F(EditorFrame, FailedFileOperationsWarnAndKeepTheSnapshot)
     EXPECT_TRUE(button("UNDO").isEnabled());
 
     // A folder cannot be written as a file.
-    editor->fileChosen(juce::File::getSpecialLocation(juce::File::tempDirectory), true);
+    const auto folder = file.getSiblingFile("frame-folder.kelvatro");
+    folder.createDirectory();
+    editor->fileChosen(folder, true);
+    folder.deleteRecursively();
 
     ASSERT_EQ(warnings.size(), 2);
     EXPECT_EQ(warnings[0], "Load failed: Choose a valid KELVATRO sound file (maximum 1 MB).");

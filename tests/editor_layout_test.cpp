@@ -5,6 +5,7 @@
 #include "PerformancePanel.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "editor_window.h"
 
 #include <gtest/gtest.h>
 
@@ -108,16 +109,6 @@ protected:
     std::unique_ptr<Editor> editor = std::make_unique<Editor>(processor);
 
     ~RoomForText() override { editor.reset(); }
-
-    void perform(bool on)
-    {
-        for (auto* c : editor->getChildren())
-            if (auto* b = dynamic_cast<juce::TextButton*>(c); b != nullptr && b->getButtonText() == "PERFORM")
-            {
-                b->setToggleState(on, juce::dontSendNotification);
-                b->onClick();
-            }
-    }
 };
 
 TEST_P(RoomForText, InTheMainViewAndBothPerformancePages)
@@ -136,16 +127,12 @@ TEST_P(RoomForText, InTheMainViewAndBothPerformancePages)
         expectRoomForAllText(*editor);
     }
 
-    perform(true);
-    kelui::PerformancePanel* panel = nullptr;
-    for (auto* c : editor->getChildren())
-        if (auto* p = dynamic_cast<kelui::PerformancePanel*>(c))
-            panel = p;
-    ASSERT_NE(panel, nullptr);
     for (int tab : { 0, 1 })
     {
         SCOPED_TRACE(tab == 0 ? "wheels page" : "rhythm page");
-        panel->tabs.setCurrentTabIndex(tab);
+        showPage(*editor, tab);
+        auto* panel = findComponent<kelui::PerformancePanel>(*editor, "performancePanel");
+        ASSERT_NE(panel, nullptr);
         panel->wheels.refresh();
         panel->rhythm.refresh();
         expectRoomForAllText(*editor);

@@ -1,3 +1,5 @@
+#include "Palette.h"
+#include "TextLook.h"
 #include "PerformancePanel.h"
 #include "PluginProcessor.h"
 
@@ -211,7 +213,7 @@ TEST_F(PanelTest, WheelsPageLayout)
     {
         EXPECT_EQ(w.labels[i].getText(), texts[i]);
         EXPECT_EQ(w.labels[i].findColour(juce::Label::textColourId), kelui::dim);
-        EXPECT_FLOAT_EQ(w.labels[i].getFont().getHeight(), 10.5f);
+        EXPECT_FLOAT_EQ(w.labels[i].getFont().getHeight(), keleditor::smallestText);
     }
 
     // On a page under 500 pixels the settings move closer to the wheels, so
@@ -500,7 +502,7 @@ TEST_F(PanelTest, RhythmPageLayout)
     for (juce::Label* label : { &r.labels[0], &r.labels[1], &r.labels[2], &r.labels[3], &r.statusLabel })
     {
         EXPECT_EQ(label->findColour(juce::Label::textColourId), kelui::dim);
-        EXPECT_FLOAT_EQ(label->getFont().getHeight(), 10.5f);
+        EXPECT_FLOAT_EQ(label->getFont().getHeight(), keleditor::smallestText);
     }
 }
 
@@ -555,8 +557,8 @@ TEST_F(PanelTest, TempoSliderShowsTheParameterTextInBeatsPerMinute)
 
     set("tempo", 132.5f);
     auto* p = processor->parameters.getParameter("tempo");
-    EXPECT_EQ(slider.getTextFromValue(slider.getValue()), p->getText(p->getValue(), 0) + " BPM");
-    EXPECT_TRUE(slider.getTextFromValue(slider.getValue()).startsWith("132.5"));
+    EXPECT_EQ(slider.getTextFromValue(slider.getValue()), p->getText(p->getValue(), 0));
+    EXPECT_EQ(slider.getTextFromValue(slider.getValue()), "132.5 BPM");
     EXPECT_NEAR(slider.getValueFromText("150 BPM"), 150.0, 1e-9);
     EXPECT_NEAR(slider.getValueFromText("fast"), 132.5, 1e-4) << "no number keeps the tempo";
 
@@ -646,10 +648,19 @@ namespace
 {
 
 // Colour inside cell i of a 600 x 300 rhythm page, clear of its number.
+// A pixel in the lower half of step box i, clear of its text and marks, in a
+// 600 x 300 rhythm page.
 juce::Colour cellColour(const juce::Image& image, int i)
 {
     const float pitch = 576.0f * 0.0625f;
-    return image.getPixelAt(static_cast<int>(12.0f + static_cast<float>(i) * pitch) + 4, 300 - 57 + 5);
+    return image.getPixelAt(static_cast<int>(12.0f + static_cast<float>(i) * pitch) + 4, 300 - 86 + 36);
+}
+
+// A pixel in the accent mark along the top of step box i.
+juce::Colour accentMark(const juce::Image& image, int i)
+{
+    const float pitch = 576.0f * 0.0625f;
+    return image.getPixelAt(static_cast<int>(12.0f + static_cast<float>(i) * pitch) + 6, 300 - 86 + 2);
 }
 
 // Blending rounds differently from Colour::overlaidWith by a step or so.
@@ -664,27 +675,33 @@ testing::AssertionResult near(juce::Colour a, juce::Colour b)
 
 } // namespace
 
-TEST_F(PanelTest, StepDisplayLightsTheRunningStepAndDimsRests)
+TEST_F(PanelTest, StepDisplayLightsTheRunningStepAccentsAndDimsRests)
 {
     auto& r = rhythm();
     r.setBounds(0, 0, 600, 300);
 
-    // Goa Slide (pattern 2) rests on steps 1 and 9.
+    // Goa Slide (pattern 2) rests on steps 1 and 9 and accents steps 0, 6, 8 and 14.
     ASSERT_EQ(kel::patterns[1].steps[1], kel::restStep);
     ASSERT_EQ(kel::patterns[1].steps[9], kel::restStep);
+    ASSERT_EQ(kel::patterns[1].accents, 0x4141);
     set("pattern", 2.0f);
     processor->stepShown.store(4);
     r.refresh(); // the display shows what its refresh read
     auto image = r.createComponentSnapshot(r.getLocalBounds(), true, 1.0f);
 
-    const auto plain = cellColour(image, 0);
+    const auto plain = cellColour(image, 2);
     const auto active = cellColour(image, 4);
     const auto rest = cellColour(image, 1);
+    const auto accented = cellColour(image, 0);
     EXPECT_EQ(cellColour(image, 9), rest);
     EXPECT_EQ(cellColour(image, 15), plain);
+    EXPECT_EQ(cellColour(image, 6), accented);
     EXPECT_TRUE(near(plain, kelui::bg.overlaidWith(kelui::purple.withAlpha(0.14f))));
+    EXPECT_TRUE(near(accented, kelui::bg.overlaidWith(kelui::purple.withAlpha(0.3f))));
     EXPECT_TRUE(near(active, kelui::bg.overlaidWith(kelui::green.withAlpha(0.45f))));
     EXPECT_TRUE(near(rest, kelui::bg.overlaidWith(kelui::purple.withAlpha(0.05f))));
+    EXPECT_TRUE(near(accentMark(image, 0), keleditor::amber));
+    EXPECT_FALSE(near(accentMark(image, 2), keleditor::amber));
 
     // Pattern off: every step is plain, and with no step running none is lit.
     set("pattern", 0.0f);
@@ -692,7 +709,40 @@ TEST_F(PanelTest, StepDisplayLightsTheRunningStepAndDimsRests)
     r.refresh();
     image = r.createComponentSnapshot(r.getLocalBounds(), true, 1.0f);
     for (int i = 0; i < 16; ++i)
+    {
         EXPECT_EQ(cellColour(image, i), plain) << "cell " << i;
+        EXPECT_FALSE(near(accentMark(image, i), keleditor::amber)) << "cell " << i;
+    }
+}
+
+TEST(StepLook, ShowsEachStepsPitchRestAccentAndSlide)
+{
+    const kel::Pattern figure { "figure", { 0, kel::restStep, 7, -5, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },
+                                0x0003, 0x0018, 4 };
+    struct Case
+    {
+        int step;
+        const char* pitch;
+        bool rest, accent, slide;
+    };
+    // An accent or slide bit on a rest marks nothing: a rest plays nothing.
+    for (const auto& c : { Case { 0, "0", false, true, false }, Case { 1, "-", true, false, false },
+                           Case { 2, "+7", false, false, false }, Case { 3, "-5", false, false, true },
+                           Case { 4, "+12", false, false, true }, Case { 15, "0", false, false, false } })
+    {
+        const auto look = kelui::stepLook(&figure, c.step);
+        EXPECT_EQ(look.pitch, c.pitch) << "step " << c.step;
+        EXPECT_EQ(look.rest, c.rest) << "step " << c.step;
+        EXPECT_EQ(look.accent, c.accent) << "step " << c.step;
+        EXPECT_EQ(look.slide, c.slide) << "step " << c.step;
+    }
+    // No pattern, or a step outside the sixteen, shows nothing.
+    EXPECT_TRUE(kelui::stepLook(nullptr, 0).pitch.isEmpty());
+    EXPECT_TRUE(kelui::stepLook(&figure, 16).pitch.isEmpty());
+    // A factory pattern: Goa Slide's fourth step jumps an octave and slides.
+    const auto goa = kelui::stepLook(kel::findPattern(2), 3);
+    EXPECT_EQ(goa.pitch, "+12");
+    EXPECT_TRUE(goa.slide);
 }
 
 TEST_F(PanelTest, DrawsBothPages)

@@ -4,12 +4,22 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "PresetBrowser.h"
+#include "Presets.h"
+#include "SoundFileWriter.h"
+#include "StoredSoundText.h"
 #include "UserSounds.h"
 #include "editor_components.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
 
 #include <memory>
 
@@ -92,6 +102,122 @@ TEST(UserSoundFolder, SoundNamesBecomeSafeFileNames)
         EXPECT_EQ(keleditor::soundFileName(name), juce::String(expected)) << name;
 }
 
+// What the save dialog's answer becomes: the file SAVE writes.
+TEST(UserSoundFolder, SaveWritesTheChosenNameWithTheSoundEnding)
+{
+    const juce::File folder("/home/u/sounds");
+    const juce::String cjk128 = juce::String::repeatedString(juce::String::fromUTF8("\xE6\x98\x9F"), 128);
+    const juce::String cjk82 = juce::String::repeatedString(juce::String::fromUTF8("\xE6\x98\x9F"), 82);
+    const std::pair<juce::String, juce::String> cases[] = {
+        { "Crystal Acid Dream", "Crystal Acid Dream.kelvatro" },
+        { "Pad.kelvatro", "Pad.kelvatro" },
+        { "Pad.KELVATRO", "Pad.KELVATRO" },
+        { "notes.txt", "notes.txt.kelvatro" },
+        { "v1.2", "v1.2.kelvatro" },
+        // Hidden names would not be listed.
+        { ".kelvatro", "kelvatro.kelvatro" },
+        { "...", "Sound.kelvatro" },
+        { ".hidden", "hidden.kelvatro" },
+        { juce::String::repeatedString("a", 240), juce::String::repeatedString("a", 240) + ".kelvatro" },
+        // Longer than a file name may be: shortened by whole characters.
+        { cjk128, cjk82 + ".kelvatro" },
+        { juce::String::repeatedString("b", 250) + ".kelvatro", juce::String::repeatedString("b", 246) + ".kelvatro" },
+    };
+    for (const auto& [chosen, written] : cases)
+        EXPECT_EQ(keleditor::soundFileToWrite(folder.getChildFile(chosen)).getFullPathName(),
+                  folder.getChildFile(written).getFullPathName());
+}
+
+// A file name that is not UTF-8 is still shown, byte for byte where it can be.
+TEST(UserSoundFolder, FileNamesShowWhateverTheirBytes)
+{
+    const std::pair<std::string, juce::String> cases[] = {
+        { "Crystal", "Crystal" },
+        { "\xE6\x98\x9F pad", juce::String::fromUTF8("\xE6\x98\x9F pad") },
+        { "caf\xE9", juce::String::fromUTF8("caf\xC3\xA9") },          // Latin-1
+        { "\xC0\xAF", juce::String::fromUTF8("\xC3\x80\xC2\xAF") }, // overlong "/"
+        { "\xED\xA0\x80", juce::String::fromUTF8("\xC3\xAD\xC2\xA0\xC2\x80") }, // a surrogate
+        { "\xE6\x98", juce::String::fromUTF8("\xC3\xA6\xC2\x98") }, // cut short
+    };
+    for (const auto& [bytes, shown] : cases)
+        EXPECT_EQ(kelsound::fileNameText(bytes), shown) << bytes;
+}
+
+// A scan stuck in a read that never returns (a share that stalls) holds up
+// nothing: the scan is abandoned at once, and when the read returns at last the
+// thread finishes on what it shares with nobody else.
+TEST(UserSoundScan, AStalledReadIsAbandonedWithoutWaiting)
+{
+    struct Gate
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool entered = false, released = false, returned = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    const auto stalled = [gate](const std::string&) {
+        std::unique_lock<std::mutex> hold(gate->lock);
+        gate->entered = true;
+        gate->changed.notify_all();
+        gate->changed.wait(hold, [&] { return gate->released; });
+        gate->returned = true;
+        gate->changed.notify_all();
+        return true;
+    };
+
+    juce::TemporaryFile dir;
+    ASSERT_TRUE(dir.getFile().createDirectory());
+    dir.getFile().getChildFile("a.kelvatro").replaceWithText("<KELVATRO_V1/>");
+
+    auto scan = std::make_unique<keleditor::UserSoundScan>(stalled);
+    scan->start(dir.getFile());
+    {
+        std::unique_lock<std::mutex> hold(gate->lock);
+        ASSERT_TRUE(gate->changed.wait_for(hold, std::chrono::seconds(10), [&] { return gate->entered; }));
+    }
+    EXPECT_FALSE(scan->waitUntilDone(50));
+    std::vector<keleditor::UserSound> none;
+    EXPECT_FALSE(scan->takeResult(none));
+
+    const auto before = std::chrono::steady_clock::now();
+    scan.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100));
+
+    // The read returns after its owner is gone.
+    std::unique_lock<std::mutex> hold(gate->lock);
+    gate->released = true;
+    gate->changed.notify_all();
+    ASSERT_TRUE(gate->changed.wait_for(hold, std::chrono::seconds(10), [&] { return gate->returned; }));
+    hold.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the thread ends
+    dir.getFile().deleteRecursively();
+}
+
+// Hidden files are not listed; a save's temporary file left by a crash is
+// removed once it is a minute old (a younger one may be a save in progress).
+TEST(UserSoundScan, HiddenFilesAreNotListedAndStaleSaveFilesGo)
+{
+    juce::TemporaryFile dir;
+    const auto folder = dir.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+    const auto sound = juce::String("<KELVATRO_V1/>");
+    folder.getChildFile("shown.kelvatro").replaceWithText(sound);
+    folder.getChildFile(".hidden.kelvatro").replaceWithText(sound);
+    const auto stale = folder.getChildFile(juce::String(kelsound::savingPrefix) + "0badf00d");
+    const auto fresh = folder.getChildFile(juce::String(kelsound::savingPrefix) + "12345678");
+    stale.replaceWithText(sound);
+    fresh.replaceWithText(sound);
+    stale.setLastModificationTime(juce::Time::getCurrentTime() - juce::RelativeTime::minutes(2));
+
+    const std::atomic<bool> go { false };
+    const auto found = keleditor::findUserSounds(folder, go);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "shown");
+    EXPECT_FALSE(stale.exists());
+    EXPECT_TRUE(fresh.exists());
+    folder.deleteRecursively();
+}
+
 // The window over a processor, with the user's sound folder (inside the test
 // run's own data folder) emptied first.
 struct UserSounds : testing::Test
@@ -146,6 +272,9 @@ struct UserSounds : testing::Test
 
     // The row that the player selects with the mouse or the keys.
     void pick(int row) { browser().list.selectRow(row); }
+
+    juce::String header() { return findComponent<juce::Label>(*editor, "soundName")->getText(); }
+    void click(const char* name) { findComponent<juce::Button>(*editor, name)->onClick(); }
 
     const juce::File folder = keleditor::userSoundFolder();
     std::unique_ptr<KelvatroProcessor> processor;
@@ -239,6 +368,122 @@ TEST_F(UserSounds, ASavedSoundIsListedFoundBySearchAndLoadsLikeLoad)
     processor->loadFactoryPreset(5, true);
     editor->refresh();
     EXPECT_EQ(browser().list.getSelectedRow(), 5);
+}
+
+// A name typed without the ending is saved with it, listed, loaded and shown
+// by that name; the edited mark and the name follow undo and redo.
+TEST_F(UserSounds, ATypedNameIsSavedListedAndShownByThatName)
+{
+    folder.createDirectory();
+    open();
+    settle();
+    processor->loadFactoryPreset(12, true);
+    setReal(*processor, "matter", 0.31f);
+    editor->refresh();
+    EXPECT_EQ(header(), juce::String(kel::presets[12].name) + " *");
+
+    editor->fileChosen(folder.getChildFile("Crystal Acid Dream"), true);
+    EXPECT_TRUE(folder.getChildFile("Crystal Acid Dream.kelvatro").existsAsFile());
+    EXPECT_FALSE(folder.getChildFile("Crystal Acid Dream").exists());
+    settle();
+    EXPECT_EQ(listedNames(), juce::StringArray({ "Crystal Acid Dream" }));
+    EXPECT_EQ(header(), "Crystal Acid Dream");
+    EXPECT_EQ(processor->getProgramName(processor->getCurrentProgram()), "Crystal Acid Dream");
+
+    setReal(*processor, "matter", 0.6f);
+    editor->refresh();
+    EXPECT_EQ(header(), "Crystal Acid Dream *");
+
+    // ">" does not ask; UNDO brings the edited sound back as it was, redo the
+    // next one.
+    click(">");
+    EXPECT_EQ(header(), juce::String(kel::presets[13].name));
+    click("UNDO");
+    EXPECT_EQ(header(), "Crystal Acid Dream *");
+    EXPECT_FLOAT_EQ(real(*processor, "matter"), 0.6f);
+    click("UNDO");
+    EXPECT_EQ(header(), juce::String(kel::presets[13].name));
+
+    // Picked in "My sounds": the file's sound under the file's name; the
+    // sound it replaced is one UNDO away.
+    pick(96);
+    EXPECT_EQ(header(), "Crystal Acid Dream");
+    EXPECT_FLOAT_EQ(real(*processor, "matter"), 0.31f);
+    click("UNDO");
+    EXPECT_EQ(header(), juce::String(kel::presets[13].name));
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
+// A reopened session (the standalone program's restart, a host's restore)
+// shows the user's sound by its name, edited or not, and the library selects
+// its row rather than the factory sound it began as.
+TEST_F(UserSounds, AReopenedSessionShowsTheUsersSoundAndItsRow)
+{
+    folder.createDirectory();
+    processor->loadFactoryPreset(12, true);
+    ASSERT_TRUE(processor->savePatchFile(folder.getChildFile("Night Drive.kelvatro")));
+    setReal(*processor, "matter", 0.05f);
+    juce::MemoryBlock state;
+    processor->getStateInformation(state);
+
+    processor = std::make_unique<KelvatroProcessor>();
+    processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    open();
+    settle();
+    EXPECT_EQ(header(), "Night Drive *");
+    EXPECT_EQ(browser().list.getSelectedRow(), 96);
+    click(">");
+    EXPECT_EQ(browser().list.getSelectedRow(), 13);
+}
+
+// The dialog asks before replacing the file it returns; when the ending is
+// added, the window asks about the file that would be replaced.
+TEST_F(UserSounds, ReplacingAFileTheDialogDidNotNameAsksFirst)
+{
+    folder.createDirectory();
+    const auto existing = folder.getChildFile("Pad.kelvatro");
+    existing.replaceWithText("keep me");
+    open();
+
+    juce::Array<juce::File> asked;
+    bool answer = false;
+    editor->confirmReplace = [&](const juce::File& f, std::function<void(bool)> reply) {
+        asked.add(f);
+        reply(answer);
+    };
+    editor->fileChosen(folder.getChildFile("Pad"), true);
+    EXPECT_EQ(asked, juce::Array<juce::File>({ existing }));
+    EXPECT_EQ(existing.loadFileAsString(), "keep me");
+    EXPECT_NE(header(), "Pad");
+
+    answer = true;
+    editor->fileChosen(folder.getChildFile("Pad"), true);
+    EXPECT_NE(existing.loadFileAsString(), "keep me");
+    EXPECT_EQ(header(), "Pad");
+
+    // The dialog's own file: the dialog already asked.
+    asked.clear();
+    editor->fileChosen(existing, true);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
+TEST_F(UserSounds, ASoundWhoseFileNameIsNotUtf8IsListedAndLoads)
+{
+    folder.createDirectory();
+    setReal(*processor, "matter", 0.42f);
+    const auto text = processor->parameters.copyState().createXml()->toString().toStdString();
+    const auto path = std::filesystem::path(folder.getFullPathName().toStdString()) / "caf\xE9.kelvatro";
+    std::ofstream(path, std::ios::binary) << text;
+    setReal(*processor, "matter", 0.9f);
+
+    open();
+    settle();
+    EXPECT_EQ(listedNames(), juce::StringArray({ juce::String::fromUTF8("caf\xC3\xA9") }));
+    pick(96);
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_FLOAT_EQ(real(*processor, "matter"), 0.42f);
+    EXPECT_EQ(header(), juce::String::fromUTF8("caf\xC3\xA9"));
 }
 
 TEST_F(UserSounds, FilesThatAreNoSoundAreListedUnreadableOrLeftOut)

@@ -1,6 +1,7 @@
 #include "processor_fixture.h"
 
 #include "Genome.h"
+#include "ParameterText.h"
 #include "Patterns.h"
 #include "Presets.h"
 
@@ -137,6 +138,47 @@ TEST(ProcessorParameters, ChoiceTextsComeFromTheTables)
     auto* mod = dynamic_cast<juce::AudioParameterChoice*>(p.parameters.getParameter("modRoute"));
     EXPECT_EQ(mod->choices, juce::StringArray({ "Galaxy Growth", "Galaxy Orbit", "Alien", "Tone", "Weirdness",
                                                 "FX Flood", "Vibrato" }));
+}
+
+// Hosts show and type values through the parameter objects: the words and
+// units of the window, and text that means nothing leaves the value alone.
+TEST(ProcessorParameters, HostTextsAreTheWindowsTexts)
+{
+    KelvatroProcessor p;
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "matter", 0.71f, "71 %" },        { "gain", 0.65f, "65 %" },      { "tempo", 145.0f, "145.0 BPM" },
+        { "g0", 0.08f, "0.080" },           { "chord", 3.0f, "Dominant 7" }, { "sync", 0.0f, "Off" },
+        { "bendRange", 5.0f, "+/- 5 semitones" }, { "factory", 48.0f, "Neural Acid" }, { "seed", 77.0f, "77" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        auto* parameter = p.parameters.getParameter(c.id);
+        ASSERT_NE(parameter, nullptr);
+        const float normalised = parameter->convertTo0to1(c.value);
+        EXPECT_EQ(parameter->getText(normalised, 0), juce::String(c.text));
+        EXPECT_EQ(parameter->getText(normalised, 3), juce::String(c.text).substring(0, 3)) << "the host's length";
+        EXPECT_NEAR(parameter->getValueForText(c.text), normalised, 1e-6f);
+        EXPECT_EQ(parameter->getLabel(), juce::String()) << "the unit is in the text, not added by the host";
+
+        parameter->setValueNotifyingHost(normalised);
+        EXPECT_FLOAT_EQ(parameter->getValueForText("no value here"), parameter->getValue());
+    }
+
+    for (std::size_t row = 0; row < kel::parameterCount; ++row)
+    {
+        auto* parameter = p.parameters.getParameter(kel::parameterTable[row].id);
+        for (const float normalised : { 0.0f, 0.5f, 1.0f })
+            EXPECT_EQ(parameter->getText(normalised, 0),
+                      juce::String(kel::valueText(kel::parameterTable[row], parameter->convertFrom0to1(normalised))))
+                << kel::parameterTable[row].id;
+    }
 }
 
 TEST(ProcessorParameters, ControlsReadsEveryFieldFromTheTree)

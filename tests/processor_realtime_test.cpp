@@ -7,6 +7,9 @@
 #include "realtime_counters.h"
 
 #include "Presets.h"
+#include "midi/ExpressionRamp.h"
+#include "midi/MidiLearn.h"
+#include "midi/MpeInput.h"
 
 #include <gtest/gtest.h>
 
@@ -221,7 +224,12 @@ TEST(ProcessorRealtime, HostProgramChangeInsideProcessAllocatesNothingAndTakesNo
         pp.processor->updateHostDisplay(juce::AudioProcessor::ChangeDetails().withProgramChanged(true));
     });
     const auto allowed = framework.mutexes();
+    // A user's sound plays: the first change also drops its name.
     pp.processor->loadFactoryPreset(48, false);
+    const juce::TemporaryFile file(".kelvatro");
+    ASSERT_TRUE(pp.processor->savePatchFile(file.getFile()));
+    ASSERT_TRUE(pp.processor->loadPatchFile(file.getFile()));
+    pp.processor->processBlock(buffer, midi);
 
     auto* factory = pp.processor->parameters.getParameter("factory");
     struct Way
@@ -250,6 +258,56 @@ TEST(ProcessorRealtime, HostProgramChangeInsideProcessAllocatesNothingAndTakesNo
         EXPECT_EQ(pp.get("factory"), static_cast<float>(program));
         EXPECT_EQ(pp.processor->controls().genes, kel::presetControls(program).genes);
         EXPECT_FALSE(pp.processor->announceRequest.load());
+        EXPECT_TRUE(pp.processor->userSoundName().isEmpty());
     }
     pp.processor->removeListener(&host);
+}
+
+// The MIDI input the audio thread will keep: zones and expression from a dense
+// MPE stream (configuration messages, bend ranges, bends, pressure, 14-bit
+// timbre, poly aftertouch on every channel), a storm of 7-bit and 14-bit
+// controllers through learn and the controller map, and the expression ramps.
+TEST(ProcessorRealtime, MpeInputMidiLearnAndControllerMapAllocateNothingAndTakeNoLock)
+{
+    kel::MpeInput mpe;
+    kel::MidiMap map;
+    kel::MidiLearn learn;
+    kel::ExpressionRamp ramp;
+    ramp.prepare(48000.0);
+    ASSERT_TRUE(map.assign(kel::parameterIndex("matter"), { { 20, false }, 0.0f, 1.0f, false, true }));
+    ASSERT_TRUE(map.assign(kel::parameterIndex("alien"), { { 2, true }, 0.2f, 0.8f, true, false }));
+    const auto current = [](int) { return 0.5f; };
+
+    long moves = 0;
+    Watch w;
+    w.run([&] {
+        for (int i = 0; i < 20000; ++i)
+        {
+            const int channel = i % 16;
+            const int value = (i * 37) % 128;
+            const int master = i % 2 == 0 ? 0 : 15;
+            const kel::ChannelMessage stream[] = {
+                kel::midi::control(master, 101, 0), kel::midi::control(master, 100, i % 3 == 0 ? 6 : 0),
+                kel::midi::control(master, 6, value % 17), kel::midi::bend(channel, (i * 811) % 16384),
+                kel::midi::pressure(channel, value), kel::midi::control(channel, 74, value),
+                kel::midi::control(channel, 106, 127 - value), kel::midi::keyPressure(channel, value, value),
+                kel::midi::control(channel, 20, value), kel::midi::control(channel, 2, value),
+                kel::midi::control(channel, 34, 127 - value), kel::midi::control(channel, 64, value),
+            };
+            if (i % 100 == 0)
+                learn.arm(kel::parameterIndex(i % 200 == 0 ? "bloom" : "space"));
+            for (const kel::ChannelMessage& m : stream)
+            {
+                mpe.take(m);
+                learn.take(m, mpe.zones().on(), map);
+                moves += static_cast<long>(map.apply(m, mpe.zones().on(), current).count);
+            }
+            ramp.setTarget(mpe.expression(channel).pressureAmount());
+            for (int s = 0; s < 8; ++s)
+                ramp.next();
+        }
+    });
+    EXPECT_EQ(heapCalls.load(), 0);
+    EXPECT_EQ(lockCalls.load(), 0);
+    EXPECT_GT(moves, 20000);
 }

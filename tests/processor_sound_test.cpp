@@ -389,7 +389,7 @@ TEST_F(SoundTest, HostStateRoundTripReproducesAllValuesOnAFreshInstance)
     const auto after = snapshot(*fresh.processor);
     EXPECT_EQ(after.values, before.values);
     EXPECT_TRUE(after.snap);
-    EXPECT_FALSE(after.modified);
+    EXPECT_TRUE(after.modified) << "the session kept an edited sound";
     int moved = 0;
     for (size_t k = 0; k < after.values.size(); ++k)
         moved += after.values[k] != untouched.values[k];
@@ -410,7 +410,10 @@ TEST_F(SoundTest, HostStateIsSingleLineXmlInTheBinaryWrapper)
     const auto xml = juce::parseXML(text);
     ASSERT_NE(xml, nullptr);
     EXPECT_TRUE(xml->hasTagName("KELVATRO_V1"));
-    EXPECT_EQ(xml->getNumChildElements(), 52);
+    int entries = 0;
+    for (auto* entry : xml->getChildWithTagNameIterator("PARAM"))
+        entries += entry != nullptr;
+    EXPECT_EQ(entries, 52);
 }
 
 TEST_F(SoundTest, StateAtTheSizeLimitIsRestoredOneByteMoreIsIgnored)
@@ -520,7 +523,7 @@ TEST_F(SoundTest, SavedFileIsUtf8XmlWithOneEntryPerParameter)
     EXPECT_EQ(xml->getChildByAttribute("id", "tempo")->getStringAttribute("value"), "100.0");
 }
 
-TEST_F(SoundTest, EditedFactorySoundReloadsUnderItsNameWithoutModifiedMark)
+TEST_F(SoundTest, EditedFactorySoundReloadsUnderItsFileNameWithoutModifiedMark)
 {
     p.loadFactoryPreset(12, true);
     set("matter", 0.11f);
@@ -534,7 +537,7 @@ TEST_F(SoundTest, EditedFactorySoundReloadsUnderItsNameWithoutModifiedMark)
     set("gain", 0.9f);
     ASSERT_TRUE(p.loadPatchFile(f));
 
-    EXPECT_EQ(p.soundName(), juce::String(kel::presets[12].name));
+    EXPECT_EQ(p.soundName(), "edited");
     EXPECT_FALSE(p.soundModified.load());
     EXPECT_EQ(snapshot(p).values, saved.values);
 }
@@ -679,7 +682,7 @@ TEST_F(SoundTest, HandEditedFilesAreRead)
         EXPECT_FLOAT_EQ(get("matter"), 0.5f);
         EXPECT_FLOAT_EQ(get("alien"), 0.7f);
         EXPECT_EQ(get("engine"), 1.0f);
-        EXPECT_EQ(p.soundName(), "Captured constellation");
+        EXPECT_EQ(p.soundName(), "edited");
     }
 }
 

@@ -9,28 +9,6 @@ using namespace rendertest;
 namespace
 {
 
-// One note, 60, from 0.5 s to 0.75 s at 120 beats per minute (at the given
-// tempo in microseconds per quarter note).
-void writeOneNote(const juce::File& file, int microsecondsPerQuarter = 500000)
-{
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote(480);
-    juce::MidiMessageSequence track;
-    auto tempo = juce::MidiMessage::tempoMetaEvent(microsecondsPerQuarter);
-    tempo.setTimeStamp(0);
-    track.addEvent(tempo);
-    auto on = juce::MidiMessage::noteOn(1, 60, (juce::uint8) 110);
-    on.setTimeStamp(480);
-    track.addEvent(on);
-    auto off = juce::MidiMessage::noteOff(1, 60);
-    off.setTimeStamp(720);
-    track.addEvent(off);
-    midi.addTrack(track);
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    midi.writeTo(out, 0);
-}
-
 int firstAudibleSample(const juce::AudioBuffer<float>& b)
 {
     for (int i = 0; i < b.getNumSamples(); ++i)
@@ -48,6 +26,21 @@ TEST(RenderProgram, BadInputGetsOneLineAndItsExitCode)
     s.dir.getChildFile("garbage.mid").replaceWithText("not MIDI at all");
     s.dir.getChildFile("bad.kelvatro").replaceWithText("<OTHER/>");
     s.dir.getChildFile("state.bin").replaceWithText("not a state");
+    // Binary XML that the framework's reader would spin on, and nesting deep
+    // enough to run its parser out of stack.
+    auto binaryXml = [&](const char* name, const std::string& text) {
+        juce::MemoryOutputStream blob;
+        blob.writeInt(0x21324356);
+        blob.writeInt((int) text.size() + 1);
+        blob << text.c_str();
+        blob.writeByte(0);
+        s.dir.getChildFile(name).replaceWithData(blob.getData(), blob.getDataSize());
+    };
+    binaryXml("spin.bin", "<KELVATRO_V1><?p?>x<PARAM id=\"x\" value=\"0.5\"/></KELVATRO_V1>");
+    std::string deep;
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
+    binaryXml("deep.bin", deep);
     writeOneNote(s.dir.getChildFile("note.mid"));
     writeOneNote(s.dir.getChildFile("stopped.mid"), 0);
 
@@ -60,7 +53,7 @@ TEST(RenderProgram, BadInputGetsOneLineAndItsExitCode)
     const Case cases[] = {
         { {}, 2, "no output file" },
         { { "--sound", "96", "-o", "x.wav" }, 2, "--sound 96: factory sound index out of range" },
-        { { "--sound", "Nowhere Sound", "-o", "x.wav" }, 2, "no factory sound of that name" },
+        { { "--sound", "Nowhere Sound", "-o", "x.wav" }, 2, "no sound of that name; the closest are" },
         { { "--set", "bogus=1", "-o", "x.wav" }, 2, "unknown parameter id \"bogus\" (valid ids: x, y, matter" },
         { { "--set", "gain=loud", "-o", "x.wav" }, 2, "\"loud\" is not a number" },
         { { "--bits", "12", "-o", "x.wav" }, 2, "--bits \"12\": must be 16, 24 or 32" },
@@ -69,6 +62,8 @@ TEST(RenderProgram, BadInputGetsOneLineAndItsExitCode)
         { { "--midi", "stopped.mid", "-o", "x.wav" }, 3, "stopped.mid: track 1, tick 0: tempo of 0 microseconds" },
         { { "--sound", "bad.kelvatro", "-o", "x.wav" }, 3, "bad.kelvatro: not a KELVATRO sound file" },
         { { "--state", "state.bin", "-o", "x.wav" }, 3, "state.bin: not a saved host state" },
+        { { "--state", "spin.bin", "-o", "x.wav" }, 3, "spin.bin: not a saved host state" },
+        { { "--state", "deep.bin", "-o", "x.wav" }, 3, "deep.bin: not a saved host state" },
         { { "--midi", "note.mid", "-o", "no/such/dir/x.wav" }, 1, "x.wav: cannot write here" },
         { { "--midi", "note.mid", "-o", "." }, 1, "is a directory" },
     };
@@ -93,7 +88,8 @@ TEST(RenderProgram, NotesLandOnTheirSamplesAndSetReachesTheSound)
                                   "-o", "plain.wav" },
                                 s.dir);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(run.output.contains("plain.wav: 1.00 s, 48000 Hz, 32-bit float stereo, peak")) << run.output;
+    EXPECT_TRUE(run.output.contains("plain.wav: factory sound 48 Neural Acid, 1.00 s, 48000 Hz, 32-bit float stereo, peak"))
+        << run.output;
 
     const auto plain = readWav(s.dir.getChildFile("plain.wav"));
     ASSERT_EQ(plain.getNumChannels(), 2);
@@ -156,4 +152,21 @@ TEST(RenderProgram, ListsNameEverySoundAndParameter)
                 && lines[0].contains("default 0.5"))
         << lines[0];
     EXPECT_TRUE(lines[43].startsWith("tempo") && lines[43].contains("70 to 220, step 0.1")) << lines[43];
+}
+
+TEST(RenderProgram, VersionAndHelpAnswerWithoutAnOutputFile)
+{
+    Scratch s;
+    const auto version = runProgram({ "--version" }, s.dir);
+    EXPECT_EQ(version.exitCode, 0);
+    const auto line = version.output.trimEnd();
+    EXPECT_TRUE(line.startsWith("kelvatro-render ") && line.fromFirstOccurrenceOf(" ", false, false).containsOnly("0123456789.")
+                && !line.containsChar('\n'))
+        << version.output;
+
+    const auto help = runProgram({ "--help" }, s.dir);
+    EXPECT_EQ(help.exitCode, 0);
+    for (const auto* option : { "--version", "--strict", "--sound \"NAME\"", "-o, --output" })
+        EXPECT_TRUE(help.output.contains(option)) << option;
+    EXPECT_EQ(s.dir.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
 }

@@ -182,6 +182,43 @@ TEST(RenderMidi, TracksAndChannelsAreMergedWithNoteOffsFirst)
     EXPECT_EQ(loaded.music.tempo.bpmAt(0.0), 120.0);
 }
 
+// A key struck again while it sounds is released just before, within its own
+// track and channel only; a note on of velocity 0 releases a key too.
+TEST(RenderMidi, AKeyStruckAgainWhileItSoundsIsReleasedFirst)
+{
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote(96);
+    juce::MidiMessageSequence a, b;
+    a.addEvent(at(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0));
+    a.addEvent(at(juce::MidiMessage::noteOn(2, 60, (juce::uint8) 100), 24)); // another channel: no release
+    a.addEvent(at(juce::MidiMessage::controllerEvent(1, 60, 1), 36));        // controller 60 is no key
+    a.addEvent(at(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 90), 48));  // struck again: released first
+    a.addEvent(at(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 0), 60));   // released
+    a.addEvent(at(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 80), 72));  // struck anew: nothing added
+    b.addEvent(at(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 70), 84));  // another track: no release
+    midi.addTrack(a);
+    midi.addTrack(b);
+
+    const auto loaded = musicFromMidiFile(midi, rate);
+    ASSERT_TRUE(loaded.ok()) << loaded.error;
+    juce::StringArray seen;
+    for (const auto& e : loaded.music.events)
+        seen.add(juce::String(e.sample) + (e.message.isNoteOn() ? " on " : e.message.isNoteOff() ? " off " : " cc ")
+                 + juce::String(e.message.getChannel()));
+    EXPECT_EQ(seen.joinIntoString(", "),
+              "0 on 1, 6000 on 2, 9000 cc 1, 12000 off 1, 12000 on 1, 15000 off 1, 18000 on 1, 21000 on 1");
+}
+
+TEST(RenderMidi, AKeyNumberBeyondTheMidiRangeIsCarriedNotTrusted)
+{
+    // A note on of key 60, then a note off whose "key" byte is 0xb0.
+    const unsigned char file[] = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 16,
+                                   0, 0x90, 0x3c, 0x64, 0, 0x80, 0xb0, 0, 0, 0x90, 0xb0, 0x40, 0, 0xff, 0x2f, 0 };
+    const auto loaded = musicFromMidiData(juce::MemoryBlock(file, sizeof file), rate);
+    ASSERT_TRUE(loaded.ok()) << loaded.error;
+    EXPECT_EQ(loaded.music.events.size(), 3u);
+}
+
 TEST(RenderMidi, UnusableFilesAreReportedByName)
 {
     const auto garbage = juce::File::createTempFile(".mid");

@@ -1,3 +1,4 @@
+#include "WavHeader.h"
 #include "WavOutput.h"
 
 #include <gtest/gtest.h>
@@ -116,4 +117,44 @@ TEST(RenderOutput, UnwritableTargetsAreExplained)
     juce::String error;
     EXPECT_FALSE(output.open(missingDir, 48000.0, 2, 16, error));
     EXPECT_TRUE(error.startsWith(missingDir.getFullPathName())) << error;
+}
+
+TEST(RenderOutput, HeadersStateTheLengthInEveryFormatAndSize)
+{
+    struct Case
+    {
+        juce::int64 frames;
+        int channels;
+        int bits;
+        const char* riff; // "RIFF", or "RF64" past 4 GiB
+    };
+    const Case cases[] = {
+        { 0, 2, 16, "RIFF" },
+        { 48001, 1, 24, "RIFF" }, // an odd number of data bytes, padded
+        { 48000, 2, 32, "RIFF" },
+        { 900000000, 2, 32, "RF64" }, // 7.2 GB of float stereo
+        { 900000000, 1, 16, "RIFF" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto header = wavHeader(c.frames, c.channels, c.bits, 48000.0);
+        const auto what = juce::String(c.frames) + " frames of " + juce::String(c.bits) + "-bit";
+        ASSERT_EQ((int) header.getSize(), wavHeaderBytes) << what;
+        EXPECT_EQ(juce::String(static_cast<const char*>(header.getData()), 4), c.riff) << what;
+
+        const auto data = (juce::uint64) c.frames * (juce::uint64) (c.channels * c.bits / 8);
+        if (juce::String(c.riff) == "RIFF")
+            EXPECT_EQ(juce::ByteOrder::littleEndianInt(header.begin() + 4), wavHeaderBytes - 8 + data + (data & 1))
+                << what;
+
+        // The framework's reader finds the format and the length in it.
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader(
+            wav.createReaderFor(new juce::MemoryInputStream(header, false), true));
+        ASSERT_NE(reader, nullptr) << what;
+        EXPECT_EQ(reader->lengthInSamples, c.frames) << what;
+        EXPECT_EQ((int) reader->numChannels, c.channels) << what;
+        EXPECT_EQ((int) reader->bitsPerSample, c.bits) << what;
+        EXPECT_EQ(reader->usesFloatingPointData, c.bits == 32) << what;
+    }
 }

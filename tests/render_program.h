@@ -50,6 +50,28 @@ inline juce::AudioBuffer<float> readWav(const juce::File& file)
     return b;
 }
 
+// One note, 60, from 0.5 s to 0.75 s at 120 beats per minute (at the given
+// tempo in microseconds per quarter note).
+inline void writeOneNote(const juce::File& file, int microsecondsPerQuarter = 500000)
+{
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote(480);
+    juce::MidiMessageSequence track;
+    auto tempo = juce::MidiMessage::tempoMetaEvent(microsecondsPerQuarter);
+    tempo.setTimeStamp(0);
+    track.addEvent(tempo);
+    auto on = juce::MidiMessage::noteOn(1, 60, (juce::uint8) 110);
+    on.setTimeStamp(480);
+    track.addEvent(on);
+    auto off = juce::MidiMessage::noteOff(1, 60);
+    off.setTimeStamp(720);
+    track.addEvent(off);
+    midi.addTrack(track);
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    midi.writeTo(out, 0);
+}
+
 // A fresh directory of its own (tests may run in parallel processes), removed with everything in it afterwards.
 struct Scratch
 {

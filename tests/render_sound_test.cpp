@@ -171,6 +171,7 @@ TEST(RenderSound, SoundFilesLoadOrNameTheirFault)
     KelvatroProcessor processor;
     EXPECT_TRUE(load(processor, good).isEmpty());
     EXPECT_EQ(value(processor, "factory"), 12.0f);
+    EXPECT_EQ(processor.soundName(), "good") << "a sound file is known by its name, as in the window";
 
     EXPECT_TRUE(load(processor, legacy).isEmpty());
     EXPECT_EQ(value(processor, "engine"), 0.0f) << "a sound without an engine entry plays on the legacy engine";
@@ -184,4 +185,86 @@ TEST(RenderSound, SoundFilesLoadOrNameTheirFault)
         EXPECT_EQ(parameterValues(processor), before);
     }
     dir.deleteRecursively();
+}
+
+TEST(RenderSound, ChoicesAreNamedAndOutOfRangeValuesAreReportedOrRefused)
+{
+    struct Case
+    {
+        std::vector<ParameterSetting> settings;
+        bool strict;
+        const char* error;    // part of the refusal, or nullptr
+        const char* adjusted; // the line about a clamped value, or nullptr
+        const char* id;       // the parameter read back, with its value
+        float value;
+    };
+    const Case cases[] = {
+        { { { "chord", 0.0f, " dominant 7" } }, false, nullptr, nullptr, "chord", 3.0f },
+        { { { "chord", 2.0f } }, false, nullptr, nullptr, "chord", 2.0f },
+        { { { "sync", 0.0f, "ON" } }, false, nullptr, nullptr, "sync", 1.0f },
+        { { { "halo", 1.5f } }, false, nullptr, "--set halo=1.5: out of range (0 to 1, step 0.01), 1 is used", "halo",
+          1.0f },
+        { { { "halo", 1.5f } }, true, "--set halo=1.5: out of range (0 to 1, step 0.01)", nullptr, "halo", -1.0f },
+        { { { "chord", 0.0f, "Major" } }, false,
+          "--set chord=Major: \"Major\" is neither a number nor one of the choices (0 Off, 1 Minor", nullptr, "chord",
+          -1.0f },
+        { { { "gain", 0.0f, "loud" } }, false, "--set gain=loud: \"loud\" is not a number", nullptr, "gain", -1.0f },
+        // A refusal writes nothing, not even the settings before it.
+        { { { "x", 0.2f }, { "gain", 0.0f, "nan" } }, false, "\"nan\" is not a number", nullptr, "x", -1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        KelvatroProcessor processor;
+        const auto before = parameterValues(processor);
+        juce::StringArray adjusted;
+        const auto error = applySettings(processor, c.settings, c.strict, &adjusted);
+        const auto what = c.settings.front().id + (c.strict ? " (strict)" : "");
+        if (c.error != nullptr)
+        {
+            EXPECT_TRUE(error.contains(c.error)) << what << ": " << error;
+            EXPECT_EQ(parameterValues(processor), before) << what;
+            continue;
+        }
+        EXPECT_TRUE(error.isEmpty()) << what << ": " << error;
+        EXPECT_EQ(adjusted.joinIntoString("|"), juce::String(c.adjusted != nullptr ? c.adjusted : "")) << what;
+        EXPECT_EQ(value(processor, c.id), c.value) << what;
+    }
+}
+
+TEST(RenderSound, StatesTheProcessorWouldNotReadSafelyAreRefusedBeforeItSeesThem)
+{
+    // The framework's binary wrapper around text its XML reader spins on, or
+    // recurses through until the stack ends.
+    auto wrapped = [](const std::string& text) {
+        juce::MemoryOutputStream out;
+        out.writeInt(0x21324356);
+        out.writeInt((int) text.size() + 1);
+        out.write(text.data(), text.size());
+        out.writeByte(0);
+        return out.getMemoryBlock();
+    };
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "instruction inside an element", wrapped("<KELVATRO_V1><?p?>text<PARAM id=\"x\" value=\"0\"/></KELVATRO_V1>") },
+        { "deep nesting", wrapped("<KELVATRO_V1>" + deep) },
+        { "length beyond the blob", [&] {
+              auto b = wrapped("<KELVATRO_V1/>");
+              static_cast<juce::uint32*>(b.getData())[1] = 0x7fffffff;
+              return b;
+          }() },
+    };
+    for (const auto& [name, blob] : cases)
+    {
+        KelvatroProcessor processor;
+        const auto before = parameterValues(processor);
+        const auto file = temporaryWith(blob);
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto error = loadState(processor, file);
+        file.deleteFile();
+        EXPECT_TRUE(error.contains("not a saved host state")) << name << ": " << error;
+        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - started, 5000.0) << name;
+        EXPECT_EQ(parameterValues(processor), before) << name;
+    }
 }

@@ -272,9 +272,11 @@ void dragAcross(juce::Component& c, juce::Random& r)
 std::vector<Action> editorActions(Editor& editor, juce::Random& r, const juce::File& soundFile)
 {
     // The file buttons open dialogs; what a finished dialog does is fileChosen().
+    // The zoom's menu opens a window and help a viewer: neither is played here.
     std::vector<juce::Button*> buttons;
     for (auto* b : all<juce::Button>(editor))
-        if (b->getButtonText() != "SAVE" && b->getButtonText() != "LOAD")
+        if (b->getButtonText() != "SAVE" && b->getButtonText() != "LOAD" && b->getName() != "zoom"
+            && b->getName() != "help")
             buttons.push_back(b);
     const auto sliders = all<juce::Slider>(editor);
     const auto boxes = all<juce::ComboBox>(editor);

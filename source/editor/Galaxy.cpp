@@ -3,6 +3,7 @@
 #include "Clamp.h"
 #include "Hash.h"
 #include "Palette.h"
+#include "TextLook.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,7 +130,7 @@ void drawDial(juce::Graphics& g, const FieldSquare& f)
 
 // The spoke of one species: its curve from the centre, the glow and dot at
 // its anchor and its name; brighter when active.
-void drawSpoke(juce::Graphics& g, const FieldSquare& f, int sector, bool active, float labelHeight)
+void drawSpoke(juce::Graphics& g, const FieldSquare& f, int sector, bool active)
 {
     const juce::Point<float> centre { f.cx, f.cy };
     const auto c = accent(sector);
@@ -154,8 +155,7 @@ void drawSpoke(juce::Graphics& g, const FieldSquare& f, int sector, bool active,
         outlineCircle(g, A, 9.0f, 1.0f);
     }
 
-    g.setFont(juce::Font(labelHeight, active ? juce::Font::bold : juce::Font::plain));
-    g.setColour(active ? c : muted.brighter(0.2f));
+    (active ? painted::speciesName.in(c) : painted::speciesName).use(g);
     g.drawText(kel::species(sector), spokeLabelBox(A, centre), juce::Justification::centred, true);
 }
 
@@ -217,6 +217,7 @@ Galaxy::Galaxy(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
     setDescription("Drag outward for stronger mutation. Move around for different sound species. "
                    "Shift drag for fine control. Capture keeps a discovery as a new seed.");
     shown.view = takeView();
+    setWantsKeyboardFocus(true);
 }
 
 Galaxy::~Galaxy()
@@ -310,6 +311,35 @@ void Galaxy::mouseDoubleClick(const juce::MouseEvent&)
 {
     parameters.write("x", 0.5f, true);
     parameters.write("y", 0.5f, true);
+}
+
+bool Galaxy::keyPressed(const juce::KeyPress& key)
+{
+    const float step = key.getModifiers().isShiftDown() ? 0.01f : 0.02f; // the finest step of x and y
+    float dx = 0.0f;
+    float dy = 0.0f;
+    if (key.isKeyCode(juce::KeyPress::leftKey))
+        dx = -step;
+    else if (key.isKeyCode(juce::KeyPress::rightKey))
+        dx = step;
+    else if (key.isKeyCode(juce::KeyPress::upKey))
+        dy = -step;
+    else if (key.isKeyCode(juce::KeyPress::downKey))
+        dy = step;
+    else if (key.isKeyCode(juce::KeyPress::homeKey))
+    {
+        parameters.write("x", 0.5f, true);
+        parameters.write("y", 0.5f, true);
+        return true;
+    }
+    else
+        return false;
+    const auto c = parameters.controls();
+    if (dx != 0.0f)
+        parameters.write("x", clamp01(c.x + dx), true);
+    if (dy != 0.0f)
+        parameters.write("y", clamp01(c.y + dy), true);
+    return true;
 }
 
 GalaxyView Galaxy::takeView() const
@@ -492,13 +522,11 @@ void Galaxy::paint(juce::Graphics& g)
 
     const auto marker = markerState(v);
     drawDial(g, f);
-    const float labelHeight = w > 499 ? 10.5f : 9.0f;
     for (int j = 0; j < 8; ++j)
-        drawSpoke(g, f, j, j == litSpoke(marker), labelHeight);
+        drawSpoke(g, f, j, j == litSpoke(marker));
     drawMarker(g, f, marker.colour);
 
-    g.setFont(juce::Font(10.5f, juce::Font::bold));
-    g.setColour(marker.colour);
+    painted::galaxyStatus.in(marker.colour).use(g);
     g.drawText(marker.status, statusArea(), juce::Justification::centred, true);
 
     drawScope(g, marker.colour);

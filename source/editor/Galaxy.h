@@ -64,7 +64,7 @@ struct GalaxyView
 // played point; the farther out, the stronger the mutation towards the species
 // of the nearest sector. While pressed with no MIDI note held it can ask the
 // processor for an audition note.
-class Galaxy : public juce::Component
+class Galaxy : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     static constexpr int trailSize = 14;
@@ -81,6 +81,9 @@ public:
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
     void mouseDoubleClick(const juce::MouseEvent& e) override;
+    // With the keyboard focus, the arrows move the point (Shift: finely) and
+    // Home returns it to the core seed.
+    bool keyPressed(const juce::KeyPress& key) override;
 
     // Mirrors the editor's "AUDITION" toggle.
     bool auditionEnabled = true;

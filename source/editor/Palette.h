@@ -17,6 +17,9 @@ inline const juce::Colour cyan { 0xFF8AF5DC };
 inline const juce::Colour violet { 0xFFB29AFF };
 inline const juce::Colour pink { 0xFFEE9EDB };
 inline const juce::Colour amber { 0xFFFFCF99 };
+inline const juce::Colour whiteKey { 0xFFC5CEDB };
+inline const juce::Colour blackKey { 0xFF0D1520 };
+inline const juce::Colour keyText { 0xFF1A2638 }; // names and letters on the white keys
 
 // Ten accent colours, indexed by knob row, galaxy sector and category.
 inline juce::Colour accent(int i)

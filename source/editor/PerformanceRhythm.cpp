@@ -1,39 +1,65 @@
 #include "PerformanceRhythm.h"
 
+#include <algorithm>
+
 #include "ParameterTable.h"
+#include "ParameterText.h"
 #include "Patterns.h"
 #include "SoundParameters.h"
+#include "TextLook.h"
 #include "WindowBridge.h"
 
 namespace kelui
 {
+
+StepLook stepLook(const kel::Pattern* pattern, int index)
+{
+    StepLook look;
+    if (pattern == nullptr || index < 0 || index > 15)
+        return look;
+    const int semitones = pattern->steps[static_cast<size_t>(index)];
+    look.rest = semitones == kel::restStep;
+    look.pitch = look.rest ? juce::String("-") : semitones > 0 ? "+" + juce::String(semitones) : juce::String(semitones);
+    look.accent = !look.rest && (pattern->accents >> index & 1u) != 0;
+    look.slide = !look.rest && (pattern->slides >> index & 1u) != 0;
+    return look;
+}
+
+juce::Rectangle<int> Rhythm::stepArea() const
+{
+    // Below the chord row, above the hint.
+    const int top = std::max(154, getHeight() - 86);
+    return { 0, top, getWidth(), std::max(getHeight() - 30 - top, 25) };
+}
 
 Rhythm::Rhythm(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
 {
     setName("rhythmPanel");
 
     patternBox.setName("pattern");
+    constexpr const kel::Parameter& pattern = kel::parameterWithId("pattern");
     patternBox.addItem("Off / play normal notes", 1);
     for (int n = 1; n <= kel::patternCount; ++n)
-        patternBox.addItem(juce::String(n).paddedLeft('0', 2) + "  "
-                               + kel::patterns[static_cast<size_t>(n - 1)].name,
+        patternBox.addItem(juce::String(n).paddedLeft('0', 2) + "  " + kel::valueText(pattern, static_cast<float>(n)),
                            n + 1);
     patternBox.setTooltip("Hold a MIDI/preview note to play a 16-step pitch/gate/accent/slide pattern. "
                           "No audio samples or MIDI output.");
 
     chordBox.setName("chord");
-    for (int chord = 0; chord <= kel::chordCount; ++chord)
-        chordBox.addItem(kel::chordText(chord), chord + 1);
+    constexpr const kel::Parameter& chord = kel::parameterWithId("chord");
+    for (int n = 0; n <= kel::chordCount; ++n)
+        chordBox.addItem(kel::valueText(chord, static_cast<float>(n)), n + 1);
 
     tempoSlider.setName("tempo");
     tempoSlider.setSliderStyle(juce::Slider::LinearHorizontal);
     tempoSlider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 80, 20);
-    tempoSlider.setTextValueSuffix(" BPM");
     tempoSlider.setScrollWheelEnabled(false);
+    tempoSlider.setWantsKeyboardFocus(true);
     tempoSlider.setTooltip("Manual/fallback BPM. Host BPM overrides when Sync is on and the host supplies tempo. "
                            "Disable Sync to use this value.");
 
     gateSlider.setName("stepGate");
+    statusLabel.setName("rhythmStatus");
     acidSlider.setName("acid");
 
     syncToggle.setName("sync");
@@ -45,7 +71,7 @@ Rhythm::Rhythm(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
         labels[i].setText(texts[i], juce::dontSendNotification);
     for (juce::Label* label : { &labels[0], &labels[1], &labels[2], &labels[3], &statusLabel })
     {
-        label->setFont(juce::Font(10.5f));
+        label->setFont(juce::Font(keleditor::smallestText));
         label->setColour(juce::Label::textColourId, dim);
     }
 
@@ -92,7 +118,7 @@ void Rhythm::refresh()
     // The step display and the footer repaint when what they show changes.
     const int step = bridge.published.step.load();
     if (c.pattern != shownPattern || step != shownStep)
-        repaint(0, getHeight() - 57, getWidth(), 25);
+        repaint(stepArea());
     if (currentEngine != shownCurrentEngine)
         repaint(0, getHeight() - 24, getWidth(), 19);
     shownPattern = c.pattern;
@@ -102,36 +128,52 @@ void Rhythm::refresh()
 
 void Rhythm::paint(juce::Graphics& g)
 {
+    using namespace keleditor;
     const int w = getWidth();
     const int h = getHeight();
 
     g.fillAll(bg);
 
+    // Sixteen boxes: the step's number, then what it plays (semitones above
+    // the held note, "-" for a rest); an accent lights the box and marks its
+    // top in amber, a slide joins the box to the one before along the bottom.
     const kel::Pattern* pattern = kel::findPattern(shownPattern);
-    const int step = shownStep;
-
+    const auto area = stepArea().toFloat();
     const float pitch = static_cast<float>(w - 24) * 0.0625f;
-    g.setFont(juce::Font(9.0f));
     for (int i = 0; i < 16; ++i)
     {
-        const bool active = i == step;
-        const juce::Rectangle<float> cell(12.0f + static_cast<float>(i) * pitch, static_cast<float>(h - 57),
-                                          pitch - 3.0f, 25.0f);
-        const bool rest = pattern != nullptr && pattern->steps[static_cast<size_t>(i)] == kel::restStep;
-        const float alpha = rest ? 0.05f : (active ? 0.45f : 0.14f);
+        const bool active = i == shownStep;
+        const auto look = stepLook(pattern, i);
+        const juce::Rectangle<float> cell(12.0f + static_cast<float>(i) * pitch, area.getY(), pitch - 3.0f,
+                                          area.getHeight());
+        const float alpha = look.rest ? 0.05f : active ? 0.45f : look.accent ? 0.3f : 0.14f;
         g.setColour((active ? green : purple).withAlpha(alpha));
         g.fillRoundedRectangle(cell, 3.0f);
+        if (look.accent)
+        {
+            g.setColour(amber);
+            g.fillRect(cell.getX() + 3.0f, cell.getY() + 1.0f, cell.getWidth() - 6.0f, 3.0f);
+        }
+        if (look.slide)
+        {
+            g.setColour(green);
+            g.fillRect(cell.getX() - 3.0f - pitch * 0.5f, cell.getBottom() - 4.0f, pitch * 0.5f + 6.0f, 3.0f);
+        }
 
-        g.setColour(active ? fg : dim);
-        g.drawText(juce::String(i + 1),
-                   juce::Rectangle<int>(juce::roundToInt(cell.getX()), juce::roundToInt(cell.getY()),
-                                        juce::roundToInt(cell.getWidth()), 25),
-                   juce::Justification::centred, true);
+        const auto top = cell.withHeight(area.getHeight() * 0.5f).toNearestInt();
+        (active ? painted::stepNumberPlaying : painted::stepNumber).use(g);
+        g.drawText(juce::String(i + 1), top, juce::Justification::centred, true);
+        if (pattern != nullptr)
+        {
+            painted::stepPitch.use(g);
+            g.drawText(look.pitch, cell.withTrimmedTop(area.getHeight() * 0.5f).toNearestInt(),
+                       juce::Justification::centred, false);
+        }
     }
 
-    g.setColour(dim);
-    g.drawText(shownCurrentEngine ? "HOLD A NOTE  /  ACCENTS + RESTS + SLIDES  /  16 STEPS"
-                             : "CHOOSE A NEW FACTORY SOUND TO USE THE SEQUENCER",
+    painted::pageHint.use(g);
+    g.drawText(shownCurrentEngine ? "HOLD A NOTE  /  AMBER = ACCENT  /  GREEN LINE = SLIDE  /  - = REST"
+                                  : "CHOOSE A NEW FACTORY SOUND TO USE THE SEQUENCER",
                juce::Rectangle<int>(8, h - 24, w - 16, 19), juce::Justification::centred, true);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "FrameClock.h"
+#include "Patterns.h"
 #include "PerformanceStyle.h"
 
 class SoundParameters;
@@ -17,6 +18,18 @@ namespace kelui
 // The rhythm page: held-note pattern, host sync and tempo, gate, acid and
 // chord settings, the clock status and a sixteen-step display of the running
 // pattern.
+// What one of the sixteen step boxes shows of a pattern's step.
+struct StepLook
+{
+    juce::String pitch; // semitones above the held note ("+7", "0", "-5"), "-" for a rest
+    bool rest = false;
+    bool accent = false;
+    bool slide = false; // slides into its pitch from the step before
+};
+
+// Step `index` (0 to 15) of `pattern`; an empty look for no pattern.
+StepLook stepLook(const kel::Pattern* pattern, int index);
+
 class Rhythm : public juce::Component
 {
 public:
@@ -39,6 +52,9 @@ public:
     // "HELD-NOTE PATTERN", "GATE", "ACID", "CHORD".
     std::array<juce::Label, 4> labels;
     juce::Label statusLabel;
+
+    // The area of the sixteen step boxes.
+    juce::Rectangle<int> stepArea() const;
 
 private:
     // What the step display shows, as the last refresh read it.

@@ -1,5 +1,7 @@
 #include "PerformanceStyle.h"
 
+#include "ParameterText.h"
+
 namespace kelui
 {
 
@@ -50,9 +52,8 @@ void percent(juce::Slider& slider)
     slider.setSliderStyle(juce::Slider::LinearHorizontal);
     slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 56, 20);
     slider.setScrollWheelEnabled(false);
-    slider.textFromValueFunction = [](double value) {
-        return juce::String(juce::roundToInt(value * 100.0)) + " %";
-    };
+    slider.setWantsKeyboardFocus(true); // Tab reaches it; the arrows move it
+    slider.textFromValueFunction = [](double value) { return juce::String(kel::percentText(value)); };
     readTypedPercent(slider);
     slider.updateText();
 }

@@ -16,7 +16,8 @@ const juce::Colour purple { 0xFFB29AFF };
 
 // Linear horizontal slider with an editable 56 x 20 text box on the right that
 // shows the value as a whole percentage ("46 %") and reads typed text back as
-// percent / 100 (text that is no number leaves the value as it is). Call it
+// percent / 100 (text that is no number leaves the value as it is); Tab
+// reaches it and the arrows move it. Call it
 // after the slider's parameter attachment: it replaces the text functions the
 // attachment installs.
 void percent(juce::Slider& slider);

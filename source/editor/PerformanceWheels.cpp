@@ -1,7 +1,9 @@
 #include "PerformanceWheels.h"
 
 #include "ParameterTable.h"
+#include "ParameterText.h"
 #include "SoundParameters.h"
+#include "TextLook.h"
 #include "WindowBridge.h"
 #include "Wheels.h"
 
@@ -47,14 +49,16 @@ Wheels::Wheels(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
     pitchRoute.setName("pitchRoute");
     modRoute.setName("modRoute");
     bendRange.setName("bendRange");
+    constexpr const kel::Parameter& pitchRouteRow = kel::parameterWithId("pitchRoute");
+    constexpr const kel::Parameter& modRouteRow = kel::parameterWithId("modRoute");
     for (int i = 0; i < kel::wheelDestinationCount; ++i)
     {
-        pitchRoute.addItem(kel::pitchDestinations[static_cast<size_t>(i)], i + 1);
-        modRoute.addItem(kel::modDestinations[static_cast<size_t>(i)], i + 1);
+        pitchRoute.addItem(kel::valueText(pitchRouteRow, static_cast<float>(i)), i + 1);
+        modRoute.addItem(kel::valueText(modRouteRow, static_cast<float>(i)), i + 1);
     }
     constexpr const kel::Parameter& bend = kel::parameterWithId("bendRange");
     for (int n = static_cast<int>(bend.min); n <= static_cast<int>(bend.max); ++n)
-        bendRange.addItem("+/- " + juce::String(n) + " semitones", n);
+        bendRange.addItem(kel::valueText(bend, static_cast<float>(n)), n);
 
     resetButton.setName("resetWheels");
     resetButton.setTooltip("Centre transient wheels without releasing MIDI notes. Routes and depths are kept.");
@@ -64,7 +68,7 @@ Wheels::Wheels(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
     for (size_t i = 0; i < labels.size(); ++i)
     {
         labels[i].setText(texts[i], juce::dontSendNotification);
-        labels[i].setFont(juce::Font(10.5f));
+        labels[i].setFont(juce::Font(keleditor::smallestText));
         labels[i].setColour(juce::Label::textColourId, dim);
     }
 
@@ -143,7 +147,7 @@ void Wheels::refresh()
     const bool currentEngine = parameters.controls().engine != 0;
     bendRange.setEnabled(currentEngine);
     if (currentEngine != shownCurrentEngine)
-        repaint(0, getHeight() - 22, getWidth(), 20);
+        repaint(0, getHeight() - 24, getWidth(), 24);
     shownCurrentEngine = currentEngine;
 }
 
@@ -155,8 +159,7 @@ void Wheels::paint(juce::Graphics& g)
 
     g.fillAll(bg);
 
-    g.setFont(juce::Font(9.0f));
-    g.setColour(dim);
+    keleditor::painted::wheelMode.use(g);
     g.drawText("SPRING", juce::Rectangle<int>(6, h - 42, 58, 17), juce::Justification::centred, true);
     g.drawText("LATCH", juce::Rectangle<int>(half + 6, h - 42, 58, 17), juce::Justification::centred, true);
 
@@ -167,8 +170,8 @@ void Wheels::paint(juce::Graphics& g)
         shownCurrentEngine
             ? "Hardware wheels work live. Routes, depths and range are saved; wheel positions are transient."
             : "Legacy v0.1 keeps its original +/-2 pitch range. Choose a factory sound for the new engine.";
-    g.setColour(dim);
-    g.drawFittedText(hint, juce::Rectangle<int>(10, h - 22, w - 20, 20), juce::Justification::centred, 2);
+    keleditor::painted::pageHint.use(g);
+    g.drawFittedText(hint, juce::Rectangle<int>(10, h - 24, w - 20, 24), juce::Justification::centred, 2, 1.0f);
 }
 
 void Wheels::resized()

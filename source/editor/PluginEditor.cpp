@@ -1,10 +1,15 @@
 #include "PluginEditor.h"
 
 #include "Engine.h"
+#include "Manual.h"
 #include "Palette.h"
 #include "PerformanceStyle.h"
+#include "TextLook.h"
 #include "PluginProcessor.h"
+#include "ParameterText.h"
 #include "Presets.h"
+#include "Tooltips.h"
+#include "Zoom.h"
 
 #include <algorithm>
 #include <utility>
@@ -21,7 +26,7 @@ struct KnobInfo
 
 // Row k of this table is knob k; its accent is accent(k).
 const std::array<KnobInfo, Editor::knobCount> knobTable { {
-    { "matter", "MATTER", "Tone brightness. Double click resets; Shift drag for fine changes." },
+    { "matter", "MATTER", "Tone brightness." },
     { "alien", "ALIEN", "FM, ring modulation and wavefold intensity." },
     { "motion", "MOTION", "Living pitch and rhythmic amplitude movement." },
     { "bloom", "BLOOM", "Attack and release scaling; each genome has its own ADSR shape." },
@@ -46,6 +51,13 @@ std::pair<float, bool> meterLook(float level)
     return { std::min(140.0f * level, 50.0f), level > 0.7f };
 }
 
+// The scale the window system already gives windows on the main display.
+double systemScale()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    return display != nullptr ? display->scale : 1.0;
+}
+
 } // namespace
 
 Editor::Editor(KelvatroProcessor& owner)
@@ -55,7 +67,8 @@ Editor::Editor(KelvatroProcessor& owner)
       galaxy(owner.sound, owner.bridge),
       performancePanel(owner.sound, owner.bridge),
       browser(owner.sound, soundFolder),
-      keyboard(owner.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
+      keyboard(owner.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard),
+      zoom(*this, owner.windowZoom, keleditor::startZoomHere(systemScale()))
 {
     setUpKeyboard();
     addPanels();
@@ -68,13 +81,26 @@ Editor::Editor(KelvatroProcessor& owner)
     setLookAndFeel(&look);
 
     connectActions();
+    // The performance pages are the tabs' children only while shown.
+    for (juce::Component* c : { (juce::Component*) this, (juce::Component*) &performancePanel.wheels,
+                                (juce::Component*) &performancePanel.rhythm })
+        keleditor::setWindowTooltips(*c);
+    setFocusOrder();
     showWarning = [](const juce::String& title, const juce::String& message) {
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message);
     };
+    confirmReplace = [this](const juce::File& file, std::function<void(bool)> answer) {
+        juce::AlertWindow::showOkCancelBox(
+            juce::MessageBoxIconType::QuestionIcon, "Replace sound?",
+            "\"" + file.getFileName() + "\" already exists. Do you want to replace it?", "Replace", "Cancel", this,
+            juce::ModalCallbackFunction::create([answer](int result) { answer(result != 0); }));
+    };
 
+    zoom.limits.setSizeLimits(900, 650, 1700, 1120);
+    setConstrainer(&zoom.limits);
     setResizable(true, true);
-    setResizeLimits(900, 650, 1700, 1120);
     setSize(1280, 860);
+    zoom.start();
 
     refresh();
 }
@@ -89,6 +115,15 @@ void Editor::setUpKeyboard()
     keyboard.setColour(juce::MidiKeyboardComponent::blackNoteColourId, juce::Colour(0xFF0D1520));
     keyboard.setColour(juce::MidiKeyboardComponent::keyDownOverlayColourId, cyan.withAlpha(0.6f));
     keyboard.setColour(juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, violet.withAlpha(0.2f));
+    keyboard.setColour(juce::MidiKeyboardComponent::textLabelColourId, keyText);
+    octaveLabel.setFont(juce::Font(smallestText));
+    octaveLabel.setColour(juce::Label::textColourId, muted);
+    octaveLabel.setJustificationType(juce::Justification::centredRight);
+    keyboard.onOctaveChange = [this] {
+        octaveLabel.setText(keyboard.letterText() + "   /   Z  X  OCTAVE", juce::dontSendNotification);
+    };
+    keyboard.onOctaveChange();
+    addAndMakeVisible(octaveLabel);
 }
 
 void Editor::addPanels()
@@ -125,9 +160,11 @@ void Editor::addButtons()
     auditionToggle.setTooltip("When no MIDI notes are held, dragging the galaxy auditions a separate C note. "
                               "Release stops preview without releasing your MIDI notes.");
     auditionToggle.setToggleState(true, juce::dontSendNotification);
+    helpButton.setName("help");
+    helpButton.setTooltip("Open the manual: how to play, every page of the window, what to do when there is no sound.");
 
     for (auto* b : { &newStarsButton, &captureButton, &undoButton, &homeButton, &panicButton, &saveButton,
-                     &loadButton, &previousButton, &nextButton, &performButton })
+                     &loadButton, &previousButton, &nextButton, &performButton, &zoom.button, &helpButton })
         addAndMakeVisible(*b);
     addAndMakeVisible(auditionToggle);
 }
@@ -136,10 +173,13 @@ void Editor::addSoundLabels()
 {
     nameLabel.setFont(juce::Font(22.0f, juce::Font::bold));
     nameLabel.setColour(juce::Label::textColourId, keleditor::text);
-    infoLabel.setFont(juce::Font(10.0f));
+    infoLabel.setFont(juce::Font(12.0f));
     infoLabel.setColour(juce::Label::textColourId, keleditor::muted);
+    descriptionLabel.setFont(juce::Font(12.0f, juce::Font::italic));
+    descriptionLabel.setColour(juce::Label::textColourId, keleditor::muted);
     addAndMakeVisible(nameLabel);
     addAndMakeVisible(infoLabel);
+    addAndMakeVisible(descriptionLabel);
 }
 
 void Editor::connectActions()
@@ -151,8 +191,7 @@ void Editor::connectActions()
     };
     captureButton.onClick = [this] {
         snapshot();
-        if (kelvatro.captureSound())
-            browser.setCurrentUserSound({}); // a new sound, no longer the file it came from
+        kelvatro.captureSound();
         refresh();
     };
     undoButton.onClick = [this] {
@@ -170,14 +209,40 @@ void Editor::connectActions()
     loadButton.onClick = [this] { fileDialog(false); };
     performButton.onClick = [this] { togglePerform(); };
     auditionToggle.onClick = [this] { toggleAudition(); };
+    helpButton.onClick = [this] {
+        if (!keleditor::openManual() && showWarning)
+            showWarning("No manual found", "The manual is installed with the package under /usr/share/doc/kelvatro.");
+    };
     browser.onChoose = [this](int index) { chooseSound(index); };
-    browser.onChooseFile = [this](const juce::File& file) { fileChosen(file, false); };
+    browser.onChooseFile = [this](const keleditor::UserSound& sound) { load(sound); };
+    browser.userSoundName = [this] { return kelvatro.userSoundName(); };
     galaxy.onRelease = [this] { keyboard.grabKeyboardFocus(); };
+    browser.search.addKeyListener(&searchKeys);
+    searchKeys.onEscape = [this] { keyboard.grabKeyboardFocus(); };
+}
+
+void Editor::setFocusOrder()
+{
+    setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+    std::vector<juce::Component*> order { &previousButton, &nextButton, &saveButton, &loadButton, &zoom.button,
+                                          &helpButton, &panicButton, &browser, &newStarsButton, &captureButton,
+                                          &undoButton, &homeButton, &auditionToggle, &performButton,
+                                          &performancePanel, &galaxy };
+    for (auto& knob : knobs)
+    {
+        order.push_back(&knob);
+        for (auto* box : knob.getChildren())
+            box->setWantsKeyboardFocus(false);
+    }
+    order.push_back(&keyboard);
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i]->setExplicitFocusOrder(static_cast<int>(i) + 1);
 }
 
 Editor::~Editor()
 {
     kelvatro.bridge.requests.audition.exchange(false);
+    browser.search.removeKeyListener(&searchKeys);
     setLookAndFeel(nullptr);
 }
 
@@ -190,18 +255,18 @@ void Editor::configureKnob(int k)
 
     knob.setName(info.id);
     knob.setTitle(info.title);
-    knob.setTooltip(info.tooltip);
+    knob.setTooltip(juce::String(info.tooltip) + keleditor::knobHowTo);
     knob.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 64, 19);
-    knob.setTextValueSuffix(" %");
     knob.setScrollWheelEnabled(false);
     knob.getProperties().set("accent", (int) colour.getARGB());
 
     attachments[(size_t) k] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(
         kelvatro.parameters, info.id, knob);
 
-    // The attachment installs the parameter's own texts; the knobs show percent.
-    knob.textFromValueFunction = [](double v) { return juce::String(juce::roundToInt(v * 100.0)); };
+    // The attachment installs the parameter's own texts; the knobs show percent,
+    // as hosts do, and read what is typed as percent.
+    knob.textFromValueFunction = [](double v) { return juce::String(kel::percentText(v)); };
     kelui::readTypedPercent(knob);
     knob.updateText();
 
@@ -211,8 +276,8 @@ void Editor::configureKnob(int k)
     label.setText(info.title, juce::dontSendNotification);
     label.setName(juce::String(info.id) + "Label");
     label.setJustificationType(juce::Justification::centred);
-    label.setFont(juce::Font(10.5f, juce::Font::bold));
-    label.setColour(juce::Label::textColourId, colour.withAlpha(0.8f));
+    label.setFont(juce::Font(keleditor::smallestText, juce::Font::bold));
+    label.setColour(juce::Label::textColourId, colour);
 }
 
 void Editor::resized()
@@ -284,16 +349,46 @@ void Editor::resized()
     }
 
     keyboard.setBounds(20, H - 91, W - 40, 59);
+    octaveLabel.setBounds(W - 260, H - 27, 240, 20);
     keyboard.setKeyWidth(static_cast<float>(W - 40) / 36.0f);
 
     // Header.
     nameLabel.setBounds(L + 34, 15, W - L - 270, 32);
     previousButton.setBounds(L + 37, 59, 30, 25);
     nextButton.setBounds(L + 73, 59, 30, 25);
-    infoLabel.setBounds(L + 115, 58, W - L - 340, 26);
+    infoLabel.setBounds(L + 115, 58, W - L - 368, 26);
+    descriptionLabel.setBounds(L + 34, 97, W - L - R - 66, 17);
     saveButton.setBounds(W - 185, 18, 76, 28);
     loadButton.setBounds(W - 100, 18, 76, 28);
     panicButton.setBounds(W - 100, 58, 76, 27);
+    zoom.button.setBounds(W - 188, 58, 54, 27);
+    helpButton.setBounds(W - 130, 58, 26, 27);
+}
+
+juce::String Editor::getTooltip()
+{
+    return readoutTooltip(getMouseXYRelative());
+}
+
+juce::String Editor::readoutTooltip(juce::Point<int> p) const
+{
+    const int W = getWidth();
+    if (juce::Rectangle<int>(W - 247, 64, 56, 28).contains(p))
+        return "Output level (amber when loud) and the voices sounding now, out of the "
+               + juce::String(kel::Engine::playableVoices) + " that can play at once.";
+    if (juce::Rectangle<int>(W - knobWidth - 10, top + mainHeight - 22, knobWidth - 10, 18).contains(p))
+        return "Six genes of the sound as it plays now: the galaxy and the wheels move them.";
+    return {};
+}
+
+void Editor::setScaleFactor(float newScale)
+{
+    zoom.setHostScale(newScale);
+}
+
+bool Editor::keyPressed(const juce::KeyPress& key)
+{
+    return zoom.keyPressed(key) || juce::AudioProcessorEditor::keyPressed(key);
 }
 
 void Editor::paint(juce::Graphics& g)
@@ -317,14 +412,12 @@ void Editor::paint(juce::Graphics& g)
     g.setColour(edge.withAlpha(0.5f));
     g.drawHorizontalLine(96, 20.0f, (float) (W - 20));
 
-    g.setFont(juce::Font(23.0f));
-    g.setColour(cyan);
+    painted::title.use(g);
     g.drawText("K E L V A T R O", 24, 19, L - 4, 32, juce::Justification::centredLeft, true);
-    g.setFont(juce::Font(8.5f));
-    g.setColour(muted);
-    g.drawText("GENETIC CONSTELLATION INSTRUMENT", 25, 55, L - 4, 18, juce::Justification::centredLeft, true);
-    g.setColour(violet.withAlpha(0.8f));
-    g.drawText("v" JucePlugin_VersionString "   /   PERFORMANCE BUILD", 25, 76, L - 4, 14, juce::Justification::centredLeft, true);
+    painted::subtitle.use(g);
+    g.drawText("GENETIC CONSTELLATION INSTRUMENT", 25, 54, L - 4, 18, juce::Justification::centredLeft, true);
+    painted::version.use(g);
+    g.drawText("v" JucePlugin_VersionString "  /  PERFORMANCE BUILD", 25, 74, L - 4, 16, juce::Justification::centredLeft, true);
 
     // Knob column and lower strip panels.
     g.setColour(panel);
@@ -348,8 +441,7 @@ void Editor::paint(juce::Graphics& g)
         g.fillRoundedRectangle(bx, by, shownGenes[(size_t) i] * barWidth, 3.0f, 1.0f);
     }
 
-    g.setFont(juce::Font(8.5f));
-    g.setColour(muted);
+    painted::hint.use(g);
     g.drawText("MOVE OUTWARD TO MUTATE  /  CAPTURE TO KEEP EXPLORING", B.getX() + 8, H - 109, B.getWidth() - 16, 14,
                juce::Justification::centred, true);
 
@@ -360,12 +452,13 @@ void Editor::paint(juce::Graphics& g)
     g.setColour(loud ? amber : cyan);
     g.fillRoundedRectangle((float) (W - 245), 69.0f, litLength, 3.0f, 1.0f);
 
-    g.setFont(juce::Font(9.0f));
-    g.setColour(muted);
-    g.drawText(juce::String(shownVoices) + " / " + juce::String(kel::Engine::playableVoices), W - 243, 76, 50, 12,
+    painted::voices.use(g);
+    g.drawText(juce::String(shownVoices) + " / " + juce::String(kel::Engine::playableVoices), W - 243, 75, 50, 15,
                juce::Justification::centred, true);
 
-    g.drawText("SOMETHING UNKNOWN. SOMETHING YOU REMEMBER.", 22, H - 23, W - 190, 16,
+    painted::footer.use(g);
+
+    g.drawText("SOMETHING UNKNOWN. SOMETHING YOU REMEMBER.", 22, H - 25, W - 300, 16,
                juce::Justification::centredLeft, true);
 }
 
@@ -389,6 +482,9 @@ void Editor::refresh()
     const juce::String category = (f >= 0 && f < kel::presetCount) ? juce::String(kel::presets[(size_t) f].category)
                                                              : juce::String("Your own discovery");
     infoLabel.setText(category + "   /   SEED " + juce::String(c.seed), juce::dontSendNotification);
+    descriptionLabel.setText(f >= 0 && f < kel::presetCount ? juce::String::fromUTF8(kel::presets[(size_t) f].description)
+                                                            : juce::String(),
+                             juce::dontSendNotification);
 
     undoButton.setEnabled(undoState.isValid());
     captureButton.setEnabled(c.engine != 0);
@@ -397,6 +493,7 @@ void Editor::refresh()
     browser.selectCurrentSound();
 
     galaxy.auditionEnabled = auditionToggle.getToggleState();
+    zoom.follow();
 
     repaintReadouts(levelBefore, voicesBefore, genesBefore);
 }
@@ -407,24 +504,23 @@ void Editor::repaintReadouts(float levelBefore, int voicesBefore, const std::arr
     if (meterLook(levelBefore) != meterLook(displayLevel))
         repaint(W - 246, 68, 52, 5);
     if (voicesBefore != shownVoices)
-        repaint(W - 243, 76, 50, 12);
+        repaint(W - 243, 75, 50, 15);
     if (genesBefore != shownGenes)
         repaint(W - knobWidth - 7, top + mainHeight - 15, knobWidth, 5);
 }
 
 void Editor::snapshot()
 {
-    undoState = kelvatro.parameters.copyState();
+    undoState = kelvatro.soundSnapshot();
 }
 
 void Editor::undo()
 {
     if (!undoState.isValid())
         return;
-    auto current = kelvatro.parameters.copyState();
+    auto current = kelvatro.soundSnapshot();
     kelvatro.restorePatch(undoState, true);
     undoState = current;
-    browser.setCurrentUserSound({});
 }
 
 void Editor::stepSound(SoundStep step)
@@ -436,7 +532,6 @@ void Editor::chooseSound(int index)
 {
     snapshot();
     kelvatro.loadFactoryPreset((index + kel::presetCount) % kel::presetCount, true);
-    browser.setCurrentUserSound({});
     refresh();
 }
 
@@ -461,10 +556,8 @@ juce::File Editor::dialogStart(bool save)
         return lastFolder.isDirectory() ? lastFolder : soundFolder.isDirectory() ? soundFolder : home;
 
     soundFolder.createDirectory();
-    auto name = browser.currentUserSoundFile().getFileNameWithoutExtension();
-    if (name.isEmpty())
-        name = kelvatro.soundName();
-    return (soundFolder.isDirectory() ? soundFolder : home).getChildFile(keleditor::soundFileName(name) + ".kelvatro");
+    return (soundFolder.isDirectory() ? soundFolder : home)
+        .getChildFile(keleditor::soundFileName(kelvatro.soundName()) + ".kelvatro");
 }
 
 void Editor::fileDialog(bool save)
@@ -491,25 +584,40 @@ void Editor::fileDialog(bool save)
 void Editor::fileChosen(const juce::File& file, bool save)
 {
     lastFolder = file.getParentDirectory();
-    bool ok = false;
     if (save)
     {
-        ok = kelvatro.savePatchFile(file);
-        if (ok)
-            browser.rescanUserSounds();
+        // The dialog asked about the file it returned, not about the one with
+        // the ending added.
+        const auto target = keleditor::soundFileToWrite(file);
+        if (target == file || !target.exists() || !confirmReplace)
+        {
+            saveTo(target);
+            return;
+        }
+        juce::Component::SafePointer<Editor> safe(this);
+        confirmReplace(target, [safe, target](bool replace) {
+            if (safe != nullptr && replace)
+                safe->saveTo(target);
+        });
+        return;
     }
-    else
-    {
-        snapshot();
-        ok = kelvatro.loadPatchFile(file);
-    }
-    // A user's sound loaded or saved is the current sound in the library.
-    if (ok)
-        browser.setCurrentUserSound(file.isAChildOf(soundFolder) ? file : juce::File());
 
-    if (!ok && showWarning)
-        showWarning(save ? "Save failed" : "Load failed",
-                    save ? "The sound could not be saved here." : "Choose a valid KELVATRO sound file (maximum 1 MB).");
+    load({ file.getFullPathName().toStdString(), file, file.getFileNameWithoutExtension() });
+}
 
+void Editor::load(const keleditor::UserSound& sound)
+{
+    snapshot();
+    if (!kelvatro.loadPatchFile(sound.path, sound.name) && showWarning)
+        showWarning("Load failed", "Choose a valid KELVATRO sound file (maximum 1 MB).");
+    refresh();
+}
+
+void Editor::saveTo(const juce::File& file)
+{
+    if (kelvatro.savePatchFile(file))
+        browser.rescanUserSounds();
+    else if (showWarning)
+        showWarning("Save failed", "The sound could not be saved here.");
     refresh();
 }

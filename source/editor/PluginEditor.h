@@ -12,7 +12,10 @@
 #include "Galaxy.h"
 #include "Knob.h"
 #include "PerformancePanel.h"
+#include "PlayingKeyboard.h"
 #include "PresetBrowser.h"
+#include "SearchKeys.h"
+#include "WindowZoom.h"
 
 class KelvatroProcessor;
 
@@ -21,7 +24,7 @@ class KelvatroProcessor;
 // buttons and the on-screen keyboard. It changes the sound only through the
 // parameter tree and the processor's sound operations, and talks to the audio
 // thread only through the processor's atomics.
-class Editor : public juce::AudioProcessorEditor
+class Editor : public juce::AudioProcessorEditor, public juce::TooltipClient
 {
 public:
     static constexpr int knobCount = 11;
@@ -31,6 +34,13 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    // The host's scale; the window's own zoom applies on top of it.
+    void setScaleFactor(float newScale) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    // What the painted readout under the mouse shows (the voice count and
+    // level meter, the gene bars), or nothing.
+    juce::String getTooltip() override;
+    juce::String readoutTooltip(juce::Point<int> position) const;
     // The 20 Hz refresh; the actions run it too once they are done.
     void refresh();
     // Opens the sound-file dialog for saving or loading.
@@ -38,8 +48,10 @@ public:
     // Where that dialog starts: for saving, the sound's name in the user's sound
     // folder (made here if missing); for loading, the folder last used.
     juce::File dialogStart(bool save);
-    // What a completed dialog does with the chosen file: save to it, or take an
-    // undo snapshot and load it; a failure shows a warning box.
+    // What a completed dialog does with the chosen file: save to it (as
+    // soundFileToWrite names it, asking before it replaces a file the dialog
+    // did not ask about), or take an undo snapshot and load it; a failure
+    // shows a warning box.
     void fileChosen(const juce::File& file, bool save);
 
 private:
@@ -51,7 +63,12 @@ private:
     void addButtons();
     void addSoundLabels();
     void connectActions();
+    // Tab goes through the controls in reading order: the header, the
+    // library, the galaxy's row and page, the knobs, the keyboard.
+    void setFocusOrder();
 
+    void saveTo(const juce::File& file);
+    void load(const keleditor::UserSound& sound);
     void snapshot();
     void undo();
     // The factory sound before or after the current one, wrapping around.
@@ -76,7 +93,8 @@ private:
     keleditor::Galaxy galaxy;
     kelui::PerformancePanel performancePanel;
     keleditor::PresetBrowser browser;
-    juce::MidiKeyboardComponent keyboard;
+    keleditor::PlayingKeyboard keyboard;
+    juce::Label octaveLabel { "keyboardOctave" };
     std::array<keleditor::Knob, knobCount> knobs;
     std::array<juce::Label, knobCount> knobLabels;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, knobCount> attachments;
@@ -91,10 +109,16 @@ private:
     juce::TextButton nextButton { ">" };
     juce::TextButton performButton { "PERFORM" };
     juce::ToggleButton auditionToggle { "AUDITION" };
+    juce::TextButton helpButton { "?" };
     juce::Label nameLabel { "soundName" };
     juce::Label infoLabel { "soundInfo" };
+    juce::Label descriptionLabel { "soundDescription" };
 
 public:
+    // The search box's keys: Escape gives them back to the keyboard.
+    keleditor::SearchKeys searchKeys;
+    // The window's zoom and its button.
+    keleditor::WindowZoom zoom;
     // The undo slot: one stored sound, empty until the first snapshot.
     juce::ValueTree undoState;
     // The most recently opened file dialog.
@@ -118,6 +142,9 @@ public:
     keleditor::FrameClock refreshClock { *this, 20.0, [this] { refresh(); } };
     // Shows a failed file operation: an asynchronous warning box.
     std::function<void(const juce::String& title, const juce::String& message)> showWarning;
+    // Asks whether to replace an existing file; answers through the callback
+    // (asynchronously on screen).
+    std::function<void(const juce::File& file, std::function<void(bool replace)> answer)> confirmReplace;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Editor)
 };

@@ -1,6 +1,7 @@
 #include "PresetBrowser.h"
 
 #include "Palette.h"
+#include "TextLook.h"
 #include "SoundParameters.h"
 #include "Presets.h"
 
@@ -53,7 +54,7 @@ PresetBrowser::PresetBrowser(SoundParameters& p, const juce::File& folder) : par
     list.setOutlineThickness(0);
     list.setMultipleSelectionEnabled(false);
 
-    count.setFont(juce::Font(9.0f));
+    count.setFont(juce::Font(smallestText));
     count.setColour(juce::Label::textColourId, muted);
 
     emptyNote.setName("presetEmpty");
@@ -105,12 +106,6 @@ std::vector<UserSound> PresetBrowser::userRows() const
     return listed;
 }
 
-void PresetBrowser::setCurrentUserSound(const juce::File& file)
-{
-    currentUserSound = file;
-    currentUserFactory = parameters.factory();
-}
-
 void PresetBrowser::resized()
 {
     const int w = getWidth();
@@ -132,8 +127,7 @@ void PresetBrowser::paint(juce::Graphics& g)
     g.setColour(panel);
     g.fillRoundedRectangle(getLocalBounds().toFloat(), 12.0f);
 
-    g.setColour(text);
-    g.setFont(juce::Font(11.0f, juce::Font::bold));
+    painted::libraryHeading.use(g);
     g.drawText("SOUND LIBRARY", 16, 12, w - 32, 22, juce::Justification::centredLeft, true);
 
     g.setColour(edge.withAlpha(0.6f));
@@ -181,12 +175,10 @@ void PresetBrowser::paintListBoxItem(int row, juce::Graphics& g, int width, int 
     g.setColour(c.withAlpha(selected ? 1.0f : 0.45f));
     g.fillEllipse(13.0f, 15.0f, 4.0f, 4.0f);
 
-    g.setFont(juce::Font(12.0f, selected ? juce::Font::bold : juce::Font::plain));
-    g.setColour(selected ? text : muted.brighter(0.25f));
+    (selected ? painted::rowNameSelected : painted::rowName).use(g);
     g.drawFittedText(name, 24, 7, width - 30, 21, juce::Justification::centredLeft, 1, 0.8f);
 
-    g.setFont(juce::Font(9.0f));
-    g.setColour(muted.withAlpha(0.7f));
+    painted::rowKind.use(g);
     g.drawText(kind, 24, 29, width - 30, 15, juce::Justification::centredLeft, true);
 }
 
@@ -202,7 +194,7 @@ void PresetBrowser::selectedRowsChanged(int row)
     else if (row - rowSounds.size() < rowUserSounds.size())
     {
         if (onChooseFile)
-            onChooseFile(userSounds[static_cast<size_t>(rowUserSounds.getUnchecked(row - rowSounds.size()))].file);
+            onChooseFile(userSounds[static_cast<size_t>(rowUserSounds.getUnchecked(row - rowSounds.size()))]);
     }
 }
 
@@ -213,6 +205,13 @@ juce::String PresetBrowser::getNameForRow(int row)
     if (juce::isPositiveAndBelow(row - rowSounds.size(), rowUserSounds.size()))
         return userSounds[static_cast<size_t>(rowUserSounds.getUnchecked(row - rowSounds.size()))].name;
     return {};
+}
+
+juce::String PresetBrowser::getTooltipForRow(int row)
+{
+    if (juce::isPositiveAndBelow(row, rowSounds.size()))
+        return utf8(kel::presets[static_cast<size_t>(rowSounds.getUnchecked(row))].description);
+    return juce::isPositiveAndBelow(row - rowSounds.size(), rowUserSounds.size()) ? userCategory : juce::String();
 }
 
 void PresetBrowser::refilter()
@@ -260,20 +259,12 @@ void PresetBrowser::rebuild()
     repaint();
 }
 
-juce::File PresetBrowser::currentUserSoundFile()
-{
-    // Loading another sound moves "factory"; the owner clears it for the rest.
-    if (parameters.factory() != currentUserFactory)
-        currentUserSound = juce::File();
-    return currentUserSound;
-}
-
 int PresetBrowser::currentRow()
 {
-    if (const auto file = currentUserSoundFile(); file != juce::File())
+    if (const auto name = userSoundName ? userSoundName() : juce::String(); name.isNotEmpty())
     {
         for (int r = 0; r < rowUserSounds.size(); ++r)
-            if (userSounds[static_cast<size_t>(rowUserSounds.getUnchecked(r))].file == file)
+            if (userSounds[static_cast<size_t>(rowUserSounds.getUnchecked(r))].name == name)
                 return rowSounds.size() + r;
         return -1;
     }
@@ -290,9 +281,9 @@ void PresetBrowser::selectCurrentSound()
         list.deselectAllRows();
     suppressSelection = false;
 
-    // What is current: the user's file, or a factory index.
-    const auto file = currentUserSoundFile();
-    const auto key = file != juce::File() ? file.getFullPathName() : juce::String(currentFactory(parameters));
+    // What is current: the user's sound, or a factory index.
+    const auto name = userSoundName ? userSoundName() : juce::String();
+    const auto key = name.isNotEmpty() ? "user " + name : juce::String(currentFactory(parameters));
     if (row >= 0)
     {
         if (key != shownKey)

@@ -36,21 +36,19 @@ public:
     void paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected) override;
     void selectedRowsChanged(int row) override;
     juce::String getNameForRow(int row) override;
+    // A factory sound's description.
+    juce::String getTooltipForRow(int row) override;
 
     // Refilters the list by the search text and the category, then selects the
     // current sound's row (or nothing) without loading anything.
     void rebuild();
 
     // Selects the current sound's row, or deselects every row when it is not
-    // listed; never reports a choice. When the current sound has changed
-    // since the last call, its row is scrolled into view.
+    // listed; never reports a choice. The current sound is the user's sound
+    // of the name userSoundName gives, or the factory sound "factory" names
+    // when that name is empty. When the current sound has changed since the
+    // last call, its row is scrolled into view.
     void selectCurrentSound();
-
-    // Marks the user's sound that was just loaded or saved (an empty file for
-    // none): it stays the current sound until another one replaces it.
-    void setCurrentUserSound(const juce::File& file);
-    // The current user's sound, or an empty file.
-    juce::File currentUserSoundFile();
 
     // Reads the user's folder again, off the message thread.
     void rescanUserSounds();
@@ -69,8 +67,10 @@ public:
 
     // Called with the factory index of a row the player selects.
     std::function<void(int)> onChoose;
-    // Called with the file of a user's sound the player selects.
-    std::function<void(const juce::File&)> onChooseFile;
+    // The name of the user's sound that plays, empty for none.
+    std::function<juce::String()> userSoundName;
+    // Called with the user's sound the player selects.
+    std::function<void(const UserSound&)> onChooseFile;
     // True while code, not the player, moves the selection.
     bool suppressSelection = false;
 
@@ -93,8 +93,6 @@ private:
     std::vector<UserSound> userSounds;
     juce::Array<int> rowSounds;
     juce::Array<int> rowUserSounds; // indices into userSounds
-    juce::File currentUserSound;
-    float currentUserFactory = -1.0f; // "factory" when the user's sound became current
     juce::String shownKey;            // what was current at the last selection
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetBrowser)

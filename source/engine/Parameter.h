@@ -38,6 +38,19 @@ enum class FactoryLoad
     soundIndex  // the loaded sound's index, in table order
 };
 
+// How the window and hosts write a value (ParameterText.h); choices and
+// toggles are written by their own texts whatever this says.
+enum class ValueDisplay
+{
+    number,    // a whole number: "1234"
+    percent,   // a fraction in whole percent: "71 %"
+    tempo,     // beats per minute, one decimal: "145.0 BPM"
+    fine,      // three decimals: "0.080"
+    semitones, // a bend range: "+/- 12 semitones"
+    sound,     // a factory sound's name, or "None" for -1
+    engine     // the sound engine's name
+};
+
 // The record field a parameter feeds: a member, a gene, or nothing.
 struct ControlField
 {
@@ -87,7 +100,6 @@ struct Parameter
     float min = 0.0f;
     float max = 1.0f;
     float step = 0.01f;    // real only
-    const char* unit = ""; // shown after the value
     ControlField field {};
     // The default of a parameter that feeds no field; the others default to
     // their field's value in a default-constructed record.
@@ -96,6 +108,7 @@ struct Parameter
     FactoryLoad factoryLoad = FactoryLoad::record;
     bool automatable = true;
     const char* (*choiceText)(int value) = nullptr; // choice only, for min..max
+    ValueDisplay display = ValueDisplay::percent;
 
     // This row with one member changed. (Defined before its users: some
     // compilers evaluate constant expressions only with definitions seen.)
@@ -111,6 +124,7 @@ struct Parameter
     constexpr Parameter jumps() const noexcept { return with(&Parameter::glide, Glide::jump); }
     constexpr Parameter loaded(FactoryLoad l) const noexcept { return with(&Parameter::factoryLoad, l); }
     constexpr Parameter notAutomatable() const noexcept { return with(&Parameter::automatable, false); }
+    constexpr Parameter shown(ValueDisplay d) const noexcept { return with(&Parameter::display, d); }
     constexpr Parameter range(float lowest, float highest, float interval) const noexcept
     {
         Parameter p = *this;
@@ -136,7 +150,7 @@ constexpr bool sameText(const char* a, const char* b) noexcept
 namespace rows
 {
 
-// A float in [0, 1] with a step of 0.01.
+// A float in [0, 1] with a step of 0.01, shown in percent.
 constexpr Parameter real(const char* id, const char* name, float Controls::*field) noexcept
 {
     Parameter p;
@@ -155,6 +169,7 @@ constexpr Parameter whole(const char* id, const char* name, int Controls::*field
     p.min = static_cast<float>(min);
     p.max = static_cast<float>(max);
     p.field.whole = field;
+    p.display = ValueDisplay::number;
     return p;
 }
 
@@ -219,6 +234,7 @@ constexpr Parameter gene(int i) noexcept
     p.name = geneLabels[static_cast<std::size_t>(i)].name;
     p.step = 0.0f;
     p.field.gene = i;
+    p.display = ValueDisplay::fine;
     return p;
 }
 

@@ -47,13 +47,14 @@ inline constexpr Parameter before[] = {
     real("resonator", "Resonator", &Controls::resonator).glides(),
     real("shatter", "Shatter", &Controls::shatter).glides(),
     real("halo", "Halo", &Controls::halo).glides(),
-    whole("engine", "Sound engine", &Controls::engine, 0, 1),
+    whole("engine", "Sound engine", &Controls::engine, 0, 1).shown(ValueDisplay::engine),
     // Names where the sound came from. Factory sounds are chosen through the
     // program list; a host that writes this index instead loads that sound as
     // a program change would, so it is not offered for automation, where each
     // point would replace the whole sound.
     whole("factory", "Factory sound", nullptr, -1, presetCount - 1)
         .loaded(FactoryLoad::soundIndex)
+        .shown(ValueDisplay::sound)
         .notAutomatable(),
 };
 
@@ -62,12 +63,12 @@ inline constexpr Parameter after[] = {
     real("acid", "Acid filter", &Controls::acid).glides(),
     choice("chord", "Chord voices", &Controls::chord, chordCount + 1, chordText).jumps(),
     choice("pattern", "Held-note pattern", &Controls::pattern, patternCount + 1, patternText),
-    real("tempo", "Free tempo", &Controls::tempo).range(70.0f, 220.0f, 0.1f),
+    real("tempo", "Free tempo", &Controls::tempo).range(70.0f, 220.0f, 0.1f).shown(ValueDisplay::tempo),
     toggle("sync", "Host sync", &Controls::sync),
     real("stepGate", "Pattern gate", &Controls::stepGate),
     choice("pitchRoute", "Pitch wheel destination", &Controls::pitchRoute, wheelDestinationCount, pitchRouteText),
     choice("modRoute", "Mod wheel destination", &Controls::modRoute, wheelDestinationCount, modRouteText),
-    whole("bendRange", "Pitch bend semitones", &Controls::bendRange, 1, 24),
+    whole("bendRange", "Pitch bend semitones", &Controls::bendRange, 1, 24).shown(ValueDisplay::semitones),
     real("pitchDepth", "Pitch wheel depth", &Controls::pitchDepth),
     real("modDepth", "Mod wheel depth", &Controls::modDepth),
     real("vibrato", "Captured vibrato", &Controls::vibrato).glides(),

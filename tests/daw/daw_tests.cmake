@@ -15,4 +15,9 @@ foreach(format VST3 LV2)
                          $<TARGET_FILE_DIR:KELVATRO_VST3>/../.. $<TARGET_FILE_DIR:KELVATRO_LV2>)
         set_tests_properties(Ardour.${format}.${session_case} PROPERTIES TIMEOUT 180)
     endforeach()
+    # A preset chosen in Ardour: the sound the plug-in plays and Ardour's view of it.
+    add_test(NAME Ardour.${format}.preset-view
+             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/preset_check.sh ${format}
+                     $<TARGET_FILE_DIR:KELVATRO_VST3>/../.. $<TARGET_FILE_DIR:KELVATRO_LV2>)
+    set_tests_properties(Ardour.${format}.preset-view PROPERTIES TIMEOUT 180)
 endforeach()

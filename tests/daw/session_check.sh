@@ -5,7 +5,7 @@
 # ardour7-lua process that records a held chord through it and saves again.
 # Checks that the chord sounds (finite, not silent), that the plug-in holds
 # the saved values after reopening and playing (its state as Ardour saves it
-# again), and, for the VST3, that the host shows them too.
+# again), and that the host shows them too.
 #
 # usage: session_check.sh VST3|LV2 CASE VST3_BUNDLE LV2_BUNDLE
 #   CASE: preset-then-tweaks, tweaks-then-preset or captured
@@ -15,43 +15,20 @@ set -euo pipefail
 
 format=$1
 case_name=$2
-vst3_bundle=$(cd "$3" && pwd)
-lv2_bundle=$(cd "$4" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvatro-daw.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache XDG_DATA_HOME=$scratch/data
-mkdir -p "$HOME"
-export VST3_PATH=$(dirname "$vst3_bundle") LV2_PATH=$(dirname "$lv2_bundle"):/usr/lib/lv2
+. "$here/ardour_session.sh"
+ardour_scratch "$format" "$3" "$4" "$case_name"
 session=$scratch/session
 
-fail() {
-    echo "FAILED ($format, $case_name): $*" >&2
-    for log in "$scratch"/*.log; do
-        [ -f "$log" ] && { echo "--- $(basename "$log")" >&2; grep -v '^VALUE' "$log" >&2 || true; }
-    done
-    exit 1
-}
-
-# A headless session reads only Ardour's plug-in cache: scan the VST3 into it.
-# The cache counts as stale unless it is newer than the module, by the second.
+# The host's controls by name: VST3 parameters normalised, LV2 control ports in
+# real units (the same for these 0 to 1 parameters). The LV2's preset labels
+# number the sounds and name their category; its factory sound is a property.
+matter=Matter output=Output gene1="Core gene 1"
 if [ "$format" = VST3 ]; then
-    module=$(ls "$vst3_bundle"/Contents/*/*.so)
-    [ $(( $(date +%s) - $(stat -c %Y "$module") )) -ge 2 ] || sleep 2
-    LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$vst3_bundle" \
-        >"$scratch/scan.log" 2>&1 || fail "the VST3 scan failed"
-fi
-
-# The host's control names and units differ: VST3 parameters by their name,
-# normalised; LV2 parameters by their property, in real units.
-if [ "$format" = VST3 ]; then
-    matter=Matter output=Output gene1="Core gene 1"
+    preset="preset=Gravity Teeth"
 else
-    p=property-urn:brumwick:kelvatro
-    matter=$p:matter output=$p:gain gene1=$p:g0
+    preset="preset=13 Bass & Growls: Gravity Teeth"
 fi
-preset="preset=Gravity Teeth"
 tweaks="$matter=0.83;$output=0.4;$gene1=0.33"
 
 # Steps, then the values the reopened plug-in must hold: id=value (real units).
@@ -68,7 +45,7 @@ esac
 # button of the plug-in's window, so the saved VST3 state is made to say it:
 # "12.0" and "-1.0" have the same length, so no size in the chunk changes.
 if [ "$case_name" = captured ] && [ "$format" = LV2 ]; then
-    steps="$steps;$p:factory=-1"
+    steps="$steps;property-urn:brumwick:kelvatro:factory=-1"
 fi
 
 SESSION_DIR=$session FORMAT=$format STEPS=$steps ardour7-lua "$here/session_save.lua" >"$scratch/save.log" 2>&1 \
@@ -88,47 +65,22 @@ read -r _ _ samples _ nonfinite _ peak < <(grep '^AUDIO' "$scratch/reopen.log") 
 awk -v s="$samples" -v n="$nonfinite" -v p="$peak" 'BEGIN { exit !(s > 48000 && n == 0 && p > 0.001 && p <= 1) }' \
     || fail "the chord: $samples samples, $nonfinite not finite, peak $peak"
 
-# JUCE's own base64 ("<size>.<chars>"): 6 bits per character, least significant first.
-juce_base64_decode() {
-    local text=${1#*.} alphabet=".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-    local -A value
-    local acc=0 bits=0 i byte out=""
-    for ((i = 0; i < ${#alphabet}; i++)); do value[${alphabet:i:1}]=$i; done
-    for ((i = 0; i < ${#text}; i++)); do
-        acc=$(( acc | (${value[${text:i:1}]} << bits) )) bits=$(( bits + 6 ))
-        if (( bits >= 8 )); then
-            printf -v byte '\\%03o' $(( acc & 255 ))
-            out+=$byte acc=$(( acc >> 8 )) bits=$(( bits - 8 ))
-        fi
-    done
-    printf "$out"
-}
-
 # What the plug-in holds: its state as Ardour saved it after reopening.
-if [ "$format" = VST3 ]; then
-    sed -n 's:.*<chunk>\(.*\)</chunk>.*:\1:p' "$session/s.ardour" | base64 -d >"$scratch/state.bin"
-else
-    ttl=$(ls -d "$session"/plugins/*/state*/state.ttl | sort -V | tail -n 1)
-    juce_base64_decode "$(sed -n 's/.*StateString> "\([^"]*\)".*/\1/p' "$ttl")" >"$scratch/state.bin"
-fi
-stored() { grep -ao "id=\"$1\" value=\"[^\"]*\"" "$scratch/state.bin" | sed 's/.*value="\(.*\)"/\1/'; }
+saved_plugin_state "$format" "$session" "$scratch/state.bin"
+stored() { stored_value "$scratch/state.bin" "$1"; }
 
-close() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; exit !(a != "" && d < 0.0005 && d > -0.0005) }'; }
 for pair in $expect; do
     id=${pair%%=*} want=${pair#*=}
     got=$(stored "$id")
-    close "$got" "$want" || fail "the reopened plug-in holds $id = ${got:-nothing}, saved $want"
+    close_to "$got" "$want" || fail "the reopened plug-in holds $id = ${got:-nothing}, saved $want"
 done
 
-# What the host shows (VST3, whose controls Ardour reads back; normalised,
-# which for these 0 to 1 parameters is the value itself).
-if [ "$format" = VST3 ]; then
-    shown() { grep -F "VALUE $1	" "$scratch/reopen.log" | cut -f2; }
-    for pair in $expect; do
-        id=${pair%%=*} want=${pair#*=}
-        case $id in matter) name=$matter ;; gain) name=$output ;; g0) name=$gene1 ;; *) continue ;; esac
-        close "$(shown "$name")" "$want" || fail "Ardour shows $name = $(shown "$name"), saved $want"
-    done
-fi
+# What the host shows.
+shown() { grep -F "VALUE $1	" "$scratch/reopen.log" | cut -f2; }
+for pair in $expect; do
+    id=${pair%%=*} want=${pair#*=}
+    case $id in matter) name=$matter ;; gain) name=$output ;; g0) name=$gene1 ;; *) continue ;; esac
+    close_to "$(shown "$name")" "$want" || fail "Ardour shows $name = $(shown "$name"), saved $want"
+done
 
 echo "$format $case_name: reopened as saved; chord peak $peak over $samples samples"

@@ -5,6 +5,7 @@
 -- Environment: SESSION_DIR, as for session_save.lua.
 -- Output lines: "VALUE <control name>\t<value>" for every control of the
 -- plug-in, "AUDIO samples <n> nonfinite <n> peak <p>".
+dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "./") .. "ardour_plugin.lua")
 AudioEngine:set_backend("None (Dummy)", "", "")
 local dir = assert(os.getenv("SESSION_DIR"), "SESSION_DIR")
 assert(load_session(dir, "s"), "could not reopen the session")
@@ -41,13 +42,7 @@ ARDOUR.LuaAPI.usleep(400000)
 Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep(600000)
 
-local automatable = insert:to_automatable()
-for parameter in automatable:all_automatable_params():iter() do
-  local control = automatable:automation_control(parameter, false)
-  if not control:isnil() then
-    print(string.format("VALUE %s\t%.6f", control:name(), control:get_value()))
-  end
-end
+print_values(insert)
 
 -- Every recorded sample: finite, and how loud.
 local samples, nonfinite, peak = 0, 0, 0

@@ -7,22 +7,15 @@
 --   STEPS        steps separated by ';', each "preset=NAME" or "CONTROL=VALUE"
 --                (a parameter by the name of the host's control for it, in
 --                the host's units)
+-- Output: "STEP <step>" for each step done, then "PRESET <label>" for the
+-- preset Ardour names as chosen last, and the "VALUE" lines of print_values.
+dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "./") .. "ardour_plugin.lua")
 AudioEngine:set_backend("None (Dummy)", "", "")
 local dir = assert(os.getenv("SESSION_DIR"), "SESSION_DIR")
 local format = assert(os.getenv("FORMAT"), "FORMAT")
 assert(create_session(dir, "s", 48000), "could not create the session")
 
-local kind = format == "LV2" and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.VST3
-local id = format == "LV2" and "urn:brumwick:kelvatro" or "KELVATRO"
-local info = ARDOUR.LuaAPI.new_plugin_info(id, kind)
-assert(not info:isnil(), "the host does not find the " .. format .. " plug-in")
-local midi = ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1)
-local audio = ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2)
-local track = Session:new_midi_track(midi, audio, true, info, nil, nil, 1, "synth",
-    ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front()
-local insert = track:nth_plugin(0)
-assert(not insert:isnil(), "no plug-in on the track")
-local plugin = insert:to_insert():plugin(0)
+local insert, plugin = add_instrument_track(format)
 
 -- The host's controls of the plug-in by name: ports and VST3 parameters by
 -- their label, LV2 parameters as "property-<uri>".
@@ -50,6 +43,10 @@ for step in string.gmatch(os.getenv("STEPS") or "", "[^;]+") do
   print("STEP", step)
   settle()
 end
+
+local last = plugin:last_preset()
+if last.valid then print("PRESET " .. last.label) end
+print_values(insert)
 
 Session:save_state("", false, false, false, false, false)
 close_session()

@@ -10,65 +10,26 @@
 // there to start the corpus from.
 
 #include "PluginProcessor.h"
+#include "fuzz_harness.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <string>
 
 namespace
 {
 
-struct Harness
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    KelvatroProcessor processor;
-    juce::File file = juce::File::createTempFile(".kelvatro");
-};
+using fuzzcheck::allLegal;
+using fuzzcheck::require;
+using fuzzcheck::values;
 
-// Built once and never destroyed: the process ends when the fuzzer says so.
-Harness& harness()
-{
-    static auto* h = new Harness();
-    return *h;
-}
-
-std::vector<float> values(KelvatroProcessor& p)
-{
-    std::vector<float> v;
-    for (auto* parameter : p.getParameters())
-        v.push_back(p.parameters.getRawParameterValue(
-            dynamic_cast<juce::RangedAudioParameter*>(parameter)->getParameterID())->load());
-    return v;
-}
-
-void require(bool condition, const char* what)
-{
-    if (!condition)
-    {
-        std::fprintf(stderr, "stored-sound fuzz: %s\n", what);
-        std::abort();
-    }
-}
-
-bool allLegal(KelvatroProcessor& p)
-{
-    for (auto* parameter : p.getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
-        const float v = p.parameters.getRawParameterValue(ranged->getParameterID())->load();
-        if (!std::isfinite(v) || ranged->convertFrom0to1(ranged->convertTo0to1(v)) != v)
-            return false;
-    }
-    return true;
-}
+using fuzzcheck::harness;
 
 void writeSeed(const juce::File& folder, const char* name, std::uint8_t reader, const void* data, size_t size)
 {
     juce::MemoryBlock seed(&reader, 1);
     seed.append(data, size);
-    folder.getChildFile(name).replaceWithData(seed.getData(), seed.getSize());
+    fuzzcheck::writeSeed(folder, name, seed.getData(), seed.getSize());
 }
 
 void writeSeeds(const juce::File& folder)
@@ -100,10 +61,7 @@ void writeSeeds(const juce::File& folder)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    harness();
-    if (const char* folder = std::getenv("KELVATRO_FUZZ_SEEDS"))
-        writeSeeds(juce::File(juce::String::fromUTF8(folder)));
-    return 0;
+    return fuzzcheck::initialise(writeSeeds);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
@@ -139,7 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     if (accepted)
     {
         require(p.snapRequest.load(), "an accepted sound did not ask the audio thread to snap");
-        require(!p.soundModified.load(), "an accepted sound left the modified flag raised");
+        // A host state may carry the sound as it was loaded before it was
+        // edited; anything else restores an unedited sound.
+        const std::string text(reinterpret_cast<const char*>(payload), length);
+        require(!p.soundModified.load() || (!toFile && text.find("LOADED") != std::string::npos),
+                "an accepted sound left the modified flag raised");
         require(allLegal(p), "an accepted sound left an illegal parameter value");
     }
     else

@@ -13,6 +13,7 @@ target_link_libraries(kelvatro_vst3_host_test PRIVATE
     juce::juce_gui_extra
     PkgConfig::KELVATRO_IMAGE_LIBS
     GTest::gtest
+    kelvatro_engine
     juce::juce_recommended_config_flags)
 add_dependencies(kelvatro_vst3_host_test KELVATRO_VST3)
 
@@ -36,7 +37,7 @@ if(NOT KELVATRO_SANITIZE)
     target_compile_definitions(kelvatro_lv2_host_test PRIVATE
         KELVATRO_LV2_BUNDLE="$<TARGET_FILE_DIR:KELVATRO_LV2>")
     target_link_libraries(kelvatro_lv2_host_test PRIVATE
-        kelvatro_lv2_stored_values PkgConfig::KELVATRO_LILV GTest::gtest GTest::gtest_main)
+        kelvatro_lv2_stored_values kelvatro_engine PkgConfig::KELVATRO_LILV X11 ${CMAKE_DL_LIBS} GTest::gtest GTest::gtest_main)
     target_include_directories(kelvatro_lv2_host_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_options(kelvatro_lv2_host_test PRIVATE ${KELVATRO_WARNINGS})
     add_dependencies(kelvatro_lv2_host_test KELVATRO_LV2)

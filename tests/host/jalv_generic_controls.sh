@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Runs the built KELVATRO.lv2 in jalv's generic controls (GTK, on the caller's X
-# display) on a private JACK server with the dummy driver, and reads from jalv's
-# dump what the plug-in sends to those controls: every parameter exactly once,
-# with the start-up sound's values on a fresh start and with the saved state's
-# values when jalv opens a saved state.
+# Runs the built KELVATRO.lv2 in jalv on a private JACK server with the dummy
+# driver. jalv's console prints its control ports ("controls"): the start-up
+# sound's values on a fresh start, a preset's values once the preset is chosen,
+# a value set by hand. jalv's generic controls (GTK, on the caller's X display)
+# show the one property, the factory sound: read from jalv's dump, with the
+# start-up sound on a fresh start and with the saved state's sound when jalv
+# opens a saved state. jalv also asks for the property (patch:Get), and the
+# answer repeats it: every report must agree.
 # Arguments: the KELVATRO.lv2 bundle and a saved state folder.
 set -euo pipefail
 
@@ -56,15 +59,41 @@ reports() {
 }
 
 failures=0
-# Checks one run's reports: each parameter once, and the listed "id value" pairs.
+# Prints the values of the console's "controls" blocks as "block symbol value";
+# jalv prints a block when it starts and when it applies a preset, too.
+# Arguments: the console's commands.
+console_controls() {
+    printf '%s\n' "$@" | timeout 120 jalv "$uri" 2>"$work/console.err" |
+        awk '{ sub(/^(> )+/, "") } $1 == "x" && $2 == "=" { block++ } $2 == "=" { print block - 1, $1, $3 }'
+}
+
+# Checks "block symbol value" lines for the listed "block symbol value" triples.
+check_controls() {
+    local name=$1 printed=$2
+    shift 2
+    while [ $# -gt 0 ]; do
+        local block=$1 symbol=$2 expected=$3 value
+        shift 3
+        value=$(awk -v b="$block" -v s="$symbol" '$1 == b && $2 == s { print $3 }' <<<"$printed" | head -n1)
+        if ! awk -v a="${value:-nan}" -v b="$expected" 'BEGIN { d = a - b; exit !(a != "nan" && d < 1e-6 && d > -1e-6) }'; then
+            echo "FAIL ($name): block $block printed $symbol as '${value}', expected $expected"
+            failures=$((failures + 1))
+        fi
+    done
+    echo "$name: $(grep -c . <<<"$printed" || true) printed controls checked"
+}
+
+# Checks one run's reports: each parameter with one value, and the listed
+# "id value" pairs.
 check() {
     local name=$1 reported=$2
     shift 2
-    local count distinct
+    local count distinct values
     count=$(grep -c . <<<"$reported" || true)
     distinct=$(cut -d' ' -f1 <<<"$reported" | sort -u | grep -c . || true)
-    if [ "$count" -ne "$parameter_count" ] || [ "$distinct" -ne "$parameter_count" ]; then
-        echo "FAIL ($name): $count reports of $distinct parameters, expected each of $parameter_count once"
+    values=$(sort -u <<<"$reported" | grep -c . || true)
+    if [ "$distinct" -ne "$parameter_count" ] || [ "$values" -ne "$parameter_count" ]; then
+        echo "FAIL ($name): $count reports of $distinct parameters with $values values, expected $parameter_count each with one value"
         failures=$((failures + 1))
     fi
     while [ $# -gt 0 ]; do
@@ -79,9 +108,16 @@ check() {
     echo "$name: $count reports checked"
 }
 
-# The start-up sound, not the declared defaults (factory 0, bloom 0.45, acid 0, bend 2).
-check "fresh instance" "$(reports)" factory 48 bloom 0.06 acid 1 bendRange 12
-# The saved state is the start-up sound with bloom, bend range and one gene edited.
-check "saved state" "$(reports -l "$state_dir")" factory 48 bloom 0.8 acid 1 bendRange 5 g3 0.25
+# The start-up sound (not the parameters' own defaults: bloom 0.45, acid 0,
+# bend 2); then preset 13, whose sound has bloom 0.08 and no acid and leaves
+# the output level as it was; then bloom set by hand.
+check_controls "console" "$(console_controls controls "preset $uri:preset13" controls "bloom = 0.5" controls)" \
+    1 bloom 0.06 1 acid 1 1 bendRange 12 1 gain 0.65 \
+    3 bloom 0.08 3 acid 0 3 bendRange 2 3 gain 0.65 \
+    4 bloom 0.5 4 acid 0
+# The start-up sound is factory sound 48 (not the declared 0); the saved state
+# holds it too, edited.
+check "fresh instance" "$(reports)" factory 48
+check "saved state" "$(reports -l "$state_dir")" factory 48
 
 [ "$failures" -eq 0 ]

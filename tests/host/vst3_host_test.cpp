@@ -7,6 +7,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "ParameterTable.h"
+#include "ParameterText.h"
+
 #include <memory>
 
 namespace
@@ -155,6 +158,53 @@ TEST_F(Vst3Host, InstanceShowsParametersProgramsAndAStereoOutput)
     EXPECT_EQ(plugin->getBus(false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
 }
 
+// What the host shows of each value, through the VST3 controller: the
+// window's text at the lowest, a middle and the highest value of every parameter,
+// and typed text read as the window reads it.
+TEST_F(Vst3Host, ValueTextsAreTheWindowsTexts)
+{
+    auto plugin = instantiate();
+    ASSERT_NE(plugin, nullptr);
+    const auto& params = plugin->getParameters();
+    ASSERT_GE(params.size(), static_cast<int>(kel::parameterCount));
+
+    for (std::size_t row = 0; row < kel::parameterCount; ++row)
+    {
+        const kel::Parameter& p = kel::parameterTable[row];
+        auto* parameter = params[static_cast<int>(row)];
+        // 0.3: no whole-numbered range puts it half way between two values.
+        for (const float normalised : { 0.0f, 0.3f, 1.0f })
+        {
+            const float value = p.min + normalised * (p.max - p.min);
+            EXPECT_EQ(parameter->getText(normalised, 128), juce::String(kel::valueText(p, value)))
+                << p.id << " at " << normalised;
+        }
+    }
+
+    struct Case
+    {
+        int index;
+        const char* text;
+        float normalised;
+    };
+    const Case cases[] = {
+        { 2, "71 %", 0.71f },                        // Matter
+        { 7, "65 %", 0.65f },                        // Output
+        { 15, "0.080", 0.08f },                      // Core gene 1
+        { 43, "145.0 BPM", (145.0f - 70.0f) / 150.0f }, // Free tempo
+        { 41, "Dominant 7", 1.0f },                  // Chord voices
+        { 44, "Off", 0.0f },                         // Host sync
+        { 48, "+/- 12 semitones", 11.0f / 23.0f },   // Pitch bend semitones
+        { 14, "Neural Acid", 49.0f / 96.0f },        // Factory sound
+    };
+    for (const auto& c : cases)
+    {
+        auto* parameter = params[c.index];
+        EXPECT_EQ(parameter->getText(c.normalised, 128), juce::String(c.text)) << c.index;
+        EXPECT_NEAR(parameter->getValueForText(c.text), c.normalised, 1e-5f) << c.index;
+    }
+}
+
 TEST_F(Vst3Host, NotesSentThroughTheHostMakeSound)
 {
     auto plugin = instantiate();
@@ -268,6 +318,91 @@ TEST_F(Vst3Host, RestoredSoundsSurviveTheHostResendingTheCurrentProgram)
         juce::MemoryBlock after;
         second->getStateInformation(after);
         EXPECT_EQ(after, state) << c.what;
+    }
+}
+
+namespace
+{
+
+// A host state whose component blob is `component`, the rest as in `hostState`.
+juce::MemoryBlock withComponent(const juce::MemoryBlock& hostState, const juce::MemoryBlock& component)
+{
+    auto head = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
+    auto* entry = head != nullptr ? head->getChildByName("IComponent") : nullptr;
+    if (entry == nullptr)
+        return {};
+    entry->deleteAllTextElements();
+    entry->addTextElement(component.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary(*head, result);
+    return result;
+}
+
+juce::MemoryBlock componentOf(const juce::MemoryBlock& hostState)
+{
+    const auto head = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
+    juce::MemoryBlock component;
+    component.fromBase64Encoding(head->getChildByName("IComponent")->getAllSubText());
+    return component;
+}
+
+} // namespace
+
+// A damaged or hostile session can hold a component state whose JUCE private
+// data size (the 8 bytes before the "JUCEPrivateData" mark at its end) does
+// not fit inside it. The host must survive it and the plug-in keep its sound.
+TEST_F(Vst3Host, DamagedPrivateDataSizesAreRefusedAndTheSoundStays)
+{
+    auto plugin = instantiate();
+    ASSERT_NE(plugin, nullptr);
+    juce::MemoryBlock before;
+    plugin->setCurrentProgram(12);
+    playAndSave(*plugin, before);
+    plugin->getParameters()[2]->setValueNotifyingHost(0.3f); // Matter
+    playAndSave(*plugin, before);
+    ASSERT_FLOAT_EQ(storedValue(before, "matter"), 0.3f);
+    const auto good = componentOf(before);
+    const std::string mark = "JUCEPrivateData";
+    ASSERT_GT(good.getSize(), mark.size() + 8);
+
+    // The size field of `component` set to `size`.
+    const auto withSize = [&mark](juce::MemoryBlock component, juce::uint64 size) {
+        const auto at = component.getSize() - mark.size() - sizeof(size);
+        size = juce::ByteOrder::swapIfBigEndian(size);
+        component.copyFrom(&size, static_cast<int>(at), sizeof(size));
+        return component;
+    };
+    // States of `bytes` bytes that end in the mark.
+    const auto ending = [&mark](std::size_t bytes) {
+        juce::MemoryBlock block(bytes - mark.size(), true);
+        block.append(mark.data(), mark.size());
+        return block;
+    };
+    const auto small = ending(115);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock component;
+    };
+    const Case cases[] = {
+        { "a 115-byte state, its size huge", withSize(small, 0x0000010000000000ull) },
+        { "a 115-byte state, its size all ones", withSize(small, ~0ull) },
+        { "one byte more than the state holds", withSize(small, 115 - mark.size() - 16 + 1) },
+        { "too short for the zero bytes before the private data", withSize(ending(mark.size() + 12), 0) },
+        { "the instrument's own state, its size huge", withSize(good, 0x7fffffffffffffffull) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto damaged = withComponent(before, c.component);
+        ASSERT_GT(damaged.getSize(), 0u);
+        plugin->setStateInformation(damaged.getData(), static_cast<int>(damaged.getSize()));
+
+        juce::MemoryBlock after;
+        playAndSave(*plugin, after);
+        EXPECT_FLOAT_EQ(storedValue(after, "matter"), 0.3f);
+        EXPECT_FLOAT_EQ(storedValue(after, "factory"), 12.0f);
     }
 }
 

@@ -1,6 +1,10 @@
 #include "MidiEvents.h"
 
+#include "InputFile.h"
+
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cmath>
 
 namespace kelrender
@@ -122,14 +126,27 @@ MidiLoadResult musicFromMidiFile(const juce::MidiFile& midi, double sampleRate, 
     if (result.error = readTempoMap(midi, timing); result.error.isNotEmpty())
         return result;
 
+    // Room for every message and a release before every note, made once: a
+    // file of millions of events would otherwise need half as much again.
+    size_t room = 0;
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        for (const auto* holder : *midi.getTrack(t))
+            room += holder->message.isNoteOn() ? 2 : 1;
+    result.music.events.reserve(room);
+
     bool hasNotes = false;
     for (int t = 0; t < midi.getNumTracks(); ++t)
     {
+        // A key struck again while it still sounds in the same track is
+        // released just before it is struck again.
+        // (A file may hold any byte where the key belongs.)
+        std::array<std::bitset<256>, 16> sounding;
         for (const auto* holder : *midi.getTrack(t))
         {
             const auto& m = holder->message;
             if (m.getChannel() == 0) // meta events and system messages
                 continue;
+            auto& key = sounding[(size_t) m.getChannel() - 1];
             const double seconds = timing.secondsAt(m.getTimeStamp());
             if (!(seconds <= maximumSeconds))
             {
@@ -137,8 +154,20 @@ MidiLoadResult musicFromMidiFile(const juce::MidiFile& midi, double sampleRate, 
                                + " into the music, " + beyondLimitText(maximumSeconds);
                 return result;
             }
-            hasNotes = hasNotes || m.isNoteOn();
-            result.music.events.push_back({ sampleAt(seconds, sampleRate), m });
+            const auto sample = sampleAt(seconds, sampleRate);
+            if (m.isNoteOn())
+            {
+                hasNotes = true;
+                if (key.test((size_t) m.getNoteNumber()))
+                    result.music.events.push_back(
+                        { sample, juce::MidiMessage::noteOff(m.getChannel(), m.getNoteNumber()) });
+                key.set((size_t) m.getNoteNumber());
+            }
+            else if (m.isNoteOff())
+            {
+                key.reset((size_t) m.getNoteNumber());
+            }
+            result.music.events.push_back({ sample, m });
         }
     }
 
@@ -150,45 +179,36 @@ MidiLoadResult musicFromMidiFile(const juce::MidiFile& midi, double sampleRate, 
     return result;
 }
 
-MidiLoadResult loadMidiFile(const juce::File& file, double sampleRate, double maximumSeconds)
+MidiLoadResult musicFromMidiData(const juce::MemoryBlock& bytes, double sampleRate, double maximumSeconds)
 {
-    MidiLoadResult result;
-    const auto name = file.getFullPathName();
-
-    if (!file.existsAsFile())
-    {
-        result.error = name + ": no such file";
-        return result;
-    }
-    if (file.getSize() > maximumMidiFileBytes)
-    {
-        result.error = name + ": too large for a MIDI file";
-        return result;
-    }
-
-    juce::FileInputStream stream(file);
-    if (!stream.openedOk())
-    {
-        result.error = name + ": cannot be read (" + stream.getStatus().getErrorMessage() + ")";
-        return result;
-    }
-
+    // Notes are paired while the events are collected, in one pass: the
+    // reader's own pairing takes time with the square of the notes left sounding.
+    juce::MemoryInputStream stream(bytes, false);
     juce::MidiFile midi;
     int fileType = -1;
-    if (!midi.readFrom(stream, true, &fileType) || midi.getNumTracks() == 0)
+    MidiLoadResult result;
+    if (!midi.readFrom(stream, false, &fileType) || midi.getNumTracks() == 0)
+        result.error = "not a valid MIDI file";
+    else if (fileType != 0 && fileType != 1)
+        result.error = "MIDI file type " + juce::String(fileType) + " is not supported (only types 0 and 1)";
+    else
+        result = musicFromMidiFile(midi, sampleRate, maximumSeconds);
+    return result;
+}
+
+MidiLoadResult loadMidiFile(const juce::File& file, double sampleRate, double maximumSeconds)
+{
+    const auto input = readInputFile(file, maximumMidiFileBytes, "too large for a MIDI file (at most 64 MiB)");
+    if (!input.ok())
     {
-        result.error = name + ": not a valid MIDI file";
-        return result;
-    }
-    if (fileType != 0 && fileType != 1)
-    {
-        result.error = name + ": MIDI file type " + juce::String(fileType) + " is not supported (only types 0 and 1)";
+        MidiLoadResult result;
+        result.error = input.error;
         return result;
     }
 
-    result = musicFromMidiFile(midi, sampleRate, maximumSeconds);
+    auto result = musicFromMidiData(input.bytes, sampleRate, maximumSeconds);
     if (!result.ok())
-        result.error = name + ": " + result.error;
+        result.error = file.getFullPathName() + ": " + result.error;
     return result;
 }
 

@@ -38,11 +38,19 @@ struct MidiLoadResult
 // (120 beats per minute where the file sets none, and for SMPTE timing).
 // Refused, with the track and tick where it matters: a division of zero, an
 // SMPTE rate that does not exist, a tempo event that is broken or zero, and a
-// channel message later than maximumSeconds.
+// channel message later than maximumSeconds; a path that is not a regular
+// file (a named pipe, a device), without waiting for it.
 MidiLoadResult loadMidiFile(const juce::File& file, double sampleRate,
                             double maximumSeconds = defaultMaximumMinutes * 60.0);
 
-// The channel messages of a MIDI file whose timestamps are in ticks.
+// The same for the bytes of a MIDI file; errors do not name a file.
+MidiLoadResult musicFromMidiData(const juce::MemoryBlock& bytes, double sampleRate,
+                                 double maximumSeconds = defaultMaximumMinutes * 60.0);
+
+// The channel messages of a MIDI file whose timestamps are in ticks. A key
+// struck again in the same track and channel while it still sounds gets a
+// note off just before (the way MIDI files are read everywhere); the time this
+// takes grows with the number of events only.
 MidiLoadResult musicFromMidiFile(const juce::MidiFile& midi, double sampleRate,
                                  double maximumSeconds = defaultMaximumMinutes * 60.0);
 

@@ -1,5 +1,7 @@
 #include "ParameterSettings.h"
 
+#include <optional>
+
 namespace kelrender
 {
 
@@ -61,23 +63,101 @@ juce::String parameterIds(juce::AudioProcessor& processor)
     return ids.joinIntoString(", ");
 }
 
-juce::String applySettings(KelvatroProcessor& processor, const std::vector<ParameterSetting>& settings)
+namespace
 {
-    for (const auto& s : settings)
-        if (findParameter(processor, s.id) == nullptr)
-            return "--set " + s.id + "=" + number(s.value) + ": unknown parameter id \"" + s.id
-                   + "\" (valid ids: " + parameterIds(processor) + ")";
 
+// A setting resolved against its parameter: the value in real units, or why
+// it cannot be used.
+struct Resolved
+{
+    juce::RangedAudioParameter* parameter = nullptr;
+    float value = 0.0f;
+    juce::String error;
+};
+
+// The value of a choice or switch named by its text, or nothing.
+std::optional<float> valueForName(const juce::RangedAudioParameter& p, const juce::String& text)
+{
+    const auto name = text.trim();
+    if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&p))
+    {
+        for (int i = 0; i < choice->choices.size(); ++i)
+            if (choice->choices[i].equalsIgnoreCase(name))
+                return (float) i;
+    }
+    else if (dynamic_cast<const juce::AudioParameterBool*>(&p) != nullptr)
+    {
+        if (name.equalsIgnoreCase("on") || name.equalsIgnoreCase("true"))
+            return 1.0f;
+        if (name.equalsIgnoreCase("off") || name.equalsIgnoreCase("false"))
+            return 0.0f;
+    }
+    return std::nullopt;
+}
+
+juce::String asTyped(const ParameterSetting& s)
+{
+    return "--set " + s.id + "=" + (s.text.isNotEmpty() ? s.text : number(s.value));
+}
+
+Resolved resolve(juce::AudioProcessor& processor, const ParameterSetting& s)
+{
+    Resolved r;
+    r.parameter = findParameter(processor, s.id);
+    if (r.parameter == nullptr)
+    {
+        r.error = asTyped(s) + ": unknown parameter id \"" + s.id + "\" (valid ids: " + parameterIds(processor) + ")";
+        return r;
+    }
+    if (s.text.isEmpty())
+        r.value = s.value;
+    else if (const auto named = valueForName(*r.parameter, s.text))
+        r.value = *named;
+    else if (dynamic_cast<const juce::AudioParameterChoice*>(r.parameter) != nullptr)
+        r.error = asTyped(s) + ": \"" + s.text + "\" is neither a number nor one of the choices ("
+                  + rangeText(*r.parameter).fromFirstOccurrenceOf("choice: ", false, false) + ")";
+    else
+        r.error = asTyped(s) + ": \"" + s.text + "\" is not a number";
+    return r;
+}
+
+} // namespace
+
+juce::String applySettings(KelvatroProcessor& processor, const std::vector<ParameterSetting>& settings, bool strict,
+                           juce::StringArray* adjusted)
+{
+    // Every setting is checked before any is written.
+    std::vector<Resolved> resolved;
+    juce::StringArray notes;
     for (const auto& s : settings)
     {
-        auto* p = findParameter(processor, s.id);
-        const float legal = p->convertTo0to1(s.value);
-        const float real = p->convertFrom0to1(legal);
-        if (s.id == "factory" && real >= 0.0f)
+        auto r = resolve(processor, s);
+        if (r.error.isNotEmpty())
+            return r.error;
+
+        const auto& range = r.parameter->getNormalisableRange();
+        if (r.value < range.start || r.value > range.end)
+        {
+            const auto used = r.parameter->convertFrom0to1(r.parameter->convertTo0to1(r.value));
+            const auto what = asTyped(s) + ": out of range (" + rangeText(*r.parameter) + ")";
+            if (strict)
+                return what;
+            notes.add(what + ", " + number(used) + " is used");
+        }
+        resolved.push_back(r);
+    }
+
+    for (const auto& r : resolved)
+    {
+        const float legal = r.parameter->convertTo0to1(r.value);
+        const float real = r.parameter->convertFrom0to1(legal);
+        if (r.parameter->getParameterID() == "factory" && real >= 0.0f)
             processor.loadFactoryPreset(static_cast<int>(real), false);
         else
-            p->setValueNotifyingHost(legal);
+            r.parameter->setValueNotifyingHost(legal);
     }
+    if (adjusted != nullptr)
+        adjusted->addArray(notes);
     return {};
 }
 

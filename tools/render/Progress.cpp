@@ -45,12 +45,12 @@ bool stderrIsTerminal()
     return isatty(STDERR_FILENO) != 0;
 }
 
-juce::String summaryLine(const juce::String& file, juce::int64 samples, double sampleRate, int bits, int channels,
-                         float peak, double wallSeconds)
+juce::String summaryLine(const juce::String& file, const juce::String& sound, juce::int64 samples, double sampleRate,
+                         int bits, int channels, float peak, double wallSeconds)
 {
     const double seconds = (double) samples / sampleRate;
     juce::String line;
-    line << file << ": " << juce::String(seconds, 2) << " s, " << juce::String(sampleRate, 0) << " Hz, "
+    line << file << ": " << sound << ", " << juce::String(seconds, 2) << " s, " << juce::String(sampleRate, 0) << " Hz, "
          << (bits == 32 ? juce::String("32-bit float") : juce::String(bits) + "-bit") << " "
          << (channels == 1 ? "mono" : "stereo") << ", peak " << juce::String(peak, 3);
     if (peak > 0.0f)

@@ -31,8 +31,9 @@ private:
 // Whether standard error is a terminal.
 bool stderrIsTerminal();
 
-// "OUT.wav: 10.62 s, 48000 Hz, 24-bit stereo, peak 0.712 (-2.95 dBFS), 38.4x real time"
-juce::String summaryLine(const juce::String& file, juce::int64 samples, double sampleRate, int bits, int channels,
-                         float peak, double wallSeconds);
+// "OUT.wav: factory sound 48 Neural Acid, 10.62 s, 48000 Hz, 24-bit stereo,
+// peak 0.712 (-2.95 dBFS), 38.4x real time"
+juce::String summaryLine(const juce::String& file, const juce::String& sound, juce::int64 samples, double sampleRate,
+                         int bits, int channels, float peak, double wallSeconds);
 
 } // namespace kelrender

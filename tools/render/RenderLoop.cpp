@@ -2,9 +2,31 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kelrender
 {
+
+namespace
+{
+
+// Adds an event no earlier than any in the buffer. The buffer's own addEvent
+// walks every event before it to find the place, which for many events in
+// one block takes time with the square of their number; this appends in the
+// buffer's layout (the sample as a 32-bit number, the size as a 16-bit one,
+// then the message's bytes).
+void appendEvent(juce::MidiBuffer& buffer, const juce::MidiMessage& message, int sample)
+{
+    const auto size = (juce::uint16) std::min(message.getRawDataSize(), 0xffff);
+    const auto at = buffer.data.size();
+    buffer.data.insertMultiple(at, 0, (int) (sizeof(juce::int32) + sizeof(juce::uint16) + size));
+    auto* d = buffer.data.begin() + at;
+    juce::writeUnaligned<juce::int32>(d, sample);
+    juce::writeUnaligned<juce::uint16>(d + sizeof(juce::int32), size);
+    std::memcpy(d + sizeof(juce::int32) + sizeof(juce::uint16), message.getRawData(), size);
+}
+
+} // namespace
 
 RenderStats renderEvents(juce::AudioProcessor& processor,
                          SimulatedTransport& transport,
@@ -48,7 +70,7 @@ RenderStats renderEvents(juce::AudioProcessor& processor,
         while (next < events.size() && events[next].sample < position + n)
         {
             const auto offset = (int) std::max<juce::int64>(0, events[next].sample - position);
-            midi.addEvent(events[next].message, offset);
+            appendEvent(midi, events[next].message, offset);
             ++next;
         }
 

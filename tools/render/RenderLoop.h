@@ -33,11 +33,12 @@ struct RenderStats
 using BlockSink = std::function<bool(const juce::AudioBuffer<float>&, int numSamples)>;
 using ProgressCallback = std::function<void(juce::int64 done, juce::int64 total)>;
 
-// Plays the events through the processor the way a host would: prepares it
-// for the rate and block size with the transport as its play head, then
-// processes consecutive blocks (the last one shorter), each with the events
-// that fall inside it at their offsets, the transport moved to the block's
-// first sample. Events at or after totalSamples are not played.
+// Plays the events (in playing order, as sortEvents leaves them) through the
+// processor the way a host would: prepares it for the rate and block size
+// with the transport as its play head, then processes consecutive blocks (the
+// last one shorter), each with the events that fall inside it at their
+// offsets, the transport moved to the block's first sample. Events at or
+// after totalSamples are not played.
 RenderStats renderEvents(juce::AudioProcessor& processor,
                          SimulatedTransport& transport,
                          const std::vector<TimedEvent>& events,

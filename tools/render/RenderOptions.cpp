@@ -1,6 +1,8 @@
 #include "RenderOptions.h"
 
 #include "Presets.h"
+#include "SoundNames.h"
+#include "editor/UserSounds.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -42,6 +44,10 @@ bool* switchFor(const juce::String& option, RenderOptions& o)
         return &o.quiet;
     if (option == "--mono")
         return &o.mono;
+    if (option == "--strict")
+        return &o.strict;
+    if (option == "--version")
+        return &o.version;
     return nullptr;
 }
 
@@ -50,15 +56,22 @@ bool* switchFor(const juce::String& option, RenderOptions& o)
 class Parser
 {
 public:
-    Parser(const juce::StringArray& arguments, RenderOptions& options) : args(arguments), o(options) {}
+    Parser(const juce::StringArray& arguments, const juce::File& userSoundFolder, RenderOptions& options)
+        : args(arguments), userSounds(userSoundFolder), o(options)
+    {
+    }
 
     juce::String run()
     {
         while (next())
             if (const auto error = readOption(); error.isNotEmpty())
                 return error;
-        if (!o.help && !o.listSounds && !o.listParams && o.outputPath.isEmpty())
+        if (o.help || o.version || o.listSounds || o.listParams)
+            return {};
+        if (o.outputPath.isEmpty())
             return "no output file: give -o FILE.wav (see --help)";
+        if (const auto extension = outputExtension(); extension.isNotEmpty() && extension != ".wav")
+            return "-o " + o.outputPath + ": only WAV files are written; give a name ending in .wav";
         return {};
     }
 
@@ -152,7 +165,8 @@ private:
         return "unexpected argument " + quoted(option) + " (see --help)";
     }
 
-    // --sound: a factory index, a factory name or a sound file, in that order.
+    // --sound: a factory index, a factory sound's full name, a sound file, then
+    // a sound's name or the start of it, in that order.
     juce::String readSound()
     {
         juce::String value;
@@ -172,19 +186,32 @@ private:
                        + ")";
             o.source = SoundSource::factoryIndex;
             o.factoryIndex = (int) index;
+            return {};
         }
-        else if (const int index = factoryIndexForName(value); index >= 0)
+        if (const int index = factoryIndexForName(value); index >= 0)
         {
             o.source = SoundSource::factoryName;
             o.factoryIndex = index;
+            return {};
         }
-        else if (looksLikePath(value) || juce::File::getCurrentWorkingDirectory().getChildFile(value).existsAsFile())
+        if (looksLikePath(value) || juce::File::getCurrentWorkingDirectory().getChildFile(value).existsAsFile())
         {
             o.source = SoundSource::soundFile;
+            return {};
+        }
+
+        const auto match = findSoundByName(value, userSounds);
+        if (!match.ok())
+            return "--sound " + quoted(value) + ": " + match.error;
+        if (match.factoryIndex >= 0)
+        {
+            o.source = SoundSource::factoryName;
+            o.factoryIndex = match.factoryIndex;
         }
         else
         {
-            return "--sound " + quoted(value) + ": no factory sound of that name (see --list-sounds)";
+            o.source = SoundSource::soundFile;
+            o.soundArgument = match.userFile.getFullPathName();
         }
         return {};
     }
@@ -202,7 +229,8 @@ private:
         return {};
     }
 
-    // --set id=value, with the value a number in the parameter's own units.
+    // --set id=value, with the value a number in the parameter's own units or
+    // the name of a choice.
     juce::String readSetting()
     {
         juce::String value;
@@ -214,10 +242,12 @@ private:
         const auto text = value.fromFirstOccurrenceOf("=", false, false).trim();
         if (id.isEmpty())
             return "--set " + quoted(value) + ": missing parameter id";
-        const auto number = parseNumber(text);
-        if (!number)
-            return "--set " + quoted(value) + ": " + quoted(text) + " is not a number";
-        o.settings.push_back({ id, (float) *number });
+        if (text.isEmpty())
+            return "--set " + quoted(value) + ": missing value";
+        if (const auto number = parseNumber(text))
+            o.settings.push_back({ id, (float) *number, {} });
+        else
+            o.settings.push_back({ id, 0.0f, text });
         return {};
     }
 
@@ -253,7 +283,14 @@ private:
         return {};
     }
 
+    // The output name's extension in lower case, empty when it has none.
+    juce::String outputExtension() const
+    {
+        return juce::File::getCurrentWorkingDirectory().getChildFile(o.outputPath).getFileExtension().toLowerCase();
+    }
+
     const juce::StringArray& args;
+    const juce::File userSounds;
     RenderOptions& o;
     int i = -1;
     juce::String option;         // the current option, without an inline value
@@ -293,11 +330,16 @@ int factoryIndexForName(const juce::String& name)
     return -1;
 }
 
-ParseResult parseArguments(const juce::StringArray& args)
+ParseResult parseArguments(const juce::StringArray& args, const juce::File& userSounds)
 {
     ParseResult result;
-    result.error = Parser(args, result.options).run();
+    result.error = Parser(args, userSounds, result.options).run();
     return result;
+}
+
+ParseResult parseArguments(const juce::StringArray& args)
+{
+    return parseArguments(args, keleditor::userSoundFolder());
 }
 
 } // namespace kelrender

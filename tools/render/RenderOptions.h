@@ -29,21 +29,26 @@ enum class SoundSource
     stateFile      // --state FILE
 };
 
-// One --set id=value, as typed; the id is checked against the processor later.
+// One --set id=value, as typed; the id and a value given as text are checked
+// against the processor later.
 struct ParameterSetting
 {
+    ParameterSetting(const juce::String& i, float v, const juce::String& t = {}) : id(i), value(v), text(t) {}
+
     juce::String id;
     float value = 0.0f;
+    juce::String text; // the value when it is not a number: a choice's name
 };
 
 struct RenderOptions
 {
     SoundSource source = SoundSource::startup;
     int factoryIndex = -1;      // for factoryIndex and factoryName
-    juce::String soundArgument; // name or path as given
+    juce::String soundArgument; // name or path as given; for a user sound found by name, its file
 
     juce::String midiPath;      // empty: the built-in demo phrase
     std::vector<ParameterSetting> settings;
+    bool strict = false;        // refuse out-of-range settings instead of clamping them
 
     double sampleRate = 48000.0;
     int blockSize = 256;
@@ -59,6 +64,7 @@ struct RenderOptions
     bool listSounds = false;
     bool listParams = false;
     bool help = false;
+    bool version = false;
 };
 
 struct ParseResult
@@ -69,8 +75,11 @@ struct ParseResult
 };
 
 // Parses the command line (without the program name). Checks the syntax and
-// ranges of every argument; whether a sound name exists is checked here too,
-// files are only opened later.
+// ranges of every argument; whether a sound name exists is checked here too
+// (among the factory sounds and the user's sounds in userSounds), files are
+// only opened later. The output's name must end in ".wav" or have no extension.
+ParseResult parseArguments(const juce::StringArray& args, const juce::File& userSounds);
+// The same with the user's own sound folder ($XDG_DATA_HOME/kelvatro/sounds).
 ParseResult parseArguments(const juce::StringArray& args);
 
 // A finite number written in full (no trailing characters), or nothing.
@@ -84,5 +93,6 @@ int factoryIndexForName(const juce::String& name);
 juce::String factoryIndexRange();
 
 juce::String usageText();
+juce::String versionText();
 
 } // namespace kelrender

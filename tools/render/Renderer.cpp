@@ -1,5 +1,6 @@
 #include "Renderer.h"
 
+#include "InputFile.h"
 #include "MidiEvents.h"
 #include "ParameterSettings.h"
 #include "PluginProcessor.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <memory>
 #include <ostream>
+#include <unistd.h>
 
 namespace kelrender
 {
@@ -40,10 +42,37 @@ std::unique_ptr<KelvatroProcessor> makeProcessor(juce::String& error)
     return std::unique_ptr<KelvatroProcessor>(kelvatro);
 }
 
+// The input files of a render, each with the option that names it.
+std::vector<std::pair<juce::String, juce::String>> inputFiles(const RenderOptions& options)
+{
+    std::vector<std::pair<juce::String, juce::String>> inputs;
+    if (options.midiPath.isNotEmpty())
+        inputs.push_back({ "--midi", options.midiPath });
+    if (options.source == SoundSource::soundFile)
+        inputs.push_back({ "--sound", options.soundArgument });
+    if (options.source == SoundSource::stateFile)
+        inputs.push_back({ "--state", options.soundArgument });
+    return inputs;
+}
+
+// Refuses an output that is one of the inputs: the files themselves are
+// compared, however they are named (relative paths, links of either kind).
+juce::String checkOutputIsNoInput(const RenderOptions& options, const juce::File& target)
+{
+    const auto output = identityOf(target);
+    if (!output)
+        return {};
+    for (const auto& [option, path] : inputFiles(options))
+        if (identityOf(juce::File::getCurrentWorkingDirectory().getChildFile(path)) == output)
+            return "-o " + options.outputPath + ": is the same file as " + option + " " + path
+                   + "; the render would overwrite its own input (nothing was written)";
+    return {};
+}
+
 } // namespace
 
 int runRenderer(const juce::StringArray& args, std::ostream& out, std::ostream& err, const std::atomic<bool>* cancel,
-                const FreeSpaceQuery& freeSpace)
+                const FreeSpaceQuery& freeSpace, TemporaryFileSlot* temporarySlot)
 {
     const auto parsed = parseArguments(args);
     if (!parsed.ok())
@@ -53,6 +82,11 @@ int runRenderer(const juce::StringArray& args, std::ostream& out, std::ostream& 
     if (options.help)
     {
         out << usageText();
+        return exitOk;
+    }
+    if (options.version)
+    {
+        out << versionText();
         return exitOk;
     }
     if (options.listSounds)
@@ -70,8 +104,11 @@ int runRenderer(const juce::StringArray& args, std::ostream& out, std::ostream& 
         return exitOk;
 
     const auto target = juce::File::getCurrentWorkingDirectory().getChildFile(options.outputPath);
-    if (error = WavOutput::checkTarget(target); error.isNotEmpty())
-        return report(err, exitRenderFailed, error);
+    const auto destination = examineOutput(target);
+    if (destination.error.isNotEmpty())
+        return report(err, exitRenderFailed, destination.error);
+    if (error = checkOutputIsNoInput(options, target); error.isNotEmpty())
+        return report(err, exitBadArguments, error);
 
     // The music first: a broken MIDI file should not cost a sound load.
     Music music;
@@ -86,8 +123,11 @@ int runRenderer(const juce::StringArray& args, std::ostream& out, std::ostream& 
 
     if (error = loadSound(*processor, options); error.isNotEmpty())
         return report(err, exitBadInput, error);
-    if (error = applySettings(*processor, options.settings); error.isNotEmpty())
+    juce::StringArray adjusted;
+    if (error = applySettings(*processor, options.settings, options.strict, &adjusted); error.isNotEmpty())
         return report(err, exitBadArguments, error);
+    for (const auto& line : adjusted)
+        report(err, exitOk, line);
 
     // The transport's tempo: as asked, else the MIDI file's tempo map, else
     // the sound's own pattern tempo, so that the demo grooves as the sound would.
@@ -114,14 +154,17 @@ int runRenderer(const juce::StringArray& args, std::ostream& out, std::ostream& 
                       "the render would last " + durationText(seconds) + tail + ", " + beyondLimitText(maximumSeconds));
     }
 
+    // A device or a pipe takes what it takes; a file needs room next to its destination.
     const int channels = options.mono ? 1 : 2;
-    if (error = WavOutput::checkSpace(target, WavOutput::fileBytes(settings.totalSamples, channels, options.bits),
-                                      freeSpace(target.getParentDirectory()));
-        error.isNotEmpty())
-        return report(err, exitRenderFailed, error);
+    if (destination.kind != OutputTarget::Kind::stream)
+        if (error = WavOutput::checkSpace(destination.file,
+                                          WavOutput::fileBytes(settings.totalSamples, channels, options.bits),
+                                          freeSpace(destination.file.getParentDirectory()));
+            error.isNotEmpty())
+            return report(err, exitRenderFailed, error);
 
     WavOutput output;
-    if (!output.open(target, options.sampleRate, channels, options.bits, error))
+    if (!output.open(target, options.sampleRate, channels, options.bits, error, settings.totalSamples, temporarySlot))
         return report(err, exitRenderFailed, error);
 
     SimulatedTransport transport(music.tempo, options.sampleRate);
@@ -136,13 +179,17 @@ int runRenderer(const juce::StringArray& args, std::ostream& out, std::ostream& 
     if (stats.cancelled)
         return report(err, exitRenderFailed, "interrupted; " + target.getFullPathName() + " was not written");
     if (!stats.completed)
-        return report(err, exitRenderFailed, target.getFullPathName() + ": writing failed (disk full?)");
+        return report(err, exitRenderFailed,
+                      target.getFullPathName() + ": writing failed ("
+                          + (output.writeError().isNotEmpty() ? output.writeError() : juce::String("disk full?")) + ")");
     if (!output.commit(error))
         return report(err, exitRenderFailed, error);
 
+    // Written to standard output, the summary would end up inside the WAV data.
+    const bool toStandardOutput = output.isDirect() && identityOf(target) == identityOfDescriptor(STDOUT_FILENO);
     if (!options.quiet)
-        out << summaryLine(target.getFullPathName(), stats.samples, options.sampleRate, options.bits, channels,
-                           stats.peak, stats.seconds)
+        (toStandardOutput ? err : out) << summaryLine(target.getFullPathName(), soundDescription(*processor, options), stats.samples,
+                           options.sampleRate, options.bits, channels, stats.peak, stats.seconds)
             << std::endl;
     return exitOk;
 }

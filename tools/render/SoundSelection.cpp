@@ -1,5 +1,8 @@
 #include "SoundSelection.h"
 
+#include "InputFile.h"
+#include "StoredSoundText.h"
+
 #include "ParameterSettings.h"
 #include "PluginProcessor.h"
 #include "Presets.h"
@@ -10,28 +13,18 @@ namespace kelrender
 namespace
 {
 
-// Sound files and state blobs larger than this are refused by the processor.
-constexpr juce::int64 maximumStoredSoundBytes = 1048576;
-
-juce::String checkReadable(const juce::File& file)
+// Sound files and state blobs are read up to the size the processor takes.
+InputFile readStored(const juce::File& file)
 {
-    const auto name = file.getFullPathName();
-    if (file.isDirectory())
-        return name + ": is a directory";
-    if (!file.existsAsFile())
-        return name + ": no such file";
-    if (file.getSize() > maximumStoredSoundBytes)
-        return name + ": larger than 1 MiB (" + juce::String(file.getSize()) + " bytes)";
-    juce::FileInputStream stream(file);
-    if (!stream.openedOk())
-        return name + ": cannot be read (" + stream.getStatus().getErrorMessage() + ")";
-    return {};
+    return readInputFile(file, kelsound::maxStoredBytes, "larger than 1 MiB");
 }
 
 juce::String loadSoundFile(KelvatroProcessor& processor, const juce::File& file)
 {
-    if (auto error = checkReadable(file); error.isNotEmpty())
-        return error;
+    // Examined here first, so that a pipe or a device is refused without
+    // waiting; then loaded the way the window loads it (known by its file name).
+    if (const auto input = readStored(file); !input.ok())
+        return input.error;
     if (!processor.loadPatchFile(file))
         return file.getFullPathName() + ": not a KELVATRO sound file (rejected: not KELVATRO_V1 XML, or a value is not a finite number)";
     return {};
@@ -51,16 +44,16 @@ juce::Array<float> parameterValues(juce::AudioProcessor& processor)
 juce::String loadState(juce::AudioProcessor& processor, const juce::File& file)
 {
     const auto name = file.getFullPathName();
-    if (auto error = checkReadable(file); error.isNotEmpty())
-        return error;
+    const auto input = readStored(file);
+    if (!input.ok())
+        return input.error;
 
-    juce::MemoryBlock blob;
-    if (!file.loadFileAsData(blob))
-        return name + ": cannot be read";
+    // Checked the way the processor reads it, before the processor sees it.
+    const auto& blob = input.bytes;
     if (blob.getSize() == 0)
         return name + ": is empty";
-    if (juce::AudioProcessor::getXmlFromBinary(blob.getData(), (int) blob.getSize()) == nullptr)
-        return name + ": not a saved host state (no binary XML inside)";
+    if (kelsound::parseStoredText(kelsound::binaryXmlText(blob.getData(), (int) blob.getSize())) == nullptr)
+        return name + ": not a saved host state (no binary XML inside, or XML that cannot be read safely)";
 
     const auto before = parameterValues(processor);
     processor.setStateInformation(blob.getData(), (int) blob.getSize());
@@ -98,6 +91,17 @@ juce::String loadSound(KelvatroProcessor& processor, const RenderOptions& option
             return loadState(processor, juce::File::getCurrentWorkingDirectory().getChildFile(options.soundArgument));
     }
     return {};
+}
+
+juce::String soundDescription(KelvatroProcessor& processor, const RenderOptions& options)
+{
+    if (options.source == SoundSource::soundFile)
+        return "sound file " + options.soundArgument;
+    if (options.source == SoundSource::stateFile)
+        return "state " + options.soundArgument + " (" + processor.soundName() + ")";
+    if (auto* factory = findParameter(processor, "factory"); factory != nullptr && realValue(*factory) >= 0.0f)
+        return "factory sound " + juce::String((int) realValue(*factory)) + " " + processor.soundName();
+    return processor.soundName();
 }
 
 juce::String soundList()

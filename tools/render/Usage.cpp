@@ -12,12 +12,19 @@ Renders a MIDI file, or a built-in demo phrase, through the instrument to a WAV 
 Sound (default: the start-up sound):
   --sound N              factory sound N ()"
            + factoryIndexRange() + R"()
-  --sound "NAME"         factory sound by name (case-insensitive)
+  --sound "NAME"         a sound by name, case-insensitive: a factory sound, or one
+                         of your own in $XDG_DATA_HOME/kelvatro/sounds (by default
+                         ~/.local/share/kelvatro/sounds) by its file name; the
+                         start of the name or of one of its words is enough when
+                         only one sound matches it
   --sound FILE.kelvatro  a saved sound file
   --state FILE           a saved host state
-  --set ID=VALUE         set a parameter in real units (repeatable; clamped and
-                         snapped like any parameter change); factory=N loads
-                         factory sound N, as --sound N does
+  --set ID=VALUE         set a parameter in real units, or a choice by its name as
+                         --list-params shows it (repeatable; snapped like any
+                         parameter change); factory=N loads factory sound N, as
+                         --sound N does. A value out of range is clamped, with a
+                         line on standard error saying what is used
+  --strict               refuse a --set value out of range instead of clamping it
 
 Music:
   --midi FILE.mid        MIDI file (type 0 or 1, all channels, tempo map or SMPTE
@@ -30,8 +37,13 @@ Music:
                          6 hours); raise it to render something longer on purpose
 
 Output:
-  -o, --output FILE.wav  the WAV file; written to a temporary file next to it and
-                         renamed only when the render succeeded
+  -o, --output FILE.wav  the WAV file (a name ending in .wav, or with no extension);
+                         written to a hidden temporary file next to it and renamed
+                         only when the render succeeded, so an existing file stays
+                         whole until then. A symbolic link is followed to the file it
+                         names; a device or a named pipe (/dev/null, /dev/stdout, a
+                         pipe another program reads) is written directly. An output
+                         that is one of the input files is refused
   --bits 16|24|32        sample format, 32 = float (default 24)
   --mono                 write one channel, (left + right) / 2
   --rate HZ              sample rate (default 48000)
@@ -42,15 +54,27 @@ Other:
   --list-params          list the parameters and exit
   -q, --quiet            no progress bar and no summary
   -h, --help             this text
+  --version              the program's version
 
 Limits, checked before any sound is computed: a render longer than --max-minutes
 is refused, and so is one whose WAV file would not fit in the free space of the
 output's folder. A MIDI file with a tempo of zero, a division of zero or an SMPTE
 rate that does not exist is refused, naming the track and tick where it matters.
+Input files must be regular files: a named pipe, a device or a directory is
+refused at once. MIDI files are read up to 64 MiB, sounds and states up to 1 MiB.
+
+SIGINT (Ctrl+C) and SIGTERM end the program at any stage; the temporary file goes
+with it, and an existing output file stays as it was.
 
 Exit codes: 0 done, 1 output could not be written (or would not fit), 2 bad
-arguments, 3 unusable sound, state, MIDI file or parameter, or too long a render.
+arguments (an output that is an input among them), 3 unusable sound, state, MIDI
+file or parameter, or too long a render; 130 after SIGINT, 143 after SIGTERM.
 )";
+}
+
+juce::String versionText()
+{
+    return juce::String("kelvatro-render ") + JucePlugin_VersionString + "\n";
 }
 
 } // namespace kelrender
