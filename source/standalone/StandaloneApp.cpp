@@ -14,9 +14,6 @@ constexpr const char* soundKey = "sound";
 constexpr const char* oldStateKey = "filterState";
 constexpr const char* audioKey = "audioSetup";
 constexpr const char* windowShownKey = "windowShown";
-// The kept sound differs from the one last loaded or saved (the window's "*"),
-// so that it still shows, and quitting still asks, after a restart.
-constexpr const char* soundEditedKey = "soundEdited";
 
 juce::PropertiesFile::Options settingsOptions()
 {
@@ -125,12 +122,10 @@ void StandaloneApp::restoreState()
     else
         data.fromBase64Encoding(settings->getValue(oldStateKey));
 
-    if (data.getSize() == 0)
-        return;
-    auto& processor = host->processor();
-    processor.setStateInformation(data.getData(), (int) data.getSize());
-    if (settings->getBoolValue(soundEditedKey, false))
-        processor.soundModified.store(true);
+    // The state carries what the sound was loaded as, so the window's "*"
+    // and the question on quitting hold after a restart too.
+    if (data.getSize() > 0)
+        host->processor().setStateInformation(data.getData(), (int) data.getSize());
 }
 
 juce::MemoryBlock StandaloneApp::sessionState()
@@ -149,7 +144,6 @@ void StandaloneApp::storeState()
     if (const auto sound = juce::AudioProcessor::getXmlFromBinary(state.getData(), (int) state.getSize()))
     {
         settings->setValue(soundKey, sound.get());
-        settings->setValue(soundEditedKey, host->processor().soundModified.load());
         settings->removeValue(oldStateKey);
     }
     if (const auto setup = host->chosenAudioSetup())
