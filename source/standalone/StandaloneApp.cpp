@@ -255,23 +255,44 @@ void StandaloneApp::askBeforeQuit()
 
 void StandaloneApp::saveSoundThenQuit()
 {
+    // The file is chosen and named as SAVE in the window does it.
     auto folder = keleditor::userSoundFolder();
     folder.createDirectory();
-    chooser = std::make_unique<juce::FileChooser>("Save the sound", folder.getChildFile(host->processor().soundName() + ".kelvatro"), "*.kelvatro");
+    const auto proposed = folder.getChildFile(keleditor::soundFileName(host->processor().soundName()) + ".kelvatro");
+    chooser = std::make_unique<juce::FileChooser>("Save KELVATRO sound", proposed, "*.kelvatro", true, false);
     chooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting,
                          [this](const juce::FileChooser& fc)
                          {
-                             auto file = fc.getResult();
-                             if (file == juce::File())
+                             const auto chosen = fc.getResult();
+                             if (chosen == juce::File())
                                  return; // cancelled: keep running
-                             if (! file.hasFileExtension(".kelvatro"))
-                                 file = file.withFileExtension(file.getFileExtension() + ".kelvatro");
-                             if (host->processor().savePatchFile(file))
-                                 quit();
+                             // The dialog asked about the file it returned, not about the one with the ending added.
+                             const auto target = keleditor::soundFileToWrite(chosen);
+                             if (target != chosen && target.exists())
+                                 juce::AlertWindow::showAsync(juce::MessageBoxOptions()
+                                                                  .withIconType(juce::MessageBoxIconType::QuestionIcon)
+                                                                  .withTitle("Replace the sound?")
+                                                                  .withMessage(target.getFileName() + " exists already. Replace it?")
+                                                                  .withButton("Replace")
+                                                                  .withButton("Cancel")
+                                                                  .withAssociatedComponent(window.get()),
+                                                              [this, target](int result)
+                                                              {
+                                                                  if (result == 1)
+                                                                      saveSoundTo(target);
+                                                              });
                              else
-                                 juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Cannot save the sound",
-                                                                        "Could not write " + file.getFullPathName());
+                                 saveSoundTo(target);
                          });
+}
+
+void StandaloneApp::saveSoundTo(const juce::File& file)
+{
+    if (host->processor().savePatchFile(file))
+        quit();
+    else
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Cannot save the sound",
+                                               "Could not write " + file.getFullPathName());
 }
 
 void StandaloneApp::shutdown()

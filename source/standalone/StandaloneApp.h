@@ -51,6 +51,7 @@ private:
 
     void askBeforeQuit();
     void saveSoundThenQuit();
+    void saveSoundTo(const juce::File& file);
 
     juce::String applicationName { JucePlugin_Name };
     CommandLine options;
