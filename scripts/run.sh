@@ -8,7 +8,10 @@ bash scripts/setup.sh
 
 build=${KELVATRO_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j "${KELVATRO_JOBS:-$(nproc)}"
+# Only what is run or installed: the plug-ins, the standalone program and the renderer
+# (scripts/test.sh builds the tests and benchmarks too).
+cmake --build "$build" -j "${KELVATRO_JOBS:-$(nproc)}" \
+    --target KELVATRO_VST3 KELVATRO_LV2 KELVATRO_Standalone kelvatro-render
 
 artefacts="$build/KELVATRO_artefacts/Release"
 echo "Plug-ins built: $artefacts/VST3/KELVATRO.vst3 and $artefacts/LV2/KELVATRO.lv2"

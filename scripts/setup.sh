@@ -7,10 +7,10 @@ packages=(
     cmake ninja-build g++ pkg-config ccache patch
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
-    libasound2-dev libjack-jackd2-dev
+    libasound2-dev libjack-jackd2-dev liblo-dev
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libxcomposite-dev libxext-dev libgl-dev libpng-dev libjpeg-dev zlib1g-dev
-    xvfb xauth lilv-utils liblilv-dev lv2-dev jalv jackd2
+    xvfb xauth lilv-utils liblilv-dev lv2-dev jalv jackd2 alsa-utils python3 python3-liblo xdotool x11-utils
     ardour
     clang libclang-rt-14-dev
     libhwy-dev
