@@ -28,8 +28,9 @@ struct SoundFolder : testing::Test
         return file;
     }
 
-    const juce::File root =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("kelvatro-actions", "");
+    // A name no other test process can pick at the same time (ctest runs them in parallel).
+    const juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                .getChildFile("kelvatro-actions-" + juce::Uuid().toString());
 };
 
 TEST_F(SoundFolder, RenameNamesTheFileAsSaveDoesAndRefusesWhatItCannotTake)
