@@ -55,7 +55,7 @@ static void heldNotes(benchmark::State& state, int sound, int notes)
     auto engine = preparedEngine(sound);
     for (int i = 0; i < notes; ++i)
     {
-        kel::restartFreeClockIfIdle(*engine);
+        engine->restartFreeClockIfIdle();
         engine->startNote(36 + 2 * i, 1, 0.8f);
     }
     const kel::Controls w = engine->liveControls;
@@ -67,7 +67,7 @@ static void heldNotes(benchmark::State& state, int sound, int notes)
     {
         for (int i = 0; i < segments; ++i)
         {
-            kel::setupClock(*engine, kel::HostPosition {}, 0, segment, benchRate, w);
+            engine->setupClock(kel::HostPosition {}, 0, segment, benchRate, w);
             engine->renderSegment(w, left.data(), right.data(), segment);
         }
         benchmark::DoNotOptimize(left.data());

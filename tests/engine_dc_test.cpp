@@ -38,7 +38,7 @@ Take chord(int sound, bool blocking)
     e.snap(c);
     for (const int note : { 48, 55, 60, 64 })
     {
-        kel::restartFreeClockIfIdle(e);
+        e.restartFreeClockIfIdle();
         e.startNote(note, 1, 100.0f / 127.0f);
     }
     constexpr int held = static_cast<int>(2.0 * rate);
@@ -52,7 +52,7 @@ Take chord(int sound, bool blocking)
             for (const int note : { 48, 55, 60, 64 })
                 e.releaseNote(note, 1);
         const int n = std::min(256, total - start);
-        kel::setupClock(e, kel::HostPosition {}, 0, n, rate, c);
+        e.setupClock(kel::HostPosition {}, 0, n, rate, c);
         e.renderSegment(c, t.left.data() + start, t.right.data() + start, n);
     }
     return t;

@@ -136,7 +136,7 @@ std::uint64_t playVoices(const kel::Controls& c, double sr, SimdPath path)
     e->prepare(sr);
     e->resetSound();
     e->snap(c);
-    kel::restartFreeClockIfIdle(*e);
+    e->restartFreeClockIfIdle();
     const int a = e->startNote(45, 1, 0.8f);
     const int b = e->startNote(57, 2, 0.5f);
     const int total = static_cast<int>(0.15 * sr);
@@ -145,11 +145,11 @@ std::uint64_t playVoices(const kel::Controls& c, double sr, SimdPath path)
     {
         if (start >= total / 2)
             e->releaseNote(57, 2);
-        kel::setupClock(*e, kel::HostPosition {}, 0, 100, sr, c);
+        e->setupClock(kel::HostPosition {}, 0, 100, sr, c);
         for (int i = 0; i < 100; ++i)
         {
             e->glide(c);
-            kel::advancePattern(*e, c);
+            e->advancePattern(c);
             for (const int k : { a, b })
             {
                 kel::Engine::Voice& v = e->voices[static_cast<std::size_t>(k)];

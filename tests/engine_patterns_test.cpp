@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "engine_step.h"
 #include "PatternPlayer.h"
 #include "Patterns.h"
 
@@ -172,13 +173,13 @@ protected:
 
     void startBlock(const HostPosition& host = {}, int n = 512, double hostRate = rate48k)
     {
-        kel::setupClock(engine, host, 0, n, hostRate, c);
+        engine.setupClock(host, 0, n, hostRate, c);
     }
 
     // A note on as the processor handles it.
     Engine::Voice& noteOn(int note, int channel = 1)
     {
-        kel::restartFreeClockIfIdle(engine);
+        engine.restartFreeClockIfIdle();
         return engine.voices[static_cast<std::size_t>(engine.startNote(note, channel, 100.0f / 127.0f))];
     }
 
@@ -187,9 +188,9 @@ protected:
     Step tick(bool renderVoices = false)
     {
         engine.glide(c);
-        kel::advancePattern(engine, c);
-        const Step s {engine.stepActive, engine.stepIndex,  engine.stepTrigger, engine.stepGateOpen,
-                      engine.stepSlide,  engine.stepOffset, engine.stepAccent};
+        engine.advancePattern(c);
+        const Step s {engine.step().active, engine.step().index,  engine.step().trigger, engine.step().gateOpen,
+                      engine.step().slide,  engine.step().offset, engine.step().accent};
         if (renderVoices)
             for (Engine::Voice& v : engine.voices)
                 if (v.note >= 0)
@@ -356,10 +357,10 @@ TEST_F(PatternPlayerTest, SecondKeyJoinsTheRunningFigure)
     Engine::Voice& first = noteOn(40);
     for (int s = 0; s < 6 * 6000 + 1000; ++s)
         tick(true);
-    const double position = engine.clock.freeStepPosition;
+    const double position = engine.clock().freeStepPosition;
 
     Engine::Voice& second = noteOn(47, 2);
-    EXPECT_EQ(engine.clock.freeStepPosition, position) << "no restart while a key is held";
+    EXPECT_EQ(engine.clock().freeStepPosition, position) << "no restart while a key is held";
 
     const Step st = tick(true);
     EXPECT_EQ(st.index, 6);
@@ -401,7 +402,7 @@ TEST_F(PatternPlayerTest, SustainPedalCountsAsHeld)
         tick(true);
     engine.sustain[0] = true;
     engine.releaseNote(40, 1);
-    EXPECT_FALSE(kel::shouldRestartFreeClock(engine));
+    EXPECT_FALSE(engine.shouldRestartFreeClock());
     noteOn(41);
     EXPECT_EQ(tick().index, 2);
 }
@@ -412,7 +413,7 @@ TEST_F(PatternPlayerTest, LockedClockIsNotRestartedByNotes)
     startBlock(playingHost(120.0, 1.3)); // step 5
     tick();
     tick();
-    EXPECT_FALSE(kel::shouldRestartFreeClock(engine));
+    EXPECT_FALSE(engine.shouldRestartFreeClock());
     noteOn(40);
     const Step st = tick();
     EXPECT_EQ(st.index, 5);
@@ -458,11 +459,8 @@ TEST_F(PatternPlayerTest, StepTriggerRestartsOnlyHeldVoicesAndSlidesLegato)
         v.gate = k.gate;
         v.stage = k.stage;
         v.env = 0.4f;
-        engine.stepActive = true;
-        engine.stepTrigger = true;
-        engine.stepGateOpen = true;
-        engine.stepSlide = k.slide;
-        kel::applyStepTrigger(engine);
+        changeStep(engine, [&](kel::StepState& s) { s.active = true; s.trigger = true; s.gateOpen = true; s.slide = k.slide; });
+        engine.applyStepTrigger();
         EXPECT_EQ(v.stage, k.expectedStage);
         EXPECT_EQ(v.env, k.expectedEnv);
     }
@@ -481,11 +479,8 @@ TEST_F(PatternPlayerTest, NoRestartWithoutTriggerOpenGateOrPattern)
         v.gate = true;
         v.stage = Engine::sustainStage;
         v.env = 0.4f;
-        engine.stepActive = f.active;
-        engine.stepTrigger = f.trigger;
-        engine.stepGateOpen = f.gateOpen;
-        engine.stepSlide = false;
-        kel::applyStepTrigger(engine);
+        changeStep(engine, [&](kel::StepState& s) { s.active = f.active; s.trigger = f.trigger; s.gateOpen = f.gateOpen; s.slide = false; });
+        engine.applyStepTrigger();
         EXPECT_EQ(v.env, 0.4f);
         EXPECT_EQ(v.stage, Engine::sustainStage);
     }
@@ -520,9 +515,9 @@ TEST_F(PatternPlayerTest, ClockModeAndTempoPerHostSituation)
         engine.resetSound();
         c.sync = k.sync;
         startBlock(k.host, 512);
-        EXPECT_FALSE(engine.clock.hostLocked);
-        EXPECT_EQ(engine.clock.hostTempoUsed, k.tempoUsed);
-        EXPECT_EQ(engine.clock.clockTempo, k.clockTempo);
+        EXPECT_FALSE(engine.clock().hostLocked);
+        EXPECT_EQ(engine.clock().hostTempoUsed, k.tempoUsed);
+        EXPECT_EQ(engine.clock().clockTempo, k.clockTempo);
         // Free-running: block starts do not disturb the figure.
         std::vector<Step> steps;
         for (int b = 0; b < 3 * k.expectedStepLength / 512 + 1; ++b)
@@ -540,7 +535,7 @@ TEST_F(PatternPlayerTest, TempoControlIsLimitedWhenItLeads)
 {
     c.tempo = 500.0f;
     startBlock();
-    EXPECT_EQ(engine.clock.clockTempo, 300.0);
+    EXPECT_EQ(engine.clock().clockTempo, 300.0);
     EXPECT_EQ(triggerSamples(run(3 * 2400)), everyNth(2400, 3));
 }
 
@@ -580,7 +575,7 @@ TEST_F(PatternPlayerTest, LockedStepFollowsHostPosition)
         engine.resetSound();
         c.pattern = k.pattern;
         startBlock(playingHost(120.0, k.ppq));
-        EXPECT_TRUE(engine.clock.hostLocked);
+        EXPECT_TRUE(engine.clock().hostLocked);
         const Step st = tick();
         EXPECT_EQ(st.index, k.index);
         EXPECT_TRUE(st.trigger) << "the first locked block triggers its step";
@@ -660,7 +655,7 @@ TEST_F(LockedRun, HostTempoAboveTheLimitDoesNotRetriggerEveryBlock)
     const int n = 64;
     const double blockQuarters = n * 400.0 / (60.0 * rate48k);
     block(400.0, 0.0, n);
-    EXPECT_EQ(engine.clock.clockTempo, 300.0);
+    EXPECT_EQ(engine.clock().clockTempo, 300.0);
     // The host moves on at its own 400 BPM; still inside step 0.
     const std::vector<Step> second = block(400.0, blockQuarters, n);
     EXPECT_EQ(second[0].index, 0);
@@ -689,9 +684,9 @@ TEST_F(LockedRun, ResyncAfterNoteResetStartsFromThatSample)
     run(resetAt);
 
     engine.resetSound();
-    kel::setupClock(engine, playingHost(120.0, ppq), resetAt, n, rate48k, c);
-    EXPECT_TRUE(engine.clock.hostLocked);
-    EXPECT_EQ(engine.clock.blockPpq, ppq + resetAt * 120.0 / (60.0 * rate48k));
+    engine.setupClock(playingHost(120.0, ppq), resetAt, n, rate48k, c);
+    EXPECT_TRUE(engine.clock().hostLocked);
+    EXPECT_EQ(engine.clock().blockPpq, ppq + resetAt * 120.0 / (60.0 * rate48k));
     const std::vector<Step> rest = run(n - resetAt);
     EXPECT_TRUE(rest[0].trigger) << "the reset forgot the previous step";
     EXPECT_EQ(rest[0].index, 4);
@@ -708,9 +703,9 @@ TEST_F(LockedRun, DroppingOutOfLockKeepsTheFigureGoingFree)
     c.sync = true;
     block(120.0, 1.3, 512);
     startBlock(kel::readHostPosition(120.0, 1.3, false), 512); // transport stops
-    EXPECT_FALSE(engine.clock.hostLocked);
-    EXPECT_TRUE(engine.clock.wasHostLocked);
-    EXPECT_TRUE(engine.clock.hostTempoUsed);
+    EXPECT_FALSE(engine.clock().hostLocked);
+    EXPECT_TRUE(engine.clock().wasHostLocked);
+    EXPECT_TRUE(engine.clock().hostTempoUsed);
     const Step st = tick();
     EXPECT_TRUE(st.active);
     EXPECT_GE(st.index, 0);
@@ -736,7 +731,7 @@ TEST_F(LockedRun, ChangingPatternWhileLockedKeepsTheHostStepButTriggers)
     c.sync = true;
     startBlock(kel::readHostPosition(120.0, 0.0, false), 512); // free first
     run(1000);
-    const double freePosition = engine.clock.freeStepPosition;
+    const double freePosition = engine.clock().freeStepPosition;
     startBlock(playingHost(120.0, 1.3), 512);
     run(100);
     c.pattern = 9;
@@ -745,7 +740,7 @@ TEST_F(LockedRun, ChangingPatternWhileLockedKeepsTheHostStepButTriggers)
     EXPECT_TRUE(st.trigger);
     EXPECT_EQ(st.offset, 7);
     EXPECT_FALSE(tick().trigger);
-    EXPECT_EQ(engine.clock.freeStepPosition, freePosition) << "the free clock is not restarted while locked";
+    EXPECT_EQ(engine.clock().freeStepPosition, freePosition) << "the free clock is not restarted while locked";
 }
 
 TEST_F(PatternPlayerTest, PatternValueOutsideRangeMeansNoPattern)
@@ -756,8 +751,8 @@ TEST_F(PatternPlayerTest, PatternValueOutsideRangeMeansNoPattern)
     {
         SCOPED_TRACE(value);
         c.pattern = value;
-        const std::uint64_t counted = engine.clock.samplesIntoBlock;
-        const double freePosition = engine.clock.freeStepPosition;
+        const std::uint64_t counted = engine.clock().samplesIntoBlock;
+        const double freePosition = engine.clock().freeStepPosition;
         const Step st = tick();
         EXPECT_FALSE(st.active);
         EXPECT_TRUE(st.gateOpen);
@@ -766,9 +761,9 @@ TEST_F(PatternPlayerTest, PatternValueOutsideRangeMeansNoPattern)
         EXPECT_EQ(st.offset, 0);
         EXPECT_EQ(st.accent, 1.0f);
         EXPECT_EQ(st.index, -1);
-        EXPECT_EQ(engine.clock.previousPattern, 0);
-        EXPECT_EQ(engine.clock.samplesIntoBlock, counted + 1);
-        EXPECT_EQ(engine.clock.freeStepPosition, freePosition);
+        EXPECT_EQ(engine.clock().previousPattern, 0);
+        EXPECT_EQ(engine.clock().samplesIntoBlock, counted + 1);
+        EXPECT_EQ(engine.clock().freeStepPosition, freePosition);
     }
     c.pattern = 1;
     const Step back = tick();
@@ -792,23 +787,23 @@ TEST_F(PatternPlayerTest, ResetReturnsToNoPatternAndKeepsTheTempo)
     c.sync = true;
     startBlock(playingHost(133.0, 2.2));
     run(300);
-    kel::resetPattern(engine);
-    EXPECT_FALSE(engine.stepActive);
-    EXPECT_TRUE(engine.stepGateOpen);
-    EXPECT_FALSE(engine.stepTrigger);
-    EXPECT_FALSE(engine.stepSlide);
-    EXPECT_EQ(engine.stepOffset, 0);
-    EXPECT_EQ(engine.stepAccent, 1.0f);
-    EXPECT_EQ(engine.stepIndex, -1);
-    EXPECT_EQ(engine.clock.freeStepPosition, 0.0);
-    EXPECT_EQ(engine.clock.samplesIntoBlock, 0u);
-    EXPECT_EQ(engine.clock.previousPattern, 0);
-    EXPECT_EQ(engine.clock.previousStep, kel::PatternClock::noStep);
-    EXPECT_FALSE(engine.clock.hostLocked);
-    EXPECT_FALSE(engine.clock.wasHostLocked);
-    EXPECT_FALSE(engine.clock.hostTempoUsed);
-    EXPECT_EQ(engine.clock.clockTempo, 133.0);
-    EXPECT_EQ(engine.clock.blockPpq, 2.2);
+    engine.resetPattern();
+    EXPECT_FALSE(engine.step().active);
+    EXPECT_TRUE(engine.step().gateOpen);
+    EXPECT_FALSE(engine.step().trigger);
+    EXPECT_FALSE(engine.step().slide);
+    EXPECT_EQ(engine.step().offset, 0);
+    EXPECT_EQ(engine.step().accent, 1.0f);
+    EXPECT_EQ(engine.step().index, -1);
+    EXPECT_EQ(engine.clock().freeStepPosition, 0.0);
+    EXPECT_EQ(engine.clock().samplesIntoBlock, 0u);
+    EXPECT_EQ(engine.clock().previousPattern, 0);
+    EXPECT_EQ(engine.clock().previousStep, kel::PatternClock::noStep);
+    EXPECT_FALSE(engine.clock().hostLocked);
+    EXPECT_FALSE(engine.clock().wasHostLocked);
+    EXPECT_FALSE(engine.clock().hostTempoUsed);
+    EXPECT_EQ(engine.clock().clockTempo, 133.0);
+    EXPECT_EQ(engine.clock().blockPpq, 2.2);
 }
 
 TEST_F(PatternPlayerTest, AbsurdHostPositionDoesNotBreakTheStepNumber)

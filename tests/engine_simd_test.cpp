@@ -74,7 +74,7 @@ Take play(int sound, SimdPath path, float vibrato)
             case 40: e.startNote(60, 3, 0.9f); break;
             default: break;
         }
-        kel::setupClock(e, kel::HostPosition {}, 0, n, 48000.0, c);
+        e.setupClock(kel::HostPosition {}, 0, n, 48000.0, c);
         std::vector<float> l(static_cast<std::size_t>(n));
         std::vector<float> r(static_cast<std::size_t>(n));
         e.renderSegment(c, l.data(), r.data(), n);
@@ -160,13 +160,13 @@ TEST(SimdPaths, OneVoicePathMatchesTheLanes)
             std::vector<float> r(100);
             for (int block = 0; block < 30; ++block)
             {
-                kel::setupClock(lanes, kel::HostPosition {}, 0, 100, 48000.0, w);
-                kel::setupClock(single, kel::HostPosition {}, 0, 100, 48000.0, w);
+                lanes.setupClock(kel::HostPosition {}, 0, 100, 48000.0, w);
+                single.setupClock(kel::HostPosition {}, 0, 100, 48000.0, w);
                 lanes.renderSegment(w, l.data(), r.data(), 100);
                 for (int i = 0; i < 100; ++i)
                 {
                     single.glide(w);
-                    kel::advancePattern(single, w);
+                    single.advancePattern(w);
                     single.render(single.voices[0]);
                 }
             }

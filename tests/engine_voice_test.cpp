@@ -8,6 +8,7 @@
 
 #include "Controls.h"
 #include "Engine.h"
+#include "engine_step.h"
 
 namespace
 {
@@ -168,8 +169,7 @@ TEST_F(VoiceStart, ResetSoundRestoresTheResetState)
     run(v, 10);
     engine.sustain[4] = true;
     engine.bendRatio[2] = 3.0f;
-    engine.stepActive = true;
-    engine.stepIndex = 5;
+    changeStep(engine, [&](kel::StepState& s) { s.active = true; s.index = 5; });
     engine.resetSound();
     for (const Voice& r : engine.voices)
     {
@@ -183,8 +183,8 @@ TEST_F(VoiceStart, ResetSoundRestoresTheResetState)
     }
     EXPECT_FALSE(engine.sustain[4]);
     EXPECT_EQ(engine.bendRatio[2], 1.0f);
-    EXPECT_FALSE(engine.stepActive);
-    EXPECT_EQ(engine.stepIndex, -1);
+    EXPECT_FALSE(engine.step().active);
+    EXPECT_EQ(engine.step().index, -1);
     EXPECT_EQ(engine.voiceCounter, 0u);
     EXPECT_EQ(engine.glideCounter, 0);
     EXPECT_EQ(engine.driftPhase, 0.0);
@@ -299,15 +299,14 @@ TEST_F(VoiceEnvelope, ClosedStepGateReleasesButKeepsTheVoice)
     load(plainSound());
     Voice& v = play(60);
     run(v, 500);
-    engine.stepActive = true;
-    engine.stepGateOpen = false;
+    changeStep(engine, [&](kel::StepState& s) { s.active = true; s.gateOpen = false; });
     run(v, 48000); // far beyond the point where a free release would end
     EXPECT_EQ(v.note, 60);
     EXPECT_EQ(v.stage, kel::Engine::release);
     EXPECT_LT(v.env, 0.000025f);
 
     // Reopening the gate does not restart it; it stays in release.
-    engine.stepGateOpen = true;
+    changeStep(engine, [&](kel::StepState& s) { s.gateOpen = true; });
     run(v, 10);
     EXPECT_EQ(v.stage, kel::Engine::release);
 }
@@ -576,8 +575,7 @@ TEST_F(VoiceTimbre, AcidLadderLowPassesAndOpensWithAccents)
             c.genes[23] = 0.0f;
             c.acid = k.acid;
             load(c);
-            engine.stepActive = true;
-            engine.stepAccent = k.accent;
+            changeStep(engine, [&](kel::StepState& s) { s.active = true; s.accent = k.accent; });
             Voice& v = play(notes[i]);
             level[i] = rms(run(v, 9600), 4800);
         }
@@ -597,11 +595,10 @@ TEST_F(VoiceTimbre, AccentScalesTheLevel)
     Voice& v = play(60);
     run(v, 1000);
     Voice copy = v;
-    engine.stepActive = true;
-    engine.stepAccent = 1.0f;
+    changeStep(engine, [&](kel::StepState& s) { s.active = true; s.accent = 1.0f; });
     engine.glide(engine.liveControls);
     const float full = engine.render(v);
-    engine.stepAccent = 0.67f;
+    changeStep(engine, [&](kel::StepState& s) { s.accent = 0.67f; });
     EXPECT_FLOAT_EQ(engine.render(copy), 0.67f * full);
 }
 
@@ -705,9 +702,7 @@ TEST_F(VoiceExtremes, OutputStaysFiniteAndBounded)
         c.y = 0.1f;
         load(c, k.sampleRate);
         engine.bendRatio[0] = 4.0f; // full bend of 24 semitones
-        engine.stepActive = true;
-        engine.stepOffset = 24;
-        engine.stepSlide = true;
+        changeStep(engine, [&](kel::StepState& s) { s.active = true; s.offset = 24; s.slide = true; });
         Voice& high = play(127, 1);
         Voice& low = play(0, 2);
         SCOPED_TRACE(k.name);

@@ -465,7 +465,7 @@ TEST(ProcessorBlock, PrepareAgainResetsSoundStateAndKeepsPanicAndSnap)
     EXPECT_EQ(e.bendRatio[0], 1.0f);
     EXPECT_EQ(pp.processor->legacy.bend[0], 0.0f);
     EXPECT_EQ(e.voiceCounter, 0u);
-    EXPECT_EQ(e.stepIndex, -1);
+    EXPECT_EQ(e.step().index, -1);
     EXPECT_EQ(e.liveControls.matter, pp.get("matter")); // snapped, not glided
     EXPECT_FALSE(pp.processor->keyboardState.isNoteOn(1, 70));
     EXPECT_EQ(pp.processor->channelBend[0], 0.0f);

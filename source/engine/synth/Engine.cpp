@@ -209,15 +209,31 @@ void Engine::resetVoices() noexcept
         v = Voice {};
 }
 
-void Engine::resetStepState() noexcept
+void Engine::resetPattern() noexcept
 {
-    stepActive = false;
-    stepGateOpen = true;
-    stepTrigger = false;
-    stepSlide = false;
-    stepOffset = 0;
-    stepAccent = 1.0f;
-    stepIndex = -1;
+    player.reset();
+    stepState = StepState {};
+}
+
+bool Engine::shouldRestartFreeClock() const noexcept
+{
+    return !player.clock().hostLocked && !anyVoiceHeld();
+}
+
+void Engine::restartFreeClockIfIdle() noexcept
+{
+    if (shouldRestartFreeClock())
+        player.restartFreeClock();
+}
+
+void Engine::applyStepTrigger() noexcept
+{
+    if (!(stepState.active && stepState.trigger && stepState.gateOpen))
+        return;
+
+    for (auto& voice : voices)
+        if (isHeld(voice))
+            retrigger(stepState.slide, voice.stage, voice.env);
 }
 
 void Engine::resetSound() noexcept
@@ -229,8 +245,7 @@ void Engine::resetSound() noexcept
     for (DcBlocker& b : dcBlockers)
         b.reset();
 
-    clock.reset();
-    resetStepState();
+    resetPattern();
 
     voiceCounter = 0;
     driftPhase = 0.0;

@@ -8,7 +8,7 @@
 #include "DcBlocker.h"
 #include "Effects.h"
 #include "Genome.h"
-#include "PatternClock.h"
+#include "PatternPlayer.h"
 #include "SimdPath.h"
 #include "VoiceLanes.h"
 
@@ -159,8 +159,38 @@ public:
     // All 13 voices back to their reset state.
     void resetVoices() noexcept;
 
-    // Step state back to "no pattern".
-    void resetStepState() noexcept;
+    // --- The pattern player ------------------------------------------------
+
+    // The player's clock for the rest of a block (see PatternPlayer::setupClock).
+    void setupClock(const HostPosition& host, int sampleIndex, int blockLength, double hostSampleRate,
+                    const Controls& c) noexcept
+    {
+        player.setupClock(host, sampleIndex, blockLength, hostSampleRate, c);
+    }
+    // Starts the free-running figure again from step 0, which triggers at once.
+    void restartFreeClock() noexcept { player.restartFreeClock(); }
+    // True when no voice is held and the clock is not locked to the host: a
+    // note starting now restarts the free-running figure.
+    bool shouldRestartFreeClock() const noexcept;
+    // Call before starting a voice for a note on or the audition.
+    void restartFreeClockIfIdle() noexcept;
+    // One sample of the player, after glide and before the voices render:
+    // the step for this sample, then its trigger applied to the held voices.
+    void advancePattern(const Controls& w) noexcept
+    {
+        advanceStep(w);
+        applyStepTrigger();
+    }
+    void advanceStep(const Controls& w) noexcept { stepState = player.advance(w, sampleRate); }
+    void applyStepTrigger() noexcept;
+    // The clock and the step back to their reset values ("no pattern").
+    void resetPattern() noexcept;
+    // The step the voices play now, and the player's clock.
+    const StepState& step() const noexcept { return stepState; }
+    const PatternClock& clock() const noexcept { return player.clock(); }
+    // Plays the voices under step s from now on, as if the player had
+    // reached it (for tests and tools that drive the steps themselves).
+    void setStep(const StepState& s) noexcept { stepState = s; }
 
     // The engine's part of a full or note reset: voices, sustain off, bends
     // centred, effect tails and DC blockers cleared, pattern clock and step state reset,
@@ -239,17 +269,6 @@ public:
     FilterCoefficients formantLow {};
     FilterCoefficients formantHigh {};
 
-    // Step state, written by the pattern player before the voices render.
-    bool stepActive = false;
-    bool stepGateOpen = true;
-    bool stepTrigger = false;
-    bool stepSlide = false;
-    int stepOffset = 0;
-    float stepAccent = 1.0f;
-    int stepIndex = -1;
-
-    PatternClock clock {};
-
     // The voices while a segment renders.
     VoiceLanes lanes {};
 
@@ -310,6 +329,9 @@ private:
     Controls genomeSource {};
     bool genomeSourceKnown = false;
     CoefficientInputs coefficientSource {};
+
+    PatternPlayer player {};
+    StepState stepState {}; // what the player answered for the current sample
 
     SimdPath simd = SimdPath::scalar;
     unsigned coefficientRevision = 0; // counts refreshCoefficients() calls

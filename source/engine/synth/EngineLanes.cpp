@@ -129,13 +129,13 @@ void Engine::loadSingleLane(const Voice& v) noexcept
 
 void Engine::retriggerLanes() noexcept
 {
-    if (!(stepActive && stepTrigger && stepGateOpen))
+    if (!(stepState.active && stepState.trigger && stepState.gateOpen))
         return;
     VoiceLanes& L = lanes;
     for (std::size_t i = 0; i < voices.size(); ++i)
     {
         if (L.note[i] >= 0 && L.held[i] != 0)
-            retrigger(stepSlide, L.stage[i], L.env[i]);
+            retrigger(stepState.slide, L.stage[i], L.env[i]);
     }
 }
 
@@ -150,14 +150,14 @@ void Engine::workOutSampleConstants() noexcept
     k.decayCoef = decayCoef;
     k.releaseFactor = releaseFactor;
     k.sustainLevel = g[gene::sustain];
-    k.stepGateClosed = stepActive && !stepGateOpen;
+    k.stepGateClosed = stepState.active && !stepState.gateOpen;
 
     k.driftDepth = 0.004 * static_cast<double>(ctl.motion);
     k.incrementPerHz = 1.0 / (2.0 * sampleRate);
-    k.stepActive = stepActive;
-    k.stepMoves = stepGateOpen;
-    k.stepSlide = stepSlide;
-    k.stepTarget = stepActive ? math::exp2(static_cast<float>(stepOffset) / 12.0f) : 1.0f;
+    k.stepActive = stepState.active;
+    k.stepMoves = stepState.gateOpen;
+    k.stepSlide = stepState.slide;
+    k.stepTarget = stepState.active ? math::exp2(static_cast<float>(stepState.offset) / 12.0f) : 1.0f;
     k.weirdOn = ctl.weird > 0.0f;
     const double weird = ctl.weird;
     k.weirdDepth = 0.14 * (weird * weird);
@@ -166,7 +166,7 @@ void Engine::workOutSampleConstants() noexcept
     k.acidOn = ctl.acid > 0.0f;
     const double matter = ctl.matter;
     k.acidCutoffScale = static_cast<float>((4200.0 * (matter * matter) + 70.0)
-                                           * (0.7 + 0.45 * static_cast<double>(stepAccent)));
+                                           * (0.7 + 0.45 * static_cast<double>(stepState.accent)));
     k.acidMaxCutoff = static_cast<float>(0.25 * sampleRate);
     k.acidDrive = 3.0f * ctl.alien + 1.4f;
     k.acidResonance = 3.75f * g[gene::resonance];
@@ -198,15 +198,15 @@ void Engine::workOutSampleConstants() noexcept
     k.ringGene = g[gene::ring];
     k.morph = 2.0f * g[gene::pulseShape];
     k.formantGene = g[gene::formantAmount];
-    k.accent = stepActive ? stepAccent : 1.0f;
+    k.accent = stepState.active ? stepState.accent : 1.0f;
 }
 
 const SampleConstants& Engine::sampleConstants() noexcept
 {
     const Controls& ctl = liveControls;
     const SampleConstantsKey key { coefficientRevision, sampleRate, ctl.motion, ctl.weird, ctl.acid, ctl.matter,
-                                   ctl.alien, ctl.chord, stepActive, stepGateOpen, stepSlide, stepOffset,
-                                   stepAccent };
+                                   ctl.alien, ctl.chord, stepState.active, stepState.gateOpen, stepState.slide, stepState.offset,
+                                   stepState.accent };
     if (!(key == constantsKey))
     {
         constantsKey = key;

@@ -16,7 +16,6 @@
 #include "EffectsChunk-inl.h"
 #include "MathKernels-inl.h"
 #include "MathKernels.h"
-#include "PatternPlayer.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace kel
@@ -585,7 +584,7 @@ void RenderSegment(Engine& e, const Controls& w, float* left, float* right, int 
         for (int i = 0; i < n; ++i)
         {
             e.glide(w);
-            advanceStep(e, w);
+            e.advanceStep(w);
             e.retriggerLanes();
 
             std::pair<float, float> mix { 0.0f, 0.0f };

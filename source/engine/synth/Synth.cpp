@@ -128,7 +128,7 @@ void Synth::beginBlock(const Controls& c, const BlockRequests& r, const HostPosi
     applyBends();
 
     host = position;
-    setupClock(engine, host, 0, length, hostSampleRate, c);
+    engine.setupClock(host, 0, length, hostSampleRate, c);
 
     holdAudition(r.audition);
 }
@@ -148,14 +148,14 @@ void Synth::holdAudition(bool requested) noexcept
     }
     if (!voice.gate)
     {
-        restartFreeClockIfIdle(engine);
+        engine.restartFreeClockIfIdle();
         engine.startAudition();
     }
 }
 
 void Synth::noteOn(int note, int channel, int velocity) noexcept
 {
-    restartFreeClockIfIdle(engine);
+    engine.restartFreeClockIfIdle();
     const float v = std::min(std::max(static_cast<float>(velocity) / 127.0f, 0.0f), 1.0f);
     legacy.noteOn(note, channel, v);
     engine.startNote(note, channel, v);
@@ -167,7 +167,7 @@ void Synth::noteReset(int sampleIndex) noexcept
     engine.resetSound();
     auditionCancel = true;
     applyBends();
-    setupClock(engine, host, sampleIndex, blockLength, hostSampleRate, blockControls);
+    engine.setupClock(host, sampleIndex, blockLength, hostSampleRate, blockControls);
 }
 
 void Synth::handleMidi(const std::uint8_t* bytes, int size, int sampleIndex) noexcept

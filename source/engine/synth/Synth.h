@@ -6,7 +6,6 @@
 #include "Controls.h"
 #include "Engine.h"
 #include "LegacyEngine.h"
-#include "PatternPlayer.h"
 
 namespace kel
 {

@@ -61,10 +61,10 @@ bool hostCanLock(const HostPosition& host, bool sync) noexcept
     return sync && host.playing && host.tempoUsable && host.positionUsable;
 }
 
-void setupClock(Engine& engine, const HostPosition& host, int sampleIndex, int blockLength,
-                double hostSampleRate, const Controls& c) noexcept
+void PatternPlayer::setupClock(const HostPosition& host, int sampleIndex, int blockLength, double hostSampleRate,
+                               const Controls& c) noexcept
 {
-    PatternClock& clock = engine.clock;
+    PatternClock& clock = clockState;
 
     double ppqNow = host.ppq;
     if (host.tempoUsable && host.positionUsable)
@@ -109,34 +109,22 @@ void setupClock(Engine& engine, const HostPosition& host, int sampleIndex, int b
     }
 }
 
-void restartFreeClock(Engine& engine) noexcept
+void PatternPlayer::restartFreeClock() noexcept
 {
-    engine.clock.freeStepPosition = 0.0;
-    engine.clock.previousStep = PatternClock::noStep;
+    clockState.freeStepPosition = 0.0;
+    clockState.previousStep = PatternClock::noStep;
 }
 
-bool shouldRestartFreeClock(const Engine& engine) noexcept
+StepState PatternPlayer::advance(const Controls& w, double sampleRate) noexcept
 {
-    return !engine.clock.hostLocked && !engine.anyVoiceHeld();
-}
-
-void restartFreeClockIfIdle(Engine& engine) noexcept
-{
-    if (shouldRestartFreeClock(engine))
-        restartFreeClock(engine);
-}
-
-void advanceStep(Engine& engine, const Controls& w) noexcept
-{
-    PatternClock& clock = engine.clock;
+    PatternClock& clock = clockState;
     const int p = w.pattern;
     const Pattern* pattern = findPattern(p);
     if (pattern == nullptr)
     {
-        engine.resetStepState();
         clock.previousPattern = 0;
         clock.samplesIntoBlock += 1;
-        return;
+        return StepState {};
     }
 
     if (p != clock.previousPattern && !clock.hostLocked)
@@ -145,7 +133,7 @@ void advanceStep(Engine& engine, const Controls& w) noexcept
     const double d = static_cast<double>(pattern->stepsPerBeat);
     const double tempo = clock.hostTempoUsed ? clock.clockTempo
                                              : static_cast<double>(std::clamp(w.tempo, 30.0f, 300.0f));
-    const double rate = tempo * d / (60.0 * engine.sampleRate);
+    const double rate = tempo * d / (60.0 * sampleRate);
 
     double pos;
     if (clock.hostLocked)
@@ -183,35 +171,15 @@ void advanceStep(Engine& engine, const Controls& w) noexcept
     clock.previousPattern = p;
     clock.previousStep = step;
 
-    engine.stepActive = true;
-    engine.stepIndex = k;
-    engine.stepOffset = offset;
-    engine.stepAccent = accent;
-    engine.stepGateOpen = gateOpen;
-    engine.stepSlide = slide;
-    engine.stepTrigger = trigger;
-}
-
-void applyStepTrigger(Engine& engine) noexcept
-{
-    if (!(engine.stepActive && engine.stepTrigger && engine.stepGateOpen))
-        return;
-
-    for (auto& voice : engine.voices)
-        if (engine.isHeld(voice))
-            Engine::retrigger(engine.stepSlide, voice.stage, voice.env);
-}
-
-void advancePattern(Engine& engine, const Controls& w) noexcept
-{
-    advanceStep(engine, w);
-    applyStepTrigger(engine);
-}
-
-void resetPattern(Engine& engine) noexcept
-{
-    engine.clock.reset();
-    engine.resetStepState();
+    StepState state;
+    state.active = true;
+    state.index = k;
+    state.offset = offset;
+    state.accent = accent;
+    state.gateOpen = gateOpen;
+    state.slide = slide;
+    state.trigger = trigger;
+    return state;
 }
 
 } // namespace kel

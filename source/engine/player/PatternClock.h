@@ -6,7 +6,7 @@
 namespace kel
 {
 
-// The held-note pattern player's clock; kept with the engine, audio thread only.
+// The held-note pattern player's clock, audio thread only.
 struct PatternClock
 {
     static constexpr std::int64_t noStep = std::numeric_limits<std::int64_t>::min();
