@@ -199,11 +199,11 @@ TEST_F(EffectsChain, ResetClearsTailsSoSilenceStaysSilent)
     runNoise(allUp(), g, 20000);
     fx.reset();
 
-    EXPECT_EQ(fx.echoPhase, 0.0f);
-    EXPECT_EQ(fx.crushPhase, 1.0f);
-    EXPECT_EQ(fx.combDelay, 0.008f * 48000.0f);
-    EXPECT_EQ(fx.echoDelay, 0.27f * 48000.0f);
-    for (float d : fx.haloDamp)
+    EXPECT_EQ(fx.state().echo.phase, 0.0f);
+    EXPECT_EQ(fx.state().shatter.phase, 1.0f);
+    EXPECT_EQ(fx.state().resonator.delay, 0.008f * 48000.0f);
+    EXPECT_EQ(fx.state().echo.delay, 0.27f * 48000.0f);
+    for (float d : fx.state().halo.damp)
         EXPECT_EQ(d, 0.0f);
 
     for (int i = 0; i < 48000; ++i)
@@ -276,14 +276,14 @@ TEST_F(EffectsChain, DelaysGlideTowardsTheirGeneTargets)
 {
     struct Case
     {
-        float kel::Effects::*delay;
+        float (*delay)(const kel::Effects&);
         std::size_t gene;
         float start, target, rate;
     };
     // From the reset value towards (a + b g) x rate, by a fixed fraction per sample.
     const Case cases[] = {
-        { &kel::Effects::echoDelay, 22, 0.27f * 48000.0f, 0.46f * 48000.0f, 0.0005f },
-        { &kel::Effects::combDelay, 19, 0.008f * 48000.0f, 0.0227f * 48000.0f, 0.0015f },
+        { [](const kel::Effects& e) { return e.state().echo.delay; }, 22, 0.27f * 48000.0f, 0.46f * 48000.0f, 0.0005f },
+        { [](const kel::Effects& e) { return e.state().resonator.delay; }, 19, 0.008f * 48000.0f, 0.0227f * 48000.0f, 0.0015f },
     };
     for (const auto& tc : cases)
     {
@@ -295,12 +295,12 @@ TEST_F(EffectsChain, DelaysGlideTowardsTheirGeneTargets)
         for (int i = 0; i < tau; ++i)
             fx.process(0.0f, 0.0f, dry(), g);
         const float expected = tc.target + (tc.start - tc.target) * std::exp(-1.0f);
-        EXPECT_NEAR(fx.*tc.delay, expected, 1.0f) << "gene " << tc.gene;
+        EXPECT_NEAR(tc.delay(fx), expected, 1.0f) << "gene " << tc.gene;
         for (int i = 0; i < 30 * tau; ++i)
             fx.process(0.0f, 0.0f, dry(), g);
         // Single precision: the step falls below half a unit of the delay a
         // couple of samples short of the target, where it settles.
-        EXPECT_NEAR(fx.*tc.delay, tc.target, 3.0f) << "gene " << tc.gene;
+        EXPECT_NEAR(tc.delay(fx), tc.target, 3.0f) << "gene " << tc.gene;
     }
 }
 
@@ -324,13 +324,13 @@ TEST(EffectsEcho, CirclingRunsAtTheSameSpeedAtAnyRateAndStaysWithinATurn)
         const int second = static_cast<int>(tc.rate);
         for (int i = 0; i < second; ++i)
             fx.process(0.0f, 0.0f, c, g);
-        EXPECT_NEAR(fx.echoPhase, tc.radiansPerSecond, 0.002f) << tc.rate;
+        EXPECT_NEAR(fx.state().echo.phase, tc.radiansPerSecond, 0.002f) << tc.rate;
         // Several turns later the phase is still a single turn.
         for (int i = 0; i < 5 * second; ++i)
         {
             fx.process(0.0f, 0.0f, c, g);
-            ASSERT_GE(fx.echoPhase, 0.0f);
-            ASSERT_LE(fx.echoPhase, 6.2831855f);
+            ASSERT_GE(fx.state().echo.phase, 0.0f);
+            ASSERT_LE(fx.state().echo.phase, 6.2831855f);
         }
     }
 }
@@ -446,13 +446,13 @@ TEST_F(EffectsChain, HaloFeedbackIsAScaledHadamardMatrix)
             fx.process(tc.impulseLeft ? in : 0.0f, tc.impulseLeft ? 0.0f : in, c, g);
         }
         for (int j = 0; j < 4; ++j)
-            EXPECT_NEAR(fx.halo[static_cast<std::size_t>(j)].read(1.0f), tc.signs[j] * tc.input * k * 0.5f * gd, 1.0e-9f)
+            EXPECT_NEAR(fx.state().halo.lines[static_cast<std::size_t>(j)].read(1.0f), tc.signs[j] * tc.input * k * 0.5f * gd, 1.0e-9f)
                 << "sample " << tc.at << " line " << j;
         // The next sample the line returns nothing and the one-pole damping
         // lets (1 - k) of the return through.
         fx.process(0.0f, 0.0f, c, g);
         for (int j = 0; j < 4; ++j)
-            EXPECT_NEAR(fx.halo[static_cast<std::size_t>(j)].read(1.0f),
+            EXPECT_NEAR(fx.state().halo.lines[static_cast<std::size_t>(j)].read(1.0f),
                         tc.signs[j] * tc.input * k * (1.0f - k) * 0.5f * gd, 1.0e-9f)
                 << "sample " << tc.at + 1 << " line " << j;
     }
@@ -498,19 +498,19 @@ TEST(EffectsPrepare, SizesEveryLineForTheClampedRate)
         kel::Effects fx;
         fx.prepare(tc.rate);
         SCOPED_TRACE(tc.rate);
-        EXPECT_EQ(fx.sampleRate, tc.stored);
-        for (const auto& line : fx.echo)
+        EXPECT_EQ(fx.sampleRate(), tc.stored);
+        for (const auto& line : fx.state().echo.lines)
             EXPECT_EQ(line.size(), tc.echo);
-        for (const auto& line : fx.comb)
+        for (const auto& line : fx.state().resonator.lines)
             EXPECT_EQ(line.size(), tc.comb);
-        EXPECT_EQ(fx.halo[0].size(), tc.halo0);
-        EXPECT_EQ(fx.halo[1].size(), tc.halo1);
-        EXPECT_EQ(fx.halo[2].size(), tc.halo2);
-        EXPECT_EQ(fx.halo[3].size(), tc.halo3);
-        EXPECT_EQ(fx.diffuser[0].size(), tc.diffL);
-        EXPECT_EQ(fx.diffuser[1].size(), tc.diffR);
-        EXPECT_EQ(fx.combDelay, 0.008f * tc.stored);
-        EXPECT_EQ(fx.echoDelay, 0.27f * tc.stored);
+        EXPECT_EQ(fx.state().halo.lines[0].size(), tc.halo0);
+        EXPECT_EQ(fx.state().halo.lines[1].size(), tc.halo1);
+        EXPECT_EQ(fx.state().halo.lines[2].size(), tc.halo2);
+        EXPECT_EQ(fx.state().halo.lines[3].size(), tc.halo3);
+        EXPECT_EQ(fx.state().halo.diffusers[0].size(), tc.diffL);
+        EXPECT_EQ(fx.state().halo.diffusers[1].size(), tc.diffR);
+        EXPECT_EQ(fx.state().resonator.delay, 0.008f * tc.stored);
+        EXPECT_EQ(fx.state().echo.delay, 0.27f * tc.stored);
     }
 }
 
@@ -536,13 +536,13 @@ TEST(EffectsUnprepared, ReturnsFiniteValuesAndWritesNothing)
         ASSERT_TRUE(std::isfinite(l) && std::isfinite(r)) << i;
     }
     fx.reset();
-    for (const auto* lines : { fx.echo.data(), fx.comb.data(), fx.diffuser.data() })
+    for (const auto* lines : { fx.state().echo.lines.data(), fx.state().resonator.lines.data(), fx.state().halo.diffusers.data() })
         for (int k = 0; k < 2; ++k)
         {
             EXPECT_EQ(lines[k].size(), 0u);
             EXPECT_EQ(lines[k].position(), 0u);
         }
-    for (const auto& line : fx.halo)
+    for (const auto& line : fx.state().halo.lines)
     {
         EXPECT_EQ(line.size(), 0u);
         EXPECT_EQ(line.position(), 0u);

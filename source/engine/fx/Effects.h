@@ -4,27 +4,30 @@
 #include <utility>
 
 #include "Controls.h"
-#include "DelayLine.h"
 #include "Genome.h"
+#include "Halo.h"
+#include "OrbitEcho.h"
+#include "Resonator.h"
+#include "Shatter.h"
 
 namespace kel
 {
 
 // What the effects chain reads of the controls and the genome in one sample,
-// each limited to [0, 1] (NaN to 0).
+// each limited to [0, 1] (NaN to 0), by the effect that reads it.
 struct EffectAmounts
 {
-    float shatter = 0.0f;
-    float resonator = 0.0f;
-    float space = 0.0f;
-    float halo = 0.0f;
-    float motion = 0.0f;
-    float g8 = 0.0f;
-    float g9 = 0.0f;
-    float g19 = 0.0f;
-    float g20 = 0.0f;
-    float g21 = 0.0f;
-    float g22 = 0.0f;
+    float shatter = 0.0f;        // shatter: how much is mixed in, how long and coarse
+    float crushDepth = 0.0f;     //   how far the hold and the rounding go
+    float resonator = 0.0f;      // resonator: how much is mixed in
+    float combLength = 0.0f;     //   the combs' delay and weight
+    float combFeedback = 0.0f;   //   how long they ring
+    float space = 0.0f;          // orbit echo: how much is mixed in
+    float echoLength = 0.0f;     //   delay, feedback and weight
+    float echoDrift = 0.0f;      //   how fast the read positions circle
+    float halo = 0.0f;           // halo: how much is mixed in
+    float haloSize = 0.0f;       //   feedback and weight
+    float haloBrightness = 0.0f; //   how little the lines are damped
 
     static EffectAmounts from(const Controls& c, const Genome& g) noexcept;
 };
@@ -40,26 +43,34 @@ struct EffectChunk
     alignas(32) Samples<float> left {};
     alignas(32) Samples<float> right {};
     alignas(32) Samples<float> shatter {};
+    alignas(32) Samples<float> crushDepth {};
     alignas(32) Samples<float> resonator {};
+    alignas(32) Samples<float> combLength {};
+    alignas(32) Samples<float> combFeedback {};
     alignas(32) Samples<float> space {};
+    alignas(32) Samples<float> echoLength {};
+    alignas(32) Samples<float> echoDrift {};
     alignas(32) Samples<float> halo {};
-    alignas(32) Samples<float> motion {};
-    alignas(32) Samples<float> g8 {};
-    alignas(32) Samples<float> g9 {};
-    alignas(32) Samples<float> g19 {};
-    alignas(32) Samples<float> g20 {};
-    alignas(32) Samples<float> g21 {};
-    alignas(32) Samples<float> g22 {};
+    alignas(32) Samples<float> haloSize {};
+    alignas(32) Samples<float> haloBrightness {};
 
     void set(int i, float l, float r, const EffectAmounts& a) noexcept;
 };
 
-// The stereo effects chain of the current engine: shatter (sample-rate and
-// bit-depth reduction), a cross-fed comb resonator, the orbit echo and the
-// halo reverb, in that order. Each amount scales only its own stage, and 0
-// passes that stage's input through unchanged. Every line is written on every
-// sample whatever the amounts, so a stage turned up later brings in a running
-// tail.
+// The effects, one unit each, in the order the chain runs them.
+struct EffectUnits
+{
+    Shatter shatter;
+    Resonator resonator;
+    OrbitEcho echo;
+    Halo halo;
+};
+
+// The stereo effects chain of the current engine: shatter, the resonator, the
+// orbit echo and the halo reverb, in that order (EffectChain-inl.h). Each
+// amount scales only its own stage, and 0 passes that stage's input through
+// unchanged. Every line is written on every sample whatever the amounts, so a
+// stage turned up later brings in a running tail.
 //
 // Buffers are allocated only by prepare(); process() and reset() never
 // allocate, lock or log.
@@ -78,32 +89,28 @@ public:
     void reset() noexcept;
 
     // One stereo sample through the chain. Reads the record's shatter,
-    // resonator, space, halo and motion and genes 8, 9, 19, 20, 21 and 22.
+    // resonator, space, halo and motion and the genes named in EffectAmounts::from.
     std::pair<float, float> process(float left, float right, const Controls& c, const Genome& g) noexcept
     {
         return process(left, right, EffectAmounts::from(c, g));
     }
     std::pair<float, float> process(float left, float right, const EffectAmounts& a) noexcept;
 
-    std::array<DelayLine, 2> echo;     // orbit echo, left then right
-    std::array<DelayLine, 2> comb;     // resonator, left then right
-    std::array<DelayLine, 4> halo;     // reverb lines 0 to 3
-    std::array<DelayLine, 2> diffuser; // halo output allpasses, left then right
-    std::array<float, 4> haloDamp {};  // one-pole low-pass state of each halo line
-    float sampleRate = 48000.0f;
-    float echoPhase = 0.0f;            // radians in [0, 2 pi]
-    float crushPhase = 1.0f;           // shatter's hold counter, fraction of a held period
-    float heldLeft = 0.0f;
-    float heldRight = 0.0f;
-    // The shatter's quantisation levels, kept for the amount and gene 20 they
-    // were worked out for.
-    float crushLevels = 32768.0f;
-    float crushLevelsShatter = 0.0f;
-    float crushLevelsGene = -1.0f;
-    float combDelay = 0.008f * 48000.0f; // samples
-    float echoDelay = 0.27f * 48000.0f;  // samples
+    // A run of samples through the chain, in place, as the SIMD path `run`
+    // compiled for this chunk does it: run(units, chunk, n).
+    template <typename Run>
+    void processChunk(Run&& run, EffectChunk& chunk, int n) noexcept
+    {
+        run(units, chunk, n);
+    }
+
+    // The units' state, read-only.
+    const EffectUnits& state() const noexcept { return units; }
+    float sampleRate() const noexcept { return rate; }
 
 private:
+    EffectUnits units;
+    float rate = 48000.0f;
     EffectChunk single {}; // one sample at a time through process()
 };
 

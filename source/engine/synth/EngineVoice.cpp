@@ -13,7 +13,7 @@
 #include <tuple>
 
 #include "Engine.h"
-#include "EffectsChunk-inl.h"
+#include "EffectChain-inl.h"
 #include "MathKernels-inl.h"
 #include "MathKernels.h"
 
@@ -598,7 +598,8 @@ void RenderSegment(Engine& e, const Controls& w, float* left, float* right, int 
             chunk.set(i, mix.first, mix.second, EffectAmounts::from(e.liveControls, e.liveGenome));
             drive[i] = 1.25f * e.liveControls.gain;
         }
-        ProcessEffects(e.effects, chunk, static_cast<size_t>(n));
+        e.effects.processChunk([](EffectUnits& units, EffectChunk& c, int k) { ProcessEffects(units, c, static_cast<size_t>(k)); },
+                               chunk, n);
         for (int i = n; i < chunkSize; ++i)
             chunk.left[static_cast<size_t>(i)] = chunk.right[static_cast<size_t>(i)] = drive[i] = 0.0f;
 
