@@ -31,9 +31,9 @@ Take chord(int sound, bool blocking)
 {
     kel::Engine e;
     e.prepare(rate);
-    e.effects.prepare(rate);
+    e.prepareEffects(rate);
     e.resetSound();
-    e.dcBlocking = blocking;
+    e.setDcBlocking(blocking);
     const kel::Controls c = kel::presetControls(sound);
     e.snap(c);
     for (const int note : { 48, 55, 60, 64 })
@@ -168,13 +168,20 @@ TEST(DcBlockerAlone, ClearedWithTheEngineSound)
 {
     kel::Engine e;
     e.prepare(48000.0);
-    e.effects.prepare(48000.0);
+    e.prepareEffects(48000.0);
     e.resetSound();
-    for (kel::DcBlocker& b : e.dcBlockers)
-        b.process(0.7f);
+    const kel::Controls c = kel::presetControls(0);
+    e.snap(c);
+    e.startNote(48, 1, 1.0f);
+    std::vector<float> left(2048);
+    std::vector<float> right(2048);
+    e.renderSegment(c, left.data(), right.data(), 2048);
     e.resetSound();
-    for (kel::DcBlocker& b : e.dcBlockers)
-        EXPECT_EQ(b.process(0.0f), 0.0f);
+    // Nothing sounds and every tail is cleared: only a blocker that kept its
+    // state could still put anything out.
+    e.renderSegment(c, left.data(), right.data(), 256);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_TRUE(left[static_cast<std::size_t>(i)] == 0.0f && right[static_cast<std::size_t>(i)] == 0.0f) << i;
 }
 
 } // namespace

@@ -151,10 +151,7 @@ std::uint64_t playVoices(const kel::Controls& c, double sr, SimdPath path)
             e->glide(c);
             e->advancePattern(c);
             for (const int k : { a, b })
-            {
-                kel::Engine::Voice& v = e->voices[static_cast<std::size_t>(k)];
-                hash.add(v.note >= 0 ? e->render(v) : 0.0f);
-            }
+                hash.add(e->voices()[static_cast<std::size_t>(k)].note >= 0 ? e->renderVoice(k) : 0.0f);
         }
     }
     return hash.h;

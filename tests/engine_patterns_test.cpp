@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Engine.h"
-#include "engine_step.h"
+#include "engine_by_hand.h"
 #include "PatternPlayer.h"
 #include "Patterns.h"
 
@@ -177,10 +177,10 @@ protected:
     }
 
     // A note on as the processor handles it.
-    Engine::Voice& noteOn(int note, int channel = 1)
+    const Engine::Voice& noteOn(int note, int channel = 1)
     {
         engine.restartFreeClockIfIdle();
-        return engine.voices[static_cast<std::size_t>(engine.startNote(note, channel, 100.0f / 127.0f))];
+        return engine.voices()[static_cast<std::size_t>(engine.startNote(note, channel, 100.0f / 127.0f))];
     }
 
     // One sample of the block loop. The step state is taken right after the
@@ -192,9 +192,9 @@ protected:
         const Step s {engine.step().active, engine.step().index,  engine.step().trigger, engine.step().gateOpen,
                       engine.step().slide,  engine.step().offset, engine.step().accent};
         if (renderVoices)
-            for (Engine::Voice& v : engine.voices)
-                if (v.note >= 0)
-                    engine.render(v);
+            for (int i = 0; i < Engine::voiceCount; ++i)
+                if (engine.voices()[static_cast<std::size_t>(i)].note >= 0)
+                    engine.renderVoice(i);
         return s;
     }
 
@@ -287,7 +287,7 @@ TEST_F(PatternPlayerTest, RollingEntityRetriggersEveryStepFromSilenceWithAccents
 {
     c.pattern = 9;
     startBlock();
-    Engine::Voice& v = noteOn(48);
+    const Engine::Voice& v = noteOn(48);
 
     for (int k = 0; k < 16; ++k)
     {
@@ -298,9 +298,9 @@ TEST_F(PatternPlayerTest, RollingEntityRetriggersEveryStepFromSilenceWithAccents
         EXPECT_EQ(v.env, 0.0f);
         EXPECT_EQ(v.stage, Engine::attack);
         EXPECT_EQ(first.accent, k % 4 == 0 ? 1.0f : 0.67f);
-        for (Engine::Voice& voice : engine.voices)
-            if (voice.note >= 0)
-                engine.render(voice);
+        for (int i = 0; i < Engine::voiceCount; ++i)
+            if (engine.voices()[static_cast<std::size_t>(i)].note >= 0)
+                engine.renderVoice(i);
 
         float lastEnv = v.env;
         for (int s = 1; s < 6000; ++s)
@@ -319,7 +319,7 @@ TEST_F(PatternPlayerTest, RestStepReleasesTheHeldNoteUntilTheNextStep)
 {
     c.pattern = 2; // "Goa Slide": step 1 rests
     startBlock();
-    Engine::Voice& v = noteOn(45);
+    const Engine::Voice& v = noteOn(45);
     for (int s = 0; s < 6000; ++s)
         tick(true);
     ASSERT_EQ(v.stage, Engine::release);
@@ -337,7 +337,7 @@ TEST_F(PatternPlayerTest, RestStepReleasesTheHeldNoteUntilTheNextStep)
             EXPECT_TRUE(st.trigger) << "a new step, but a closed one";
             EXPECT_EQ(v.env, atRestStart) << "a rest restarts nothing";
         }
-        engine.render(v);
+        renderOne(engine, v);
         ASSERT_EQ(v.stage, Engine::release);
         ASSERT_LE(v.env, previous);
         ASSERT_EQ(v.note, 45) << "a held voice stays allocated through the rest";
@@ -354,12 +354,12 @@ TEST_F(PatternPlayerTest, RestStepReleasesTheHeldNoteUntilTheNextStep)
 TEST_F(PatternPlayerTest, SecondKeyJoinsTheRunningFigure)
 {
     startBlock();
-    Engine::Voice& first = noteOn(40);
+    const Engine::Voice& first = noteOn(40);
     for (int s = 0; s < 6 * 6000 + 1000; ++s)
         tick(true);
     const double position = engine.clock().freeStepPosition;
 
-    Engine::Voice& second = noteOn(47, 2);
+    const Engine::Voice& second = noteOn(47, 2);
     EXPECT_EQ(engine.clock().freeStepPosition, position) << "no restart while a key is held";
 
     const Step st = tick(true);
@@ -381,7 +381,7 @@ TEST_F(PatternPlayerTest, SecondKeyJoinsTheRunningFigure)
 TEST_F(PatternPlayerTest, NoteWithNothingHeldRestartsTheFreeFigure)
 {
     startBlock();
-    Engine::Voice& v = noteOn(40);
+    const Engine::Voice& v = noteOn(40);
     for (int s = 0; s < 3 * 6000 + 500; ++s)
         tick(true);
     engine.releaseNote(40, 1);
@@ -400,7 +400,7 @@ TEST_F(PatternPlayerTest, SustainPedalCountsAsHeld)
     noteOn(40);
     for (int s = 0; s < 2 * 6000 + 100; ++s)
         tick(true);
-    engine.sustain[0] = true;
+    engine.setSustain(0, true);
     engine.releaseNote(40, 1);
     EXPECT_FALSE(engine.shouldRestartFreeClock());
     noteOn(41);
@@ -452,13 +452,16 @@ TEST_F(PatternPlayerTest, StepTriggerRestartsOnlyHeldVoicesAndSlidesLegato)
         SCOPED_TRACE(testing::Message() << "channel " << k.channel << " gate " << k.gate << " pedal " << k.pedal
                                         << " stage " << k.stage << " slide " << k.slide);
         engine.resetSound();
-        engine.sustain.fill(k.pedal);
-        Engine::Voice& v = engine.voices[0];
-        v.note = 50;
-        v.channel = k.channel;
-        v.gate = k.gate;
-        v.stage = k.stage;
-        v.env = 0.4f;
+        for (int ch = 0; ch < kel::Engine::channelCount; ++ch)
+            engine.setSustain(ch, k.pedal);
+        Engine::Voice set = engine.voices()[0];
+        set.note = 50;
+        set.channel = k.channel;
+        set.gate = k.gate;
+        set.stage = k.stage;
+        set.env = 0.4f;
+        engine.setVoice(0, set);
+        const Engine::Voice& v = engine.voices()[0];
         changeStep(engine, [&](kel::StepState& s) { s.active = true; s.trigger = true; s.gateOpen = true; s.slide = k.slide; });
         engine.applyStepTrigger();
         EXPECT_EQ(v.stage, k.expectedStage);
@@ -474,11 +477,13 @@ TEST_F(PatternPlayerTest, NoRestartWithoutTriggerOpenGateOrPattern)
     };
     for (const Flags& f : {Flags {false, true, true}, Flags {true, false, true}, Flags {true, true, false}})
     {
-        Engine::Voice& v = engine.voices[0];
-        v.note = 50;
-        v.gate = true;
-        v.stage = Engine::sustainStage;
-        v.env = 0.4f;
+        Engine::Voice set = engine.voices()[0];
+        set.note = 50;
+        set.gate = true;
+        set.stage = Engine::sustainStage;
+        set.env = 0.4f;
+        engine.setVoice(0, set);
+        const Engine::Voice& v = engine.voices()[0];
         changeStep(engine, [&](kel::StepState& s) { s.active = f.active; s.trigger = f.trigger; s.gateOpen = f.gateOpen; s.slide = false; });
         engine.applyStepTrigger();
         EXPECT_EQ(v.env, 0.4f);
@@ -723,7 +728,7 @@ TEST_F(PatternPlayerTest, ChangingPatternWhileFreeRestartsFromStepZero)
     EXPECT_TRUE(st.trigger);
     EXPECT_EQ(st.accent, 1.0f);
     EXPECT_FALSE(tick().trigger);
-    EXPECT_GE(engine.voices[0].note, 0);
+    EXPECT_GE(engine.voices()[0].note, 0);
 }
 
 TEST_F(LockedRun, ChangingPatternWhileLockedKeepsTheHostStepButTriggers)
@@ -775,7 +780,7 @@ TEST_F(PatternPlayerTest, NoPatternLeavesVoicesUntouched)
 {
     c.pattern = 0;
     startBlock();
-    Engine::Voice& v = noteOn(40);
+    const Engine::Voice& v = noteOn(40);
     for (int s = 0; s < 20000; ++s)
         tick(true);
     EXPECT_NE(v.stage, Engine::release);

@@ -45,7 +45,7 @@ Take play(int sound, SimdPath path, float vibrato)
     Engine e;
     e.useSimdPath(path);
     e.prepare(48000.0);
-    e.effects.prepare(48000.0);
+    e.prepareEffects(48000.0);
     e.resetSound();
     kel::Controls c = kel::presetControls(sound);
     c.vibrato = vibrato;
@@ -63,14 +63,14 @@ Take play(int sound, SimdPath path, float vibrato)
                     e.startNote(36 + 3 * i, 1 + i % 2, 0.3f + 0.05f * static_cast<float>(i));
                 break;
             case 5: e.startAudition(); break;
-            case 9: e.sustain[1] = true; break;
-            case 12: e.bendRatio[0] = 1.06f; break;
+            case 9: e.setSustain(1, true); break;
+            case 12: e.setBend(0, 1.06f); break;
             case 15:
                 for (int i = 0; i < 13; ++i)
                     e.releaseNote(36 + 3 * i, 1 + i % 2);
-                e.voices[Engine::auditionVoice].gate = false;
+                e.releaseAudition();
                 break;
-            case 30: e.sustain[1] = false; break;
+            case 30: e.setSustain(1, false); break;
             case 40: e.startNote(60, 3, 0.9f); break;
             default: break;
         }
@@ -81,7 +81,7 @@ Take play(int sound, SimdPath path, float vibrato)
         take.left.insert(take.left.end(), l.begin(), l.end());
         take.right.insert(take.right.end(), r.begin(), r.end());
     }
-    take.voices = e.voices;
+    take.voices = e.voices();
     return take;
 }
 
@@ -150,12 +150,12 @@ TEST(SimdPaths, OneVoicePathMatchesTheLanes)
             {
                 e->useSimdPath(p);
                 e->prepare(48000.0);
-                e->effects.prepare(48000.0);
+                e->prepareEffects(48000.0);
                 e->resetSound();
                 e->snap(kel::presetControls(sound));
                 e->startNote(45, 1, 0.8f);
             }
-            const kel::Controls w = lanes.liveControls;
+            const kel::Controls w = lanes.liveControls();
             std::vector<float> l(100);
             std::vector<float> r(100);
             for (int block = 0; block < 30; ++block)
@@ -167,11 +167,11 @@ TEST(SimdPaths, OneVoicePathMatchesTheLanes)
                 {
                     single.glide(w);
                     single.advancePattern(w);
-                    single.render(single.voices[0]);
+                    single.renderVoice(0);
                 }
             }
-            EXPECT_TRUE(sameVoice(lanes.voices[0], single.voices[0])) << sound << ", " << kel::simdPathName(p);
-            EXPECT_EQ(lanes.voices[0].note, 45);
+            EXPECT_TRUE(sameVoice(lanes.voices()[0], single.voices()[0])) << sound << ", " << kel::simdPathName(p);
+            EXPECT_EQ(lanes.voices()[0].note, 45);
         }
 }
 

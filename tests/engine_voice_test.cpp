@@ -8,7 +8,7 @@
 
 #include "Controls.h"
 #include "Engine.h"
-#include "engine_step.h"
+#include "engine_by_hand.h"
 
 namespace
 {
@@ -48,21 +48,23 @@ struct VoiceFixture : ::testing::Test
     }
 
     // Starts a note the way the processor does and returns its voice.
-    Voice& play(int note, int channel = 1, float velocity = 1.0f)
+    const Voice& play(int note, int channel = 1, float velocity = 1.0f)
     {
-        return engine.voices[static_cast<std::size_t>(engine.startNote(note, channel, velocity))];
+        return engine.voices()[static_cast<std::size_t>(engine.startNote(note, channel, velocity))];
     }
 
-    // Renders n samples, keeping the controls where they are.
-    std::vector<float> run(Voice& v, int n)
+    // Renders n samples, keeping the controls where they are: a voice of the
+    // engine (const) or one of the test's own.
+    template <typename V>
+    std::vector<float> run(V& v, int n)
     {
         std::vector<float> out;
         out.reserve(static_cast<std::size_t>(n));
-        const kel::Controls w = engine.liveControls;
+        const kel::Controls w = engine.liveControls();
         for (int i = 0; i < n && v.note >= 0; ++i)
         {
             engine.glide(w);
-            out.push_back(engine.render(v));
+            out.push_back(renderOne(engine, v));
         }
         return out;
     }
@@ -84,17 +86,17 @@ using VoiceStart = VoiceFixture;
 TEST_F(VoiceStart, NoteFieldsAndAge)
 {
     load(plainSound());
-    Voice& v = play(69, 3, 100.0f / 127.0f);
+    const Voice& v = play(69, 3, 100.0f / 127.0f);
     EXPECT_EQ(v.note, 69);
     EXPECT_EQ(v.channel, 3);
     EXPECT_TRUE(v.gate);
     EXPECT_EQ(v.stage, kel::Engine::attack);
     EXPECT_EQ(v.frequency, 440.0);
     EXPECT_EQ(v.age, 1u);
-    EXPECT_EQ(engine.voiceCounter, 1u);
+    EXPECT_EQ(engine.voiceCounter(), 1u);
 
     engine.startAudition();
-    const Voice& a = engine.voices[kel::Engine::auditionVoice];
+    const Voice& a = engine.voices()[kel::Engine::auditionVoice];
     EXPECT_EQ(a.note, 60);
     EXPECT_EQ(a.channel, 17);
     EXPECT_EQ(a.velocity, 0.75f);
@@ -135,43 +137,43 @@ TEST_F(VoiceStart, VelocityIsClampedAndStolenVoiceStartsAfresh)
     for (int i = 0; i < 10; ++i)
         play(62 + i);
     for (int s = 0; s < 100; ++s)
-        for (Voice& v : engine.voices)
+        for (const Voice& v : engine.voices())
             if (v.note >= 0)
-                engine.render(v);
+                renderOne(engine, v);
     const int first = engine.voiceForNewNote();
     EXPECT_EQ(first, 0); // the note started first
-    Voice& stolen = play(90);
-    EXPECT_EQ(&stolen, &engine.voices[0]);
+    const Voice& stolen = play(90);
+    EXPECT_EQ(&stolen, &engine.voices()[0]);
     EXPECT_EQ(stolen.env, 0.0f);
     EXPECT_EQ(stolen.phase, 0.0);
     EXPECT_EQ(stolen.toneState[0], 0.0f);
     EXPECT_EQ(engine.voiceForNewNote(), 1); // then the next oldest
-    EXPECT_EQ(engine.voices[kel::Engine::auditionVoice].note, -1); // never used for notes
+    EXPECT_EQ(engine.voices()[kel::Engine::auditionVoice].note, -1); // never used for notes
 }
 
 TEST_F(VoiceStart, ReleaseNoteNeverMatchesTheAuditionVoice)
 {
     load(plainSound());
-    Voice& a = play(60, 1);
-    Voice& b = play(60, 1);
+    const Voice& a = play(60, 1);
+    const Voice& b = play(60, 1);
     engine.startAudition();
-    engine.voices[kel::Engine::auditionVoice].channel = 1; // even on a matching channel
+    changeVoice(engine, kel::Engine::auditionVoice, [](Voice& v) { v.channel = 1; }); // even on a matching channel
     engine.releaseNote(60, 1);
     EXPECT_FALSE(a.gate);
     EXPECT_FALSE(b.gate);
-    EXPECT_TRUE(engine.voices[kel::Engine::auditionVoice].gate);
+    EXPECT_TRUE(engine.voices()[kel::Engine::auditionVoice].gate);
 }
 
 TEST_F(VoiceStart, ResetSoundRestoresTheResetState)
 {
     load(plainSound());
-    Voice& v = play(50);
+    const Voice& v = play(50);
     run(v, 10);
-    engine.sustain[4] = true;
-    engine.bendRatio[2] = 3.0f;
+    engine.setSustain(4, true);
+    engine.setBend(2, 3.0f);
     changeStep(engine, [&](kel::StepState& s) { s.active = true; s.index = 5; });
     engine.resetSound();
-    for (const Voice& r : engine.voices)
+    for (const Voice& r : engine.voices())
     {
         EXPECT_EQ(r.note, -1);
         EXPECT_EQ(r.channel, 1);
@@ -181,13 +183,13 @@ TEST_F(VoiceStart, ResetSoundRestoresTheResetState)
         EXPECT_EQ(r.env, 0.0f);
         EXPECT_EQ(r.age, 0u);
     }
-    EXPECT_FALSE(engine.sustain[4]);
-    EXPECT_EQ(engine.bendRatio[2], 1.0f);
+    EXPECT_FALSE(engine.sustained(4));
+    EXPECT_EQ(engine.bendRatio(2), 1.0f);
     EXPECT_FALSE(engine.step().active);
     EXPECT_EQ(engine.step().index, -1);
-    EXPECT_EQ(engine.voiceCounter, 0u);
-    EXPECT_EQ(engine.glideCounter, 0);
-    EXPECT_EQ(engine.driftPhase, 0.0);
+    EXPECT_EQ(engine.voiceCounter(), 0u);
+    EXPECT_EQ(engine.glideCounter(), 0);
+    EXPECT_EQ(engine.driftPhase(), 0.0);
 }
 
 // ---------------------------------------------------------------------------
@@ -202,18 +204,18 @@ TEST_F(VoiceEnvelope, AttackDecaySustainWhileHeld)
     c.genes[12] = 0.1f;  // decay ~ 41 ms
     c.genes[13] = 0.4f;  // sustain level
     load(c);
-    Voice& v = play(57);
+    const Voice& v = play(57);
 
     int toDecay = -1;
     int toSustain = -1;
     float envAtDecay = 0.0f;
     float envAtSustain = 0.0f;
-    const kel::Controls w = engine.liveControls;
+    const kel::Controls w = engine.liveControls();
     for (int i = 0; i < 48000; ++i)
     {
         const int before = v.stage;
         engine.glide(w);
-        engine.render(v);
+        renderOne(engine, v);
         if (before == kel::Engine::attack && v.stage == kel::Engine::decay)
         {
             toDecay = i;
@@ -247,20 +249,20 @@ TEST_F(VoiceEnvelope, ReleaseTimeAndVoiceFreesItself)
 {
     load(plainSound()); // g[14] = 0: release time constant 22 ms
 
-    Voice& v = play(64);
+    const Voice& v = play(64);
     run(v, 10000);
     ASSERT_NEAR(v.env, 1.0f, 1e-4f);
-    v.gate = false;
+    changeVoice(engine, v, [&](Voice& x) { x.gate = false; });
 
     int samples = 0;
-    const kel::Controls w = engine.liveControls;
+    const kel::Controls w = engine.liveControls();
     Voice last;
     float out = 1.0f;
     while (v.note >= 0 && samples < 100000)
     {
         engine.glide(w);
         last = v;
-        out = engine.render(v);
+        out = renderOne(engine, v);
         ++samples;
     }
     // 1 -> 0.000025 takes ln(40000) time constants of 22 ms.
@@ -281,12 +283,12 @@ TEST_F(VoiceEnvelope, ReleaseTimeAndVoiceFreesItself)
 TEST_F(VoiceEnvelope, SustainPedalHoldsOnlyItsOwnChannelVoices)
 {
     load(plainSound());
-    Voice& onPedal = play(60, 2);
-    Voice& otherChannel = play(64, 3);
+    const Voice& onPedal = play(60, 2);
+    const Voice& otherChannel = play(64, 3);
     run(onPedal, 500);
-    engine.sustain[1] = true; // channel 2
-    onPedal.gate = false;
-    otherChannel.gate = false;
+    engine.setSustain(1, true); // channel 2
+    changeVoice(engine, onPedal, [&](Voice& x) { x.gate = false; });
+    changeVoice(engine, otherChannel, [&](Voice& x) { x.gate = false; });
     run(onPedal, 5000);
     EXPECT_EQ(onPedal.note, 60);
     EXPECT_NE(onPedal.stage, kel::Engine::release);
@@ -297,7 +299,7 @@ TEST_F(VoiceEnvelope, SustainPedalHoldsOnlyItsOwnChannelVoices)
 TEST_F(VoiceEnvelope, ClosedStepGateReleasesButKeepsTheVoice)
 {
     load(plainSound());
-    Voice& v = play(60);
+    const Voice& v = play(60);
     run(v, 500);
     changeStep(engine, [&](kel::StepState& s) { s.active = true; s.gateOpen = false; });
     run(v, 48000); // far beyond the point where a free release would end
@@ -320,30 +322,35 @@ TEST_F(VoiceChannels, AuditionIgnoresSustainAndBend)
 {
     load(plainSound());
     engine.startAudition();
-    Voice& a = engine.voices[kel::Engine::auditionVoice];
-    Voice& n = play(60, 1);
+    const Voice& a = engine.voices()[kel::Engine::auditionVoice];
+    const Voice& n = play(60, 1);
     Voice reference = a;
     Voice plainNote = n;
 
-    engine.bendRatio.fill(2.0f);
-    engine.sustain.fill(true);
-    const kel::Controls w = engine.liveControls;
+    for (int ch = 0; ch < kel::Engine::channelCount; ++ch)
+
+        engine.setBend(ch, 2.0f);
+    for (int ch = 0; ch < kel::Engine::channelCount; ++ch)
+        engine.setSustain(ch, true);
+    const kel::Controls w = engine.liveControls();
 
     engine.glide(w);
-    const float bentAudition = engine.render(a);
-    const float bentNote = engine.render(n);
-    engine.bendRatio.fill(1.0f);
-    const float plainAudition = engine.render(reference);
-    const float straightNote = engine.render(plainNote);
+    const float bentAudition = renderOne(engine, a);
+    const float bentNote = renderOne(engine, n);
+    for (int ch = 0; ch < kel::Engine::channelCount; ++ch)
+        engine.setBend(ch, 1.0f);
+    const float plainAudition = renderOne(engine, reference);
+    const float straightNote = renderOne(engine, plainNote);
     EXPECT_EQ(bentAudition, plainAudition);
     EXPECT_EQ(a.phase, reference.phase);
     EXPECT_NE(bentNote, straightNote);
     EXPECT_DOUBLE_EQ(n.phase, 2.0 * plainNote.phase);
 
     // Released with every pedal down: the audition voice still ends.
-    engine.bendRatio.fill(2.0f);
-    a.gate = false;
-    n.gate = false;
+    for (int ch = 0; ch < kel::Engine::channelCount; ++ch)
+        engine.setBend(ch, 2.0f);
+    changeVoice(engine, a, [&](Voice& x) { x.gate = false; });
+    changeVoice(engine, n, [&](Voice& x) { x.gate = false; });
     run(a, 100000);
     EXPECT_EQ(a.note, -1);
     EXPECT_TRUE(engine.isHeld(n));
@@ -378,10 +385,10 @@ TEST_F(VoiceIncrements, LimitedBelowTheDoubledRateNyquist)
         c.genes[15] = 1.0f;
         c.chord = 1; // minor: the third oscillator is an octave up
         load(c);
-        Voice& v = play(69);
-        v.frequency = k.frequency;
-        engine.glide(engine.liveControls);
-        engine.render(v);
+        const Voice& v = play(69);
+        changeVoice(engine, v, [&](Voice& x) { x.frequency = k.frequency; });
+        engine.glide(engine.liveControls());
+        renderOne(engine, v);
         SCOPED_TRACE(k.frequency);
         EXPECT_NEAR(v.phase, std::fmod(2.0 * k.main, 1.0), 1e-12);
         EXPECT_NEAR(v.detunePhase, std::fmod(2.0 * k.main * detune, 1.0), 1e-7);
@@ -407,7 +414,7 @@ TEST_F(VoiceIncrements, ChordModesChooseTheirIntervals)
         kel::Controls c = plainSound();
         c.chord = k.chord;
         load(c);
-        Voice& v = play(69);
+        const Voice& v = play(69);
         run(v, 1);
         SCOPED_TRACE(k.chord);
         const double inc = 440.0 / 96000.0;
@@ -443,7 +450,7 @@ TEST_F(VoiceTimbre, SilentMixLeavesOnlyChordAndSub)
         c.chord = k.chord;
         c.genes[23] = k.g23;
         load(c);
-        Voice& v = play(57);
+        const Voice& v = play(57);
         const std::vector<float> out = run(v, 2000);
         const double level = rms(out, 500);
         SCOPED_TRACE(::testing::Message() << "chord " << k.chord << " g23 " << k.g23);
@@ -474,7 +481,7 @@ TEST_F(VoiceTimbre, FilterMorphsLowBandHigh)
             c.genes[8] = 0.4988f;
             c.genes[23] = k.g23;
             load(c);
-            Voice& v = play(notes[i]);
+            const Voice& v = play(notes[i]);
             level[i] = rms(run(v, 9600), 4800);
         }
         SCOPED_TRACE(k.g23);
@@ -500,8 +507,8 @@ TEST_F(VoiceTimbre, MorphMidpointIsOnePointFiveTimesBandPass)
         c.genes[0] = 0.05f; // small enough for the output tanh to stay linear
         c.genes[23] = morph[i];
         load(c);
-        Voice& v = play(69);
-        v.frequency = 1000.0;
+        const Voice& v = play(69);
+        changeVoice(engine, v, [&](Voice& x) { x.frequency = 1000.0; });
         level[i] = rms(run(v, 19200), 9600);
     }
     const double a = 0.05 / 0.65; // sine amplitude after the mix
@@ -512,12 +519,12 @@ TEST_F(VoiceTimbre, MorphMidpointIsOnePointFiveTimesBandPass)
 TEST_F(VoiceTimbre, WeirdnessZeroStillTracksFeedback)
 {
     load(plainSound()); // g[5] = 0: the operator is a pure sine of the main phase
-    Voice& v = play(60);
+    const Voice& v = play(60);
     Voice preloaded = v;
     preloaded.feedback = 0.9f;
-    engine.glide(engine.liveControls);
-    const float a = engine.render(v);
-    const float b = engine.render(preloaded);
+    engine.glide(engine.liveControls());
+    const float a = renderOne(engine, v);
+    const float b = renderOne(engine, preloaded);
     EXPECT_EQ(a, b); // no feedback into the operator
     EXPECT_NE(v.feedback, 0.0f);
     EXPECT_NEAR(v.feedback, std::sin(6.283185307179586 * v.phase), 1e-6);
@@ -527,11 +534,11 @@ TEST_F(VoiceTimbre, WeirdnessZeroStillTracksFeedback)
     kel::Controls c = plainSound();
     c.weird = 0.5f;
     load(c);
-    Voice& w = play(60);
+    const Voice& w = play(60);
     Voice wPreloaded = w;
     wPreloaded.feedback = 0.9f;
-    engine.glide(engine.liveControls);
-    EXPECT_NE(engine.render(w), engine.render(wPreloaded));
+    engine.glide(engine.liveControls());
+    EXPECT_NE(renderOne(engine, w), renderOne(engine, wPreloaded));
 }
 
 TEST_F(VoiceTimbre, AcidZeroLeavesTheLadderAlone)
@@ -540,9 +547,9 @@ TEST_F(VoiceTimbre, AcidZeroLeavesTheLadderAlone)
     kel::Controls c = plainSound();
     c.genes[9] = 0.7f;
     load(c);
-    Voice& v = play(48);
+    const Voice& v = play(48);
     Voice clean = v;
-    v.ladder = ladder;
+    changeVoice(engine, v, [&](Voice& x) { x.ladder = ladder; });
     const std::vector<float> withLadder = run(v, 200);
     const std::vector<float> without = run(clean, 200);
     EXPECT_EQ(v.ladder, ladder);
@@ -550,7 +557,7 @@ TEST_F(VoiceTimbre, AcidZeroLeavesTheLadderAlone)
 
     c.acid = 0.6f;
     load(c);
-    Voice& a = play(48);
+    const Voice& a = play(48);
     run(a, 200);
     EXPECT_NE(a.ladder, (std::array<float, 4> {}));
 }
@@ -576,7 +583,7 @@ TEST_F(VoiceTimbre, AcidLadderLowPassesAndOpensWithAccents)
             c.acid = k.acid;
             load(c);
             changeStep(engine, [&](kel::StepState& s) { s.active = true; s.accent = k.accent; });
-            Voice& v = play(notes[i]);
+            const Voice& v = play(notes[i]);
             level[i] = rms(run(v, 9600), 4800);
         }
         return level[1] / level[0];
@@ -592,14 +599,14 @@ TEST_F(VoiceTimbre, AcidLadderLowPassesAndOpensWithAccents)
 TEST_F(VoiceTimbre, AccentScalesTheLevel)
 {
     load(plainSound());
-    Voice& v = play(60);
+    const Voice& v = play(60);
     run(v, 1000);
     Voice copy = v;
     changeStep(engine, [&](kel::StepState& s) { s.active = true; s.accent = 1.0f; });
-    engine.glide(engine.liveControls);
-    const float full = engine.render(v);
+    engine.glide(engine.liveControls());
+    const float full = renderOne(engine, v);
     changeStep(engine, [&](kel::StepState& s) { s.accent = 0.67f; });
-    EXPECT_FLOAT_EQ(engine.render(copy), 0.67f * full);
+    EXPECT_FLOAT_EQ(renderOne(engine, copy), 0.67f * full);
 }
 
 // ---------------------------------------------------------------------------
@@ -616,26 +623,26 @@ TEST_F(EngineGlide, GenomeStepsEveryThirtyTwoSamplesAfterASnap)
     std::vector<int> stepped;
     for (int i = 0; i < 70; ++i)
     {
-        const float before = engine.liveGenome[8];
+        const float before = engine.liveGenome()[8];
         engine.glide(target);
-        if (engine.liveGenome[8] != before)
+        if (engine.liveGenome()[8] != before)
             stepped.push_back(i);
     }
     EXPECT_EQ(stepped, (std::vector<int> { 0, 32, 64 }));
-    EXPECT_FLOAT_EQ(engine.genomeTarget[8], 1.0f);
-    EXPECT_NEAR(engine.liveGenome[8] - 0.5f,
-                0.5f * (1.0f - std::pow(1.0f - engine.genomeCoefficient, 3.0f)), 1e-6f);
+    EXPECT_FLOAT_EQ(engine.genomeTarget()[8], 1.0f);
+    EXPECT_NEAR(engine.liveGenome()[8] - 0.5f,
+                0.5f * (1.0f - std::pow(1.0f - engine.genomeCoefficient(), 3.0f)), 1e-6f);
 
     // Controls glide every sample with an 18 ms time constant: after 864
     // samples at 48 kHz they have covered 1 - 1/e of the way.
     target.matter = 1.0f;
-    const float m0 = engine.liveControls.matter;
+    const float m0 = engine.liveControls().matter;
     engine.glide(target);
-    const float firstStep = engine.liveControls.matter - m0;
+    const float firstStep = engine.liveControls().matter - m0;
     EXPECT_GT(firstStep, 0.0f);
     for (int i = 1; i < 864; ++i)
         engine.glide(target);
-    EXPECT_NEAR((engine.liveControls.matter - m0) / (1.0f - m0), 1.0 - std::exp(-1.0), 1e-3);
+    EXPECT_NEAR((engine.liveControls().matter - m0) / (1.0f - m0), 1.0 - std::exp(-1.0), 1e-3);
 }
 
 TEST_F(EngineGlide, CounterWrapsWithoutLosingTheRefreshCadence)
@@ -643,15 +650,15 @@ TEST_F(EngineGlide, CounterWrapsWithoutLosingTheRefreshCadence)
     // Hours of playing must not overflow the sample counter.
     kel::Controls c = plainSound();
     load(c);
-    engine.glideCounter = (1 << 30) - 1;
+    engine.setGlideCounter((1 << 30) - 1);
     kel::Controls target = c;
     target.genes[8] = 1.0f;
-    const float before = engine.liveGenome[8];
+    const float before = engine.liveGenome()[8];
     engine.glide(target);
-    EXPECT_EQ(engine.liveGenome[8], before);
-    EXPECT_EQ(engine.glideCounter, 0);
+    EXPECT_EQ(engine.liveGenome()[8], before);
+    EXPECT_EQ(engine.glideCounter(), 0);
     engine.glide(target);
-    EXPECT_GT(engine.liveGenome[8], before);
+    EXPECT_GT(engine.liveGenome()[8], before);
 }
 
 TEST_F(EngineGlide, PrepareLimitsTheSampleRate)
@@ -660,12 +667,12 @@ TEST_F(EngineGlide, PrepareLimitsTheSampleRate)
     for (const auto& r : rates)
     {
         engine.prepare(r[0]);
-        EXPECT_EQ(engine.sampleRate, r[1]) << r[0];
-        EXPECT_GT(engine.glideCoefficient, 0.0f);
-        EXPECT_LT(engine.glideCoefficient, 1.0f);
+        EXPECT_EQ(engine.sampleRate(), r[1]) << r[0];
+        EXPECT_GT(engine.glideCoefficient(), 0.0f);
+        EXPECT_LT(engine.glideCoefficient(), 1.0f);
     }
     engine.prepare(std::nan(""));
-    EXPECT_EQ(engine.sampleRate, 48000.0);
+    EXPECT_EQ(engine.sampleRate(), 48000.0);
 }
 
 // ---------------------------------------------------------------------------
@@ -701,24 +708,27 @@ TEST_F(VoiceExtremes, OutputStaysFiniteAndBounded)
         c.x = 0.95f; // off centre, so weirdness reaches the genome
         c.y = 0.1f;
         load(c, k.sampleRate);
-        engine.bendRatio[0] = 4.0f; // full bend of 24 semitones
+        engine.setBend(0, 4.0f); // full bend of 24 semitones
         changeStep(engine, [&](kel::StepState& s) { s.active = true; s.offset = 24; s.slide = true; });
-        Voice& high = play(127, 1);
-        Voice& low = play(0, 2);
+        const Voice& high = play(127, 1);
+        const Voice& low = play(0, 2);
         SCOPED_TRACE(k.name);
         for (int i = 0; i < 20000; ++i)
         {
             engine.glide(c);
-            for (Voice* v : { &high, &low })
+            for (const Voice* v : { &high, &low })
             {
                 if (v->note < 0)
                     continue;
-                const float s = engine.render(*v);
+                const float s = renderOne(engine, *v);
                 ASSERT_TRUE(std::isfinite(s)) << "sample " << i;
                 ASSERT_LE(std::abs(s), 0.15f) << "sample " << i;
             }
             if (i == 12000)
-                high.gate = low.gate = false;
+            {
+                changeVoice(engine, high, [](Voice& x) { x.gate = false; });
+                changeVoice(engine, low, [](Voice& x) { x.gate = false; });
+            }
         }
     }
 }

@@ -95,7 +95,7 @@ TEST(ProcessorHost, NoteResetResyncsTheLockedClockAtItsSample)
     constexpr int n = 400;
     constexpr int resetAt = 100;
     PlayedProcessor pp(hostRate, n);
-    ASSERT_EQ(pp.engine().sampleRate, 8000.0);
+    ASSERT_EQ(pp.engine().sampleRate(), 8000.0);
     pp.set("pattern", 1.0f);
 
     FakePlayHead head;

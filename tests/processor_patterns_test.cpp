@@ -71,13 +71,13 @@ struct PatternRun
     }
 
     kel::Engine& engine() { return pp.engine(); }
-    kel::Engine::Voice& voice(int i) { return pp.engine().voices[static_cast<size_t>(i)]; }
+    const kel::Engine::Voice& voice(int i) { return pp.engine().voices()[static_cast<size_t>(i)]; }
 
     // The voice was restarted from silence at the sample just played: level 0,
     // then one attack step.
     bool restartedFromSilence(int i)
     {
-        return voice(i).stage == kel::Engine::attack && voice(i).env == engine().attackCoef;
+        return voice(i).stage == kel::Engine::attack && voice(i).env == engine().attackCoef();
     }
 
     PlayedProcessor pp;
@@ -140,7 +140,7 @@ TEST(ProcessorPatterns, FreeFigureGatesAccentsAndRetriggersTheHeldVoice)
                     {
                         // Legato: back to attack from the level the closed gate left.
                         EXPECT_EQ(run.voice(0).stage, kel::Engine::attack);
-                        EXPECT_FLOAT_EQ(run.voice(0).env, before + (1.0f - before) * e.attackCoef);
+                        EXPECT_FLOAT_EQ(run.voice(0).env, before + (1.0f - before) * e.attackCoef());
                     }
                     else
                     {

@@ -184,7 +184,7 @@ TEST(ProcessorRealtime, SystemExclusiveMessagesAddNoAllocationOfOurOwn)
     Watch whole;
     whole.run([&] { pp.processor->processBlock(buffer, midi); });
     EXPECT_EQ(heapCalls.load(), keyboardHeap);
-    EXPECT_EQ(pp.engine().voices[0].note, 60);
+    EXPECT_EQ(pp.engine().voices()[0].note, 60);
 }
 
 // Hosts may change the program inside their process call on the audio thread

@@ -25,7 +25,7 @@ Take renderFast(int sound, float maxWeird)
 
     kel::Engine e;
     e.prepare(sampleRate);
-    e.effects.prepare(sampleRate);
+    e.prepareEffects(sampleRate);
     e.resetSound();
     kel::Controls c = kel::presetControls(sound);
     c.weird = std::min(c.weird, maxWeird);

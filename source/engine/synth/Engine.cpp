@@ -40,7 +40,7 @@ FilterCoefficients filterFor(float fc, float k, double sr) noexcept
 
 Engine::Engine()
 {
-    bendRatio.fill(1.0f);
+    bends.fill(1.0f);
     panNote.fill(-1);
     useSimdPath(fastestSimdPath());
     prepare(48000.0);
@@ -52,53 +52,53 @@ void Engine::prepare(double sr) noexcept
     // The caller limits the rate already; a stray 0 or NaN must not reach the
     // coefficient formulas, which divide by it.
     sr = limitSampleRate(sr);
-    sampleRate = sr;
-    glideCoefficient = static_cast<float>(1.0 - math::exp(-1.0 / (0.018 * sr)));
-    genomeCoefficient = static_cast<float>(1.0 - math::exp(-32.0 / (0.022 * sr)));
-    for (DcBlocker& b : dcBlockers)
+    rate = sr;
+    glideCoef = static_cast<float>(1.0 - math::exp(-1.0 / (0.018 * sr)));
+    genomeCoef = static_cast<float>(1.0 - math::exp(-32.0 / (0.022 * sr)));
+    for (DcBlocker& b : dcBlockerPair)
         b.prepare(sr);
 }
 
 void Engine::snap(const Controls& c) noexcept
 {
-    liveControls = c;
-    engineKind = c.engine;
+    controlsNow = c;
+    kindSelected = c.engine;
     genomeSource = c;
     genomeSourceKnown = true;
-    genomeTarget = genome(c);
-    liveGenome = genomeTarget;
-    glideCounter = 0;
+    genomeGoal = genome(c);
+    genomeNow = genomeGoal;
+    glideCount = 0;
     refreshCoefficients();
 }
 
 void Engine::glide(const Controls& w) noexcept
 {
-    glideRecord(liveControls, w, glideCoefficient);
+    glideRecord(controlsNow, w, glideCoef);
 
-    if (glideCounter % 32 == 0)
+    if (glideCount % 32 == 0)
     {
         // Both are pure: what was worked out from the same inputs stands.
         if (!genomeSourceKnown || !sameGenomeInputs(w, genomeSource))
         {
             genomeSource = w;
             genomeSourceKnown = true;
-            genomeTarget = genome(w);
+            genomeGoal = genome(w);
         }
         for (int i = 0; i < geneCount; ++i)
-            liveGenome[i] += (genomeTarget[i] - liveGenome[i]) * genomeCoefficient;
+            genomeNow[i] += (genomeGoal[i] - genomeNow[i]) * genomeCoef;
         if (!(coefficientInputs() == coefficientSource))
             refreshCoefficients();
     }
-    glideCounter = (glideCounter + 1) % glideCounterWrap;
+    glideCount = (glideCount + 1) % glideCounterWrap;
 
-    const double g18 = liveGenome[gene::drift];
-    driftPhase += twoPi * (7.5 * (g18 * g18) + 0.08) / sampleRate;
-    if (driftPhase > twoPi)
-        driftPhase -= twoPi;
+    const double g18 = genomeNow[gene::drift];
+    drift += twoPi * (7.5 * (g18 * g18) + 0.08) / rate;
+    if (drift > twoPi)
+        drift -= twoPi;
 
-    vibratoPhase += 36.4424747816416 / sampleRate;
-    if (vibratoPhase > twoPi)
-        vibratoPhase -= twoPi;
+    vibrato += 36.4424747816416 / rate;
+    if (vibrato > twoPi)
+        vibrato -= twoPi;
 }
 
 bool Engine::sameGenomeInputs(const Controls& a, const Controls& b) noexcept
@@ -109,30 +109,30 @@ bool Engine::sameGenomeInputs(const Controls& a, const Controls& b) noexcept
 
 Engine::CoefficientInputs Engine::coefficientInputs() const noexcept
 {
-    const Controls& c = liveControls;
-    return { liveGenome, sampleRate, c.alien, c.bloom, c.motion, c.matter };
+    const Controls& c = controlsNow;
+    return { genomeNow, rate, c.alien, c.bloom, c.motion, c.matter };
 }
 
 void Engine::refreshCoefficients() noexcept
 {
     ++coefficientRevision;
     coefficientSource = coefficientInputs();
-    const Controls& ctl = liveControls;
-    const Genome& g = liveGenome;
-    const double sr = sampleRate;
+    const Controls& ctl = controlsNow;
+    const Genome& g = genomeNow;
+    const double sr = rate;
 
     fmRatio = math::exp2(5.0f * g[gene::fmRatio] - 1.0f);
     fmIndex = (19.0f * ctl.alien + 4.0f) * (g[gene::fmIndex] * g[gene::fmIndex]);
     foldDrive = (7.0f * ctl.alien + 1.0f) * g[gene::fold] + 1.0f;
 
     const float ta = (g[gene::attack] * g[gene::attack] * g[gene::attack]) * (3.0f * (ctl.bloom * ctl.bloom) + 0.008f) + 0.001f;
-    attackCoef = static_cast<float>(1.0 - math::exp(-1.0 / (static_cast<double>(ta) * sr)));
+    attackCoefficient = static_cast<float>(1.0 - math::exp(-1.0 / (static_cast<double>(ta) * sr)));
 
     const float td = 1.6f * (g[gene::decay] * g[gene::decay]) + 0.025f;
     decayCoef = static_cast<float>(1.0 - math::exp(-1.0 / (static_cast<double>(td) * sr)));
 
     const float tr = 0.022f + (3.4f * ctl.bloom + 0.12f) * (g[gene::release] * g[gene::release]);
-    releaseFactor = static_cast<float>(math::exp(-1.0 / (static_cast<double>(tr) * sr)));
+    releaseCoefficient = static_cast<float>(math::exp(-1.0 / (static_cast<double>(tr) * sr)));
 
     tremoloDepth = (0.7f * ctl.motion + 0.3f) * g[gene::tremolo];
     detuneRatio = math::exp2((0.25f * g[gene::detune] + 0.1f * ctl.motion) / 12.0f);
@@ -149,12 +149,12 @@ bool Engine::isHeld(const Voice& v) const noexcept
         return false;
     if (v.gate)
         return true;
-    return v.channel >= 1 && v.channel <= channelCount && sustain[static_cast<std::size_t>(v.channel - 1)];
+    return v.channel >= 1 && v.channel <= channelCount && sustainDown[static_cast<std::size_t>(v.channel - 1)];
 }
 
 bool Engine::anyVoiceHeld() const noexcept
 {
-    for (const Voice& v : voices)
+    for (const Voice& v : voiceTable)
         if (isHeld(v))
             return true;
     return false;
@@ -162,7 +162,7 @@ bool Engine::anyVoiceHeld() const noexcept
 
 int Engine::voiceForNewNote() const noexcept
 {
-    return kel::voiceForNewNote(voices, playableVoices);
+    return kel::voiceForNewNote(voiceTable, playableVoices);
 }
 
 void Engine::startVoice(Voice& v, int note, int channel, float velocity) noexcept
@@ -174,8 +174,8 @@ void Engine::startVoice(Voice& v, int note, int channel, float velocity) noexcep
     v.stepRatio = 1.0f;
     v.velocity = clamp01(velocity);
     v.frequency = 440.0 * math::exp2(static_cast<double>(note - 69) / 12.0);
-    voiceCounter += 1;
-    v.age = voiceCounter;
+    voicesStarted += 1;
+    v.age = voicesStarted;
     const std::uint32_t r = static_cast<std::uint32_t>(note + 1) * 747796405u
                             + static_cast<std::uint32_t>(v.age) * 2891336453u;
     v.random = r != 0 ? r : 1u;
@@ -184,7 +184,7 @@ void Engine::startVoice(Voice& v, int note, int channel, float velocity) noexcep
 int Engine::startNote(int note, int channel, float velocity) noexcept
 {
     const int index = voiceForNewNote();
-    startVoice(voices[static_cast<std::size_t>(index)], note, channel, velocity);
+    startVoice(voiceTable[static_cast<std::size_t>(index)], note, channel, velocity);
     return index;
 }
 
@@ -192,7 +192,7 @@ void Engine::releaseNote(int note, int channel) noexcept
 {
     for (int i = 0; i < playableVoices; ++i)
     {
-        Voice& v = voices[static_cast<std::size_t>(i)];
+        Voice& v = voiceTable[static_cast<std::size_t>(i)];
         if (v.note == note && v.channel == channel)
             v.gate = false;
     }
@@ -200,12 +200,12 @@ void Engine::releaseNote(int note, int channel) noexcept
 
 void Engine::startAudition() noexcept
 {
-    startVoice(voices[auditionVoice], auditionNote, auditionChannel, auditionVelocity);
+    startVoice(voiceTable[auditionVoice], auditionNote, auditionChannel, auditionVelocity);
 }
 
 void Engine::resetVoices() noexcept
 {
-    for (Voice& v : voices)
+    for (Voice& v : voiceTable)
         v = Voice {};
 }
 
@@ -231,7 +231,7 @@ void Engine::applyStepTrigger() noexcept
     if (!(stepState.active && stepState.trigger && stepState.gateOpen))
         return;
 
-    for (auto& voice : voices)
+    for (auto& voice : voiceTable)
         if (isHeld(voice))
             retrigger(stepState.slide, voice.stage, voice.env);
 }
@@ -239,18 +239,18 @@ void Engine::applyStepTrigger() noexcept
 void Engine::resetSound() noexcept
 {
     resetVoices();
-    sustain.fill(false);
-    bendRatio.fill(1.0f);
-    effects.reset();
-    for (DcBlocker& b : dcBlockers)
+    sustainDown.fill(false);
+    bends.fill(1.0f);
+    effectChain.reset();
+    for (DcBlocker& b : dcBlockerPair)
         b.reset();
 
     resetPattern();
 
-    voiceCounter = 0;
-    driftPhase = 0.0;
-    vibratoPhase = 0.0;
-    glideCounter = 0;
+    voicesStarted = 0;
+    drift = 0.0;
+    vibrato = 0.0;
+    glideCount = 0;
 }
 
 } // namespace kel

@@ -90,7 +90,10 @@ public:
     // Sets sampleRate (the caller limits it to [8000, 192000]; anything else
     // is limited here too, NaN taken as 48000), the two glide coefficients
     // and the DC blockers' corner. Does not touch voices or the effects chain.
-    void prepare(double sampleRate) noexcept;
+    void prepare(double rate) noexcept;
+    // Sizes and clears the effects chain's lines for the rate (limited to
+    // 8000..192000 Hz). Allocates.
+    void prepareEffects(double rate) { effectChain.prepare(rate); }
 
     // Takes the controls at once: live controls, engine kind, genome, then a
     // coefficient refresh. The next glide refreshes again.
@@ -181,7 +184,7 @@ public:
         advanceStep(w);
         applyStepTrigger();
     }
-    void advanceStep(const Controls& w) noexcept { stepState = player.advance(w, sampleRate); }
+    void advanceStep(const Controls& w) noexcept { stepState = player.advance(w, rate); }
     void applyStepTrigger() noexcept;
     // The clock and the step back to their reset values ("no pattern").
     void resetPattern() noexcept;
@@ -204,6 +207,51 @@ public:
     SimdPath useSimdPath(SimdPath path) noexcept;
     SimdPath simdPath() const noexcept { return simd; }
 
+    // --- Controllers and set-up -------------------------------------------
+
+    // Sustain pedal and pitch bend (a frequency ratio) of channel index
+    // 0..15 (MIDI channel 1..16).
+    void setSustain(int channelIndex, bool down) noexcept { sustainDown[static_cast<std::size_t>(channelIndex)] = down; }
+    void setBend(int channelIndex, float ratio) noexcept { bends[static_cast<std::size_t>(channelIndex)] = ratio; }
+    // Lets go of the audition voice (its gate closes; it releases).
+    void releaseAudition() noexcept { voiceTable[auditionVoice].gate = false; }
+    // Which engine the instrument plays: 1 this one, 0 the legacy one (set
+    // by snap too).
+    void useKind(int kind) noexcept { kindSelected = kind; }
+    // The DC blockers at the very end, on by default; tests switch them off
+    // to compare with and without.
+    void setDcBlocking(bool on) noexcept { dcBlockingOn = on; }
+    // Puts voice i in state v, for tests and tools that set a voice up by hand.
+    void setVoice(int i, const Voice& v) noexcept { voiceTable[static_cast<std::size_t>(i)] = v; }
+    // Sets the sample counter of glide(), for tests of its wrap.
+    void setGlideCounter(int count) noexcept { glideCount = count; }
+    // render() on voice i of the engine.
+    float renderVoice(int i) noexcept { return render(voiceTable[static_cast<std::size_t>(i)]); }
+
+    // --- What the engine shows, read-only -----------------------------------
+
+    const std::array<Voice, voiceCount>& voices() const noexcept { return voiceTable; }
+    bool sustained(int channelIndex) const noexcept { return sustainDown[static_cast<std::size_t>(channelIndex)]; }
+    float bendRatio(int channelIndex) const noexcept { return bends[static_cast<std::size_t>(channelIndex)]; }
+    int kind() const noexcept { return kindSelected; }
+    const Controls& liveControls() const noexcept { return controlsNow; }
+    const Genome& liveGenome() const noexcept { return genomeNow; }
+    const Genome& genomeTarget() const noexcept { return genomeGoal; }
+    const Effects& effects() const noexcept { return effectChain; }
+    double sampleRate() const noexcept { return rate; }
+    float glideCoefficient() const noexcept { return glideCoef; }
+    float genomeCoefficient() const noexcept { return genomeCoef; }
+    int glideCounter() const noexcept { return glideCount; }
+    double driftPhase() const noexcept { return drift; }
+    std::uint64_t voiceCounter() const noexcept { return voicesStarted; }
+    float attackCoef() const noexcept { return attackCoefficient; }
+    float releaseFactor() const noexcept { return releaseCoefficient; }
+
+    // The rendering steps, for the SIMD kernels of renderSegment and render
+    // (EngineSteps.h).
+    struct Steps;
+
+private:
     // --- Rendering steps (used by renderSegment and render) ----------------
 
     // The voices into the lanes, with their hold and bend for the segment,
@@ -233,36 +281,36 @@ public:
 
     // --- State --------------------------------------------------------------
 
-    std::array<Voice, voiceCount> voices {};
-    std::array<bool, channelCount> sustain {};
-    std::array<float, channelCount> bendRatio {};
+    std::array<Voice, voiceCount> voiceTable {};
+    std::array<bool, channelCount> sustainDown {};
+    std::array<float, channelCount> bends {};
 
-    Effects effects;
+    Effects effectChain;
     // The very last step: the DC offset out of each output channel. Tests
     // switch it off to compare with and without it.
-    std::array<DcBlocker, 2> dcBlockers {};
-    bool dcBlocking = true;
+    std::array<DcBlocker, 2> dcBlockerPair {};
+    bool dcBlockingOn = true;
 
-    Controls liveControls {};
-    Genome liveGenome {};
-    Genome genomeTarget {};
+    Controls controlsNow {};
+    Genome genomeNow {};
+    Genome genomeGoal {};
 
-    double sampleRate = 48000.0;
-    float glideCoefficient = 0.0f;
-    float genomeCoefficient = 0.0f;
-    int glideCounter = 0;             // wraps at 2^30, a multiple of 32
-    double driftPhase = 0.0;
-    double vibratoPhase = 0.0;
-    std::uint64_t voiceCounter = 0;
-    int engineKind = 1;
+    double rate = 48000.0;
+    float glideCoef = 0.0f;
+    float genomeCoef = 0.0f;
+    int glideCount = 0;             // wraps at 2^30, a multiple of 32
+    double drift = 0.0;
+    double vibrato = 0.0;
+    std::uint64_t voicesStarted = 0;
+    int kindSelected = 1;
 
     // Derived every 32 samples by refreshCoefficients().
     float fmRatio = 1.0f;
     float fmIndex = 0.0f;
     float foldDrive = 1.0f;
-    float attackCoef = 0.0f;
+    float attackCoefficient = 0.0f;
     float decayCoef = 0.0f;
-    float releaseFactor = 0.0f;
+    float releaseCoefficient = 0.0f;
     float tremoloDepth = 0.0f;
     float detuneRatio = 1.0f;
     FilterCoefficients toneFilter {};
@@ -279,12 +327,11 @@ public:
     std::array<int, voiceCount> panNote {};
     float panSpread = -1.0f;
 
-private:
     // What the values in `constants` were worked out from.
     struct SampleConstantsKey
     {
         unsigned revision = ~0u;
-        double sampleRate = 0.0;
+        double rate = 0.0;
         float motion = 0.0f;
         float weird = 0.0f;
         float acid = 0.0f;
@@ -299,7 +346,7 @@ private:
 
         bool operator==(const SampleConstantsKey& o) const noexcept
         {
-            return revision == o.revision && sampleRate == o.sampleRate && motion == o.motion && weird == o.weird
+            return revision == o.revision && rate == o.rate && motion == o.motion && weird == o.weird
                    && acid == o.acid && matter == o.matter && alien == o.alien && chord == o.chord
                    && stepActive == o.stepActive && stepGateOpen == o.stepGateOpen && stepSlide == o.stepSlide
                    && stepOffset == o.stepOffset && stepAccent == o.stepAccent;
@@ -313,7 +360,7 @@ private:
     struct CoefficientInputs
     {
         Genome genome {};
-        double sampleRate = 0.0;
+        double rate = 0.0;
         float alien = 0.0f;
         float bloom = 0.0f;
         float motion = 0.0f;
@@ -321,7 +368,7 @@ private:
 
         bool operator==(const CoefficientInputs& o) const noexcept
         {
-            return genome == o.genome && sampleRate == o.sampleRate && alien == o.alien && bloom == o.bloom
+            return genome == o.genome && rate == o.rate && alien == o.alien && bloom == o.bloom
                    && motion == o.motion && matter == o.matter;
         }
     };

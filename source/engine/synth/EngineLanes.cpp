@@ -99,29 +99,29 @@ void freeLane(VoiceLanes& L, std::size_t i) noexcept
 
 void Engine::gatherLanes() noexcept
 {
-    for (std::size_t i = 0; i < voices.size(); ++i)
+    for (std::size_t i = 0; i < voiceTable.size(); ++i)
     {
-        const Voice& v = voices[i];
+        const Voice& v = voiceTable[i];
         const bool onChannel = v.channel >= 1 && v.channel <= channelCount;
-        const double bend = onChannel ? static_cast<double>(bendRatio[static_cast<std::size_t>(v.channel - 1)]) : 1.0;
+        const double bend = onChannel ? static_cast<double>(bends[static_cast<std::size_t>(v.channel - 1)]) : 1.0;
         loadLane(lanes, i, v, isHeld(v), bend);
         if (v.note >= 0 && v.note != panNote[i])
             panSpread = -1.0f; // worked out again before the next mix
     }
-    for (std::size_t i = voices.size(); i < static_cast<std::size_t>(VoiceLanes::capacity); ++i)
+    for (std::size_t i = voiceTable.size(); i < static_cast<std::size_t>(VoiceLanes::capacity); ++i)
         freeLane(lanes, i);
 }
 
 void Engine::scatterLanes() noexcept
 {
-    for (std::size_t i = 0; i < voices.size(); ++i)
-        storeLane(static_cast<int>(i), voices[i]);
+    for (std::size_t i = 0; i < voiceTable.size(); ++i)
+        storeLane(static_cast<int>(i), voiceTable[i]);
 }
 
 void Engine::loadSingleLane(const Voice& v) noexcept
 {
     const bool onChannel = v.channel >= 1 && v.channel <= channelCount;
-    const double bend = onChannel ? static_cast<double>(bendRatio[static_cast<std::size_t>(v.channel - 1)]) : 1.0;
+    const double bend = onChannel ? static_cast<double>(bends[static_cast<std::size_t>(v.channel - 1)]) : 1.0;
     loadLane(lanes, 0, v, isHeld(v), bend);
     for (std::size_t i = 1; i < static_cast<std::size_t>(VoiceLanes::capacity); ++i)
         freeLane(lanes, i);
@@ -132,7 +132,7 @@ void Engine::retriggerLanes() noexcept
     if (!(stepState.active && stepState.trigger && stepState.gateOpen))
         return;
     VoiceLanes& L = lanes;
-    for (std::size_t i = 0; i < voices.size(); ++i)
+    for (std::size_t i = 0; i < voiceTable.size(); ++i)
     {
         if (L.note[i] >= 0 && L.held[i] != 0)
             retrigger(stepState.slide, L.stage[i], L.env[i]);
@@ -141,19 +141,19 @@ void Engine::retriggerLanes() noexcept
 
 void Engine::workOutSampleConstants() noexcept
 {
-    const Controls& ctl = liveControls;
-    const Genome& g = liveGenome;
+    const Controls& ctl = controlsNow;
+    const Genome& g = genomeNow;
     SampleConstants& k = constants;
     k = SampleConstants {};
 
-    k.attackCoef = attackCoef;
+    k.attackCoef = attackCoefficient;
     k.decayCoef = decayCoef;
-    k.releaseFactor = releaseFactor;
+    k.releaseFactor = releaseCoefficient;
     k.sustainLevel = g[gene::sustain];
     k.stepGateClosed = stepState.active && !stepState.gateOpen;
 
     k.driftDepth = 0.004 * static_cast<double>(ctl.motion);
-    k.incrementPerHz = 1.0 / (2.0 * sampleRate);
+    k.incrementPerHz = 1.0 / (2.0 * rate);
     k.stepActive = stepState.active;
     k.stepMoves = stepState.gateOpen;
     k.stepSlide = stepState.slide;
@@ -167,12 +167,12 @@ void Engine::workOutSampleConstants() noexcept
     const double matter = ctl.matter;
     k.acidCutoffScale = static_cast<float>((4200.0 * (matter * matter) + 70.0)
                                            * (0.7 + 0.45 * static_cast<double>(stepState.accent)));
-    k.acidMaxCutoff = static_cast<float>(0.25 * sampleRate);
+    k.acidMaxCutoff = static_cast<float>(0.25 * rate);
     k.acidDrive = 3.0f * ctl.alien + 1.4f;
     k.acidResonance = 3.75f * g[gene::resonance];
     k.acidOutput = 1.8f + g[gene::resonance];
     k.acid = ctl.acid;
-    k.acidCoefficientPerHz = static_cast<float>(math::pi / sampleRate);
+    k.acidCoefficientPerHz = static_cast<float>(math::pi / rate);
 
     k.fmRatio = fmRatio;
     k.detuneRatio = detuneRatio;
@@ -203,8 +203,8 @@ void Engine::workOutSampleConstants() noexcept
 
 const SampleConstants& Engine::sampleConstants() noexcept
 {
-    const Controls& ctl = liveControls;
-    const SampleConstantsKey key { coefficientRevision, sampleRate, ctl.motion, ctl.weird, ctl.acid, ctl.matter,
+    const Controls& ctl = controlsNow;
+    const SampleConstantsKey key { coefficientRevision, rate, ctl.motion, ctl.weird, ctl.acid, ctl.matter,
                                    ctl.alien, ctl.chord, stepState.active, stepState.gateOpen, stepState.slide, stepState.offset,
                                    stepState.accent };
     if (!(key == constantsKey))
@@ -215,13 +215,13 @@ const SampleConstants& Engine::sampleConstants() noexcept
 
     // What moves every sample.
     SampleConstants& k = constants;
-    const double driftTurns = driftPhase / math::twoPi;
+    const double driftTurns = drift / math::twoPi;
     k.driftTurns = static_cast<float>(driftTurns - std::floor(driftTurns));
     k.vibratoFactor = 1.0;
     if (ctl.vibrato > 0.0f)
         k.vibratoFactor = math::exp2(static_cast<double>(ctl.vibrato)
-                                     * static_cast<double>(math::sin(static_cast<float>(vibratoPhase))) * 0.5 / 12.0);
-    const float tr = math::sinTurns((9.0f * liveGenome[gene::drift] + 1.0f) * static_cast<float>(driftPhase)
+                                     * static_cast<double>(math::sin(static_cast<float>(vibrato))) * 0.5 / 12.0);
+    const float tr = math::sinTurns((9.0f * genomeNow[gene::drift] + 1.0f) * static_cast<float>(drift)
                                     * math::inverseTwoPiF);
     k.tremolo = 1.0f - (0.5f * tr + 0.5f) * tremoloDepth;
     return k;
@@ -229,11 +229,11 @@ const SampleConstants& Engine::sampleConstants() noexcept
 
 std::pair<float, float> Engine::mixVoices(const float* voiceSamples) noexcept
 {
-    const float spread = 5.3f * liveGenome[gene::detune];
+    const float spread = 5.3f * genomeNow[gene::detune];
     if (spread != panSpread)
     {
         panSpread = spread;
-        for (std::size_t i = 0; i < voices.size(); ++i)
+        for (std::size_t i = 0; i < voiceTable.size(); ++i)
         {
             const int note = lanes.note[i];
             panNote[i] = note;
@@ -247,7 +247,7 @@ std::pair<float, float> Engine::mixVoices(const float* voiceSamples) noexcept
 
     float l = 0.0f;
     float r = 0.0f;
-    for (std::size_t i = 0; i < voices.size(); ++i)
+    for (std::size_t i = 0; i < voiceTable.size(); ++i)
     {
         l += panLeft[i] * voiceSamples[i];
         r += panRight[i] * voiceSamples[i];

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "Engine.h"
+#include "EngineSteps.h"
 #include "EffectChain-inl.h"
 #include "MathKernels-inl.h"
 #include "MathKernels.h"
@@ -28,6 +29,8 @@ namespace
 namespace hn = hwy::HWY_NAMESPACE;
 
 // One group of voices: as many float lanes as the target holds, at most 16.
+using S = Engine::Steps;
+
 using DF = hn::CappedTag<float, VoiceLanes::capacity>;
 using VF = hn::Vec<DF>;
 using MF = hn::Mask<DF>;
@@ -235,13 +238,13 @@ HWY_INLINE MF Envelope(VoiceLanes& L, size_t o, const SampleConstants& k, MF act
     {
         const VF attack = env0 + (F(1.0f) - env0) * F(k.attackCoef);
         const VF decay = env0 + (F(k.sustainLevel) - env0) * F(k.decayCoef);
-        const VF sustain = env0 + (F(k.sustainLevel) - env0) * F(0.003f);
+        const VF sustainDown = env0 + (F(k.sustainLevel) - env0) * F(0.003f);
         const MF inAttack = hn::RebindMask(df, stage0 == hn::Set(di, Engine::attack));
         const MF inDecay = hn::RebindMask(df, stage0 == hn::Set(di, Engine::decay));
         const MF inSustain = hn::RebindMask(df, stage0 == hn::Set(di, Engine::sustainStage));
 
         const VF heldEnv = hn::IfThenElse(inAttack, attack,
-                                          hn::IfThenElse(inDecay, decay, hn::IfThenElse(inSustain, sustain, released)));
+                                          hn::IfThenElse(inDecay, decay, hn::IfThenElse(inSustain, sustainDown, released)));
         next = hn::IfThenElse(held, heldEnv, released);
 
         const MF toDecay = hn::And(inAttack, attack > F(0.992f));
@@ -427,15 +430,15 @@ struct FilterStates
 // formants, all fed x.
 HWY_INLINE VF Filtered(const Engine& e, const SampleConstants& k, VF x, FilterStates& s)
 {
-    const Svf tone = SvfStep(x, e.toneFilter, s.tone);
+    const Svf tone = SvfStep(x, S::toneFilter(e), s.tone);
     VF y;
     if (k.morph < 1.0f)
         y = tone.low + (F(1.5f) * tone.band - tone.low) * F(k.morph);
     else
         y = F(1.5f) * tone.band + (F(0.7f) * tone.high - F(1.5f) * tone.band) * F(k.morph - 1.0f);
 
-    const VF b1 = SvfStep(x, e.formantLow, s.formantLow).band;
-    const VF b2 = SvfStep(x, e.formantHigh, s.formantHigh).band;
+    const VF b1 = SvfStep(x, S::formantLow(e), s.formantLow).band;
+    const VF b2 = SvfStep(x, S::formantHigh(e), s.formantHigh).band;
     return y + (F(1.4f) * b1 + F(0.9f) * b2 - y) * F(0.88f) * F(k.formantGene);
 }
 
@@ -577,7 +580,7 @@ void RenderSegment(Engine& e, const Controls& w, float* left, float* right, int 
     EffectChunk chunk;
     const size_t groupSize = hn::Lanes(df);
 
-    e.gatherLanes();
+    S::gatherLanes(e);
     for (int start = 0; start < count; start += chunkSize)
     {
         const int n = std::min(chunkSize, count - start);
@@ -585,20 +588,20 @@ void RenderSegment(Engine& e, const Controls& w, float* left, float* right, int 
         {
             e.glide(w);
             e.advanceStep(w);
-            e.retriggerLanes();
+            S::retriggerLanes(e);
 
             std::pair<float, float> mix { 0.0f, 0.0f };
-            if (e.anyLaneSounds())
+            if (S::anyLaneSounds(e))
             {
-                const SampleConstants& k = e.sampleConstants();
+                const SampleConstants& k = S::sampleConstants(e);
                 for (size_t o = 0; o < static_cast<size_t>(Engine::voiceCount); o += groupSize)
-                    RenderGroup(e, e.lanes, o, k, voiceOut);
-                mix = e.mixVoices(voiceOut);
+                    RenderGroup(e, S::lanes(e), o, k, voiceOut);
+                mix = S::mixVoices(e, voiceOut);
             }
-            chunk.set(i, mix.first, mix.second, EffectAmounts::from(e.liveControls, e.liveGenome));
-            drive[i] = 1.25f * e.liveControls.gain;
+            chunk.set(i, mix.first, mix.second, EffectAmounts::from(e.liveControls(), e.liveGenome()));
+            drive[i] = 1.25f * e.liveControls().gain;
         }
-        e.effects.processChunk([](EffectUnits& units, EffectChunk& c, int k) { ProcessEffects(units, c, static_cast<size_t>(k)); },
+        S::effects(e).processChunk([](EffectUnits& units, EffectChunk& c, int k) { ProcessEffects(units, c, static_cast<size_t>(k)); },
                                chunk, n);
         for (int i = n; i < chunkSize; ++i)
             chunk.left[static_cast<size_t>(i)] = chunk.right[static_cast<size_t>(i)] = drive[i] = 0.0f;
@@ -606,25 +609,25 @@ void RenderSegment(Engine& e, const Controls& w, float* left, float* right, int 
         const size_t lanes = (static_cast<size_t>(n) + groupSize - 1) / groupSize * groupSize;
         Saturate(drive, chunk.left.data(), outLeft, lanes);
         Saturate(drive, chunk.right.data(), outRight, lanes);
-        if (e.dcBlocking)
+        if (S::dcBlocking(e))
             for (int i = 0; i < n; ++i)
             {
-                outLeft[i] = e.dcBlockers[0].process(outLeft[i]);
-                outRight[i] = e.dcBlockers[1].process(outRight[i]);
+                outLeft[i] = S::dcBlockers(e)[0].process(outLeft[i]);
+                outRight[i] = S::dcBlockers(e)[1].process(outRight[i]);
             }
         std::copy(outLeft, outLeft + n, left + start);
         std::copy(outRight, outRight + n, right + start);
     }
-    e.scatterLanes();
+    S::scatterLanes(e);
 }
 
 // One output sample of one voice: the voice alone in the first lane.
 float RenderVoice(Engine& e, Engine::Voice& v)
 {
     HWY_ALIGN float voiceOut[VoiceLanes::capacity];
-    e.loadSingleLane(v);
-    RenderGroup(e, e.lanes, 0, e.sampleConstants(), voiceOut);
-    e.storeLane(0, v);
+    S::loadSingleLane(e, v);
+    RenderGroup(e, S::lanes(e), 0, S::sampleConstants(e), voiceOut);
+    S::storeLane(e, 0, v);
     return voiceOut[0];
 }
 

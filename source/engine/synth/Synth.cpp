@@ -41,7 +41,7 @@ void Synth::prepare(double sampleRate, const Controls& c)
 
     engine.prepare(sr);
     legacy.prepare(sr);
-    engine.effects.prepare(sr);
+    engine.prepareEffects(sr);
 
     legacy.reset();
     engine.resetSound();
@@ -84,12 +84,12 @@ void Synth::applyChannelBend(int channelIndex) noexcept
     {
         // Routed elsewhere, the pitch wheel acts only through the wheels.
         legacy.bend[k] = 0.0f;
-        engine.bendRatio[k] = 1.0f;
+        engine.setBend(channelIndex, 1.0f);
         return;
     }
     const float s = static_cast<float>(c.bendRange) * channelBend[k] * c.pitchDepth;
     legacy.bend[k] = std::min(std::max(s, -kellegacy::Engine::maxBend), kellegacy::Engine::maxBend);
-    engine.bendRatio[k] = math::exp2(std::min(std::max(s, -48.0f), 48.0f) / 12.0f);
+    engine.setBend(channelIndex, math::exp2(std::min(std::max(s, -48.0f), 48.0f) / 12.0f));
 }
 
 void Synth::applyBends() noexcept
@@ -137,16 +137,15 @@ void Synth::holdAudition(bool requested) noexcept
 {
     if (!requested)
         auditionCancel = false;
-    if (engine.engineKind == 0)
+    if (engine.kind() == 0)
         return;
 
-    auto& voice = engine.voices[Engine::auditionVoice];
     if (!requested || auditionCancel)
     {
-        voice.gate = false;
+        engine.releaseAudition();
         return;
     }
-    if (!voice.gate)
+    if (!engine.voices()[Engine::auditionVoice].gate)
     {
         engine.restartFreeClockIfIdle();
         engine.startAudition();
@@ -199,11 +198,11 @@ void Synth::handleMidi(const std::uint8_t* bytes, int size, int sampleIndex) noe
                     noteReset(sampleIndex);
                     break;
                 case 64: // sustain pedal
-                    engine.sustain[k] = m.data2 > 63;
+                    engine.setSustain(m.channel - 1, m.data2 > 63);
                     legacy.sustain[k] = m.data2 > 63;
                     break;
                 case 121: // reset all controllers
-                    engine.sustain[k] = false;
+                    engine.setSustain(m.channel - 1, false);
                     legacy.sustain[k] = false;
                     channelMod[k] = 0.0f;
                     channelBend[k] = 0.0f;
@@ -230,8 +229,8 @@ void Synth::handleMidi(const std::uint8_t* bytes, int size, int sampleIndex) noe
 
 void Synth::render(float* left, float* right, int count) noexcept
 {
-    engine.engineKind = wheeled.engine;
-    if (engine.engineKind == 0)
+    engine.useKind(wheeled.engine);
+    if (engine.kind() == 0)
     {
         const kellegacy::Controls lc = kellegacy::fromControls(wheeled);
         for (int i = 0; i < count; ++i)
@@ -245,12 +244,12 @@ void Synth::render(float* left, float* right, int count) noexcept
 
 int Synth::soundingVoices() const noexcept
 {
-    if (engine.engineKind == 0)
+    if (engine.kind() == 0)
         return legacy.activeVoices();
 
     int count = 0;
     for (int i = 0; i < Engine::playableVoices; ++i)
-        if (engine.voices[static_cast<std::size_t>(i)].note >= 0)
+        if (engine.voices()[static_cast<std::size_t>(i)].note >= 0)
             ++count;
     return count;
 }
