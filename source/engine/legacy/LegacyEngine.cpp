@@ -165,8 +165,8 @@ Traits galaxyTraits(float x, float y, int seed) noexcept
     for (int k = 0; k < 8; ++k)
     {
         const double theta = k * twoPi / 8.0 - halfPi;
-        const float starX = 0.5f + 0.39f * static_cast<float>(std::cos(theta));
-        const float starY = 0.5f + 0.39f * static_cast<float>(std::sin(theta));
+        const float starX = 0.5f + kel::galaxyRim * static_cast<float>(std::cos(theta));
+        const float starY = 0.5f + kel::galaxyRim * static_cast<float>(std::sin(theta));
         const float dx = x - starX;
         const float dy = y - starY;
         const float d = dx * dx + 0.018f + dy * dy;

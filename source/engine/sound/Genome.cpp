@@ -64,6 +64,11 @@ Genome makeCore(int profile, int seed) noexcept
     return core;
 }
 
+float mutationAmount(float dx, float dy, float depth) noexcept
+{
+    return math::pow(std::min(std::sqrt(dx * dx + dy * dy) / galaxyRim, 1.0f), 0.72f) * clamp01(depth);
+}
+
 Genome genome(const Controls& c) noexcept
 {
     constexpr float eighthsPerRadian = 1.2732395f;
@@ -87,7 +92,7 @@ Genome genome(const Controls& c) noexcept
     const Genome coreA = sectorCore(a, seed);
     const Genome coreB = sectorCore(b, seed);
 
-    const float m = math::pow(std::min(std::sqrt(dx * dx + dy * dy) / 0.39f, 1.0f), 0.72f) * clamp01(c.depth);
+    const float m = mutationAmount(dx, dy, c.depth);
 
     Genome g;
     for (int i = 0; i < geneCount; ++i)

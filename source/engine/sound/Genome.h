@@ -39,6 +39,16 @@ constexpr int echo = 22; // orbit echo time, feedback and mix
 constexpr int pulseShape = 23; // pulse width, sub level, filter morph
 } // namespace gene
 
+// The mutation galaxy is the unit square around its centre (0.5, 0.5); its
+// rim, where the mutation reaches full depth and the legacy engine's eight
+// stars sit, is this far from the centre.
+constexpr float galaxyRim = 0.39f;
+
+// How far a point (dx, dy) off the galaxy's centre pulls the genes towards
+// its sector's cores: 0 at the centre, rising to 1 at the rim and beyond,
+// times depth (limited to [0, 1]).
+float mutationAmount(float dx, float dy, float depth) noexcept;
+
 // Base gene values of the eight galaxy sectors / first eight factory categories.
 extern const std::array<Genome, 8> profiles;
 

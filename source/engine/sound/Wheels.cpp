@@ -22,7 +22,6 @@ const std::array<const char*, wheelDestinationCount> modDestinations {
 namespace
 {
 
-constexpr float galaxyRadius = 0.39f;
 using math::twoPiF;
 
 inline void addClamped(float& field, float amount) noexcept { field = clamp01(field + amount); }
@@ -53,8 +52,8 @@ void applyPitchRoute(Controls& c, float P) noexcept
 // Places the galaxy point at a fraction r of the usable radius in direction theta.
 void placeOnGalaxy(Controls& c, float theta, float r) noexcept
 {
-    c.x = 0.5f + math::cos(theta) * r * galaxyRadius;
-    c.y = 0.5f + math::sin(theta) * r * galaxyRadius;
+    c.x = 0.5f + math::cos(theta) * r * galaxyRim;
+    c.y = 0.5f + math::sin(theta) * r * galaxyRim;
 }
 
 void applyModRoute(Controls& c, float M) noexcept
@@ -65,7 +64,7 @@ void applyModRoute(Controls& c, float M) noexcept
     {
         case 0:
         {
-            const float r = std::min(std::sqrt(dx * dx + dy * dy) / galaxyRadius, 1.0f);
+            const float r = std::min(std::sqrt(dx * dx + dy * dy) / galaxyRim, 1.0f);
             // At the centre there is no ray to grow along: use the seed's own direction.
             const float theta = r < 0.01f
                                     ? unitHash(static_cast<std::uint32_t>(c.seed), 32u, 5u) * twoPiF
@@ -75,7 +74,7 @@ void applyModRoute(Controls& c, float M) noexcept
         }
         case 1:
         {
-            const float r = std::max(std::min(std::sqrt(dx * dx + dy * dy) / galaxyRadius, 1.0f), 0.15f);
+            const float r = std::max(std::min(std::sqrt(dx * dx + dy * dy) / galaxyRim, 1.0f), 0.15f);
             placeOnGalaxy(c, math::atan2(dy, dx) + M * twoPiF, r);
             break;
         }
