@@ -88,7 +88,7 @@ std::uint64_t playInstrument(const kel::Controls& c, double sr, SimdPath path)
 {
     auto synth = std::make_unique<kel::Synth>();
     synth->prepare(sr, c);
-    synth->engine.useSimdPath(path);
+    synth->useSimdPath(path);
     const std::vector<Event> events = phrase(sr);
     const int total = static_cast<int>(phraseSeconds * sr);
     const int blockLengths[] = { 256, 17, 480, 64, 1, 333 };

@@ -33,7 +33,7 @@ void run(kellegacy::Engine& e, const kellegacy::Controls& c, int samples)
 int voiceWithNote(const kellegacy::Engine& e, int note)
 {
     for (int i = 0; i < kellegacy::Engine::voiceCount; ++i)
-        if (e.voices[i].note == note)
+        if (e.voices()[i].note == note)
             return i;
     return -1;
 }
@@ -95,23 +95,23 @@ TEST(LegacyEngine, ThirteenthNoteStealsTheOldestVoiceEvenIfHeld)
     for (int n = 0; n < 12; ++n)
         e.noteOn(40 + n, 1, 0.8f);
     for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(e.voices[i].note, 40 + i);
+        EXPECT_EQ(e.voices()[i].note, 40 + i);
 
     run(e, {}, 100);
     e.noteOn(70, 2, 0.5f);
-    EXPECT_EQ(e.voices[0].note, 70);
-    EXPECT_EQ(e.voices[0].channel, 2);
-    EXPECT_EQ(e.voices[0].env, 0.0f) << "a stolen voice starts from silence";
-    EXPECT_EQ(e.voices[0].filter, 0.0f);
-    EXPECT_EQ(e.voices[0].carrierPhase, 0.0);
-    EXPECT_EQ(e.voices[0].age, 13u);
+    EXPECT_EQ(e.voices()[0].note, 70);
+    EXPECT_EQ(e.voices()[0].channel, 2);
+    EXPECT_EQ(e.voices()[0].env, 0.0f) << "a stolen voice starts from silence";
+    EXPECT_EQ(e.voices()[0].filter, 0.0f);
+    EXPECT_EQ(e.voices()[0].carrierPhase, 0.0);
+    EXPECT_EQ(e.voices()[0].age, 13u);
     for (int i = 1; i < 12; ++i)
-        EXPECT_EQ(e.voices[i].note, 40 + i);
+        EXPECT_EQ(e.voices()[i].note, 40 + i);
 
     // Next steal goes to the voice with the smallest age, not to slot 0 again.
     e.noteOn(71, 1, 0.5f);
-    EXPECT_EQ(e.voices[1].note, 71);
-    EXPECT_EQ(e.voices[0].note, 70);
+    EXPECT_EQ(e.voices()[1].note, 71);
+    EXPECT_EQ(e.voices()[0].note, 70);
     EXPECT_EQ(e.activeVoices(), 12);
 }
 
@@ -125,12 +125,12 @@ TEST(LegacyEngine, FreeVoiceIsTakenBeforeStealing)
     run(e, fast, 200);
     e.noteOff(45, 1);
     run(e, fast, 48000); // release of 35 ms decays far below the free level
-    EXPECT_EQ(e.voices[5].note, -1);
+    EXPECT_EQ(e.voices()[5].note, -1);
     EXPECT_EQ(e.activeVoices(), 11);
 
     e.noteOn(90, 1, 1.0f);
-    EXPECT_EQ(e.voices[5].note, 90);
-    EXPECT_EQ(e.voices[0].note, 40);
+    EXPECT_EQ(e.voices()[5].note, 90);
+    EXPECT_EQ(e.voices()[0].note, 40);
 }
 
 TEST(LegacyEngine, NoteOffMatchesNoteAndChannelOnly)
@@ -140,9 +140,9 @@ TEST(LegacyEngine, NoteOffMatchesNoteAndChannelOnly)
     e.noteOn(60, 2, 1.0f);
     e.noteOn(61, 1, 1.0f);
     e.noteOff(60, 1);
-    EXPECT_FALSE(e.voices[0].gate);
-    EXPECT_TRUE(e.voices[1].gate);
-    EXPECT_TRUE(e.voices[2].gate);
+    EXPECT_FALSE(e.voices()[0].gate);
+    EXPECT_TRUE(e.voices()[1].gate);
+    EXPECT_TRUE(e.voices()[2].gate);
 }
 
 TEST(LegacyEngine, NoteOnRejectsOutOfRangeInput)
@@ -157,9 +157,9 @@ TEST(LegacyEngine, NoteOnRejectsOutOfRangeInput)
     e.noteOn(60, 16, 3.0f);
     e.noteOn(61, 16, -1.0f);
     e.noteOn(62, 16, std::nanf(""));
-    EXPECT_EQ(e.voices[0].velocity, 1.0f);
-    EXPECT_EQ(e.voices[1].velocity, 0.0f);
-    EXPECT_EQ(e.voices[2].velocity, 0.0f);
+    EXPECT_EQ(e.voices()[0].velocity, 1.0f);
+    EXPECT_EQ(e.voices()[1].velocity, 0.0f);
+    EXPECT_EQ(e.voices()[2].velocity, 0.0f);
     for (int i = 0; i < 2000; ++i)
     {
         const auto [l, r] = e.tick({});
@@ -173,20 +173,20 @@ TEST(LegacyEngine, SustainPedalHoldsReleasedKeysOnItsChannel)
     e.noteOn(60, 3, 1.0f);
     e.noteOn(64, 4, 1.0f);
     run(e, {}, 2000);
-    e.sustain[2] = true; // channel 3
+    e.setSustain(2, true); // channel 3
     e.noteOff(60, 3);
     e.noteOff(64, 4);
 
-    float before = e.voices[0].env;
-    const float otherBefore = e.voices[1].env;
+    float before = e.voices()[0].env;
+    const float otherBefore = e.voices()[1].env;
     run(e, {}, 2000);
-    EXPECT_GT(e.voices[0].env, before) << "a sustained key keeps rising";
-    EXPECT_LT(e.voices[1].env, otherBefore) << "the pedal of another channel does not hold";
+    EXPECT_GT(e.voices()[0].env, before) << "a sustained key keeps rising";
+    EXPECT_LT(e.voices()[1].env, otherBefore) << "the pedal of another channel does not hold";
 
-    e.sustain[2] = false;
-    before = e.voices[0].env;
+    e.setSustain(2, false);
+    before = e.voices()[0].env;
     run(e, {}, 100);
-    EXPECT_LT(e.voices[0].env, before) << "releasing the pedal starts the decay";
+    EXPECT_LT(e.voices()[0].env, before) << "releasing the pedal starts the decay";
 }
 
 TEST(LegacyEngine, ReleasedVoiceFreesItselfBelowThreshold)
@@ -198,17 +198,17 @@ TEST(LegacyEngine, ReleasedVoiceFreesItselfBelowThreshold)
     run(e, c, 1000);
     e.noteOff(60, 1);
     int samples = 0;
-    while (e.voices[0].note >= 0 && samples < 10 * 48000)
+    while (e.voices()[0].note >= 0 && samples < 10 * 48000)
     {
-        const float before = e.voices[0].env;
+        const float before = e.voices()[0].env;
         e.tick(c);
         ++samples;
-        if (e.voices[0].note >= 0)
-            ASSERT_LT(e.voices[0].env, before);
+        if (e.voices()[0].note >= 0)
+            ASSERT_LT(e.voices()[0].env, before);
         else
             EXPECT_LT(before * std::exp(-1.0f / ((2.8f * 0.1f + 0.035f) * 48000.0f)), 0.00003f);
     }
-    EXPECT_EQ(e.voices[0].note, -1);
+    EXPECT_EQ(e.voices()[0].note, -1);
     EXPECT_GT(samples, 1000);
 }
 
@@ -244,11 +244,11 @@ TEST(LegacyEngine, VoicePitchFollowsChannelBendUpToTheLimit)
     for (const auto& k : cases)
     {
         kellegacy::Engine e = preparedEngine(still);
-        e.bend[4] = k.written;
+        e.setBend(4, k.written);
         e.noteOn(60, 5, 1.0f);
         e.tick(still);
         const double f0 = 440.0 * std::pow(2.0, (-9.0 + k.heard) / 12.0);
-        EXPECT_DOUBLE_EQ(e.voices[0].carrierPhase, twoPi * f0 / 48000.0) << "bend " << k.written;
+        EXPECT_DOUBLE_EQ(e.voices()[0].carrierPhase, twoPi * f0 / 48000.0) << "bend " << k.written;
     }
 }
 
@@ -259,8 +259,8 @@ TEST(LegacyEngine, FrequenciesAreLimitedBelowNyquist)
     kellegacy::Engine e = preparedEngine(c, 8000.0);
     e.noteOn(127, 1, 1.0f); // about 12.5 kHz, far above 0.22 x 8000
     e.tick(c);
-    EXPECT_DOUBLE_EQ(e.voices[0].carrierPhase, twoPi * (0.22 * 8000.0) / 8000.0);
-    EXPECT_DOUBLE_EQ(e.voices[0].modPhase, twoPi * (0.22 * 8000.0) / 8000.0);
+    EXPECT_DOUBLE_EQ(e.voices()[0].carrierPhase, twoPi * (0.22 * 8000.0) / 8000.0);
+    EXPECT_DOUBLE_EQ(e.voices()[0].modPhase, twoPi * (0.22 * 8000.0) / 8000.0);
 }
 
 TEST(LegacyEngine, SnapTakesTheGalaxyTraitsThenTheyGlideEvery32Samples)
@@ -278,7 +278,7 @@ TEST(LegacyEngine, SnapTakesTheGalaxyTraitsThenTheyGlideEvery32Samples)
     const kellegacy::Traits start = kellegacy::galaxyTraits(from.x, from.y, from.seed);
     const kellegacy::Traits target = kellegacy::galaxyTraits(to.x, to.y, to.seed);
     for (int j = 0; j < 6; ++j)
-        ASSERT_EQ(e.traits[j], start[j]);
+        ASSERT_EQ(e.traits()[j], start[j]);
 
     kellegacy::Traits expected = start;
     for (int block = 0; block < 4; ++block)
@@ -289,17 +289,17 @@ TEST(LegacyEngine, SnapTakesTheGalaxyTraitsThenTheyGlideEvery32Samples)
         {
             e.tick(to);
             for (int j = 0; j < 6; ++j)
-                ASSERT_EQ(e.traits[j], expected[j]) << "block " << block << " sample " << i << " trait " << j;
+                ASSERT_EQ(e.traits()[j], expected[j]) << "block " << block << " sample " << i << " trait " << j;
         }
     }
     for (int j = 0; j < 6; ++j)
-        EXPECT_NE(e.traits[j], target[j]);
+        EXPECT_NE(e.traits()[j], target[j]);
 
     // A new snap lands on the new point at once and restarts the cadence.
     e.tick(to);
     e.snap(to);
     for (int j = 0; j < 6; ++j)
-        EXPECT_EQ(e.traits[j], target[j]);
+        EXPECT_EQ(e.traits()[j], target[j]);
 }
 
 TEST(LegacyEngine, SnapSetsAndTickGlidesTheControls)
@@ -313,16 +313,16 @@ TEST(LegacyEngine, SnapSetsAndTickGlidesTheControls)
     b.seed = 5;
 
     kellegacy::Engine e = preparedEngine(a);
-    EXPECT_EQ(e.smooth.matter, 0.1f);
+    EXPECT_EQ(e.smooth().matter, 0.1f);
     e.tick(b);
     const float g = 1.0f - std::exp(-1.0f / (0.025f * 48000.0f));
-    EXPECT_EQ(e.smooth.matter, 0.1f + (0.9f - 0.1f) * g);
-    EXPECT_EQ(e.smooth.gain, 0.2f + (1.0f - 0.2f) * g);
-    EXPECT_EQ(e.smooth.seed, 5);
+    EXPECT_EQ(e.smooth().matter, 0.1f + (0.9f - 0.1f) * g);
+    EXPECT_EQ(e.smooth().gain, 0.2f + (1.0f - 0.2f) * g);
+    EXPECT_EQ(e.smooth().seed, 5);
 
     // 25 ms time constant: after 25 ms about 63 % of the way.
     run(e, b, 1199);
-    EXPECT_NEAR((e.smooth.matter - 0.1f) / 0.8f, 1.0f - std::exp(-1.0f), 1e-3);
+    EXPECT_NEAR((e.smooth().matter - 0.1f) / 0.8f, 1.0f - std::exp(-1.0f), 1e-3);
 }
 
 TEST(LegacyGalaxyTraits, BlendsStarsByInverseSquareDistance)
@@ -380,10 +380,10 @@ TEST(LegacyEngine, TickBeforePrepareIsSilentButAdvancesEnvelopes)
         ASSERT_EQ(l, 0.0f);
         ASSERT_EQ(r, 0.0f);
     }
-    EXPECT_GT(e.voices[0].env, 0.9f);
+    EXPECT_GT(e.voices()[0].env, 0.9f);
     e.noteOff(60, 1);
     run(e, c, 48000);
-    EXPECT_EQ(e.voices[0].note, -1);
+    EXPECT_EQ(e.voices()[0].note, -1);
     e.reset(); // clearing without delay lines is fine too
     e.snap(c);
 }
@@ -436,9 +436,9 @@ TEST(LegacyEngine, OutputStaysFiniteAndBoundedForExtremeControls)
             kellegacy::Engine e = preparedEngine(c, rate);
             for (int n = 0; n < 12; ++n)
                 e.noteOn(n * 11, 1 + n, 1.0f);
-            e.bend[0] = 2.0f;
-            e.bend[1] = -100.0f;
-            e.bend[2] = std::nanf("");
+            e.setBend(0, 2.0f);
+            e.setBend(1, -100.0f);
+            e.setBend(2, std::nanf(""));
             const int samples = static_cast<int>(rate);
             for (int i = 0; i < samples; ++i)
             {
@@ -525,12 +525,12 @@ TEST(LegacyEngine, ResetFreesVoicesAndClearsChannelTables)
 {
     kellegacy::Engine e = preparedEngine({});
     e.noteOn(60, 1, 1.0f);
-    e.sustain[0] = true;
-    e.bend[0] = 1.0f;
+    e.setSustain(0, true);
+    e.setBend(0, 1.0f);
     run(e, {}, 100);
     e.reset();
     EXPECT_EQ(e.activeVoices(), 0);
-    for (const kellegacy::Voice& v : e.voices)
+    for (const kellegacy::Voice& v : e.voices())
     {
         EXPECT_EQ(v.channel, 1);
         EXPECT_EQ(v.env, 0.0f);
@@ -539,15 +539,15 @@ TEST(LegacyEngine, ResetFreesVoicesAndClearsChannelTables)
     }
     for (int k = 0; k < 16; ++k)
     {
-        EXPECT_FALSE(e.sustain[k]);
-        EXPECT_EQ(e.bend[k], 0.0f);
+        EXPECT_FALSE(e.sustained(k));
+        EXPECT_EQ(e.bend(k), 0.0f);
     }
     EXPECT_EQ(voiceWithNote(e, 60), -1);
 
     // The note counter is not part of what a reset clears: the next voice
     // still gets the next number.
     e.noteOn(62, 1, 1.0f);
-    EXPECT_EQ(e.voices[0].age, 2u);
+    EXPECT_EQ(e.voices()[0].age, 2u);
 }
 
 TEST(LegacyEngine, DelayTapsCrossFeedTheOtherSide)
@@ -604,7 +604,7 @@ TEST(LegacyEngine, EachNoteSitsAtItsOwnPanPosition)
         run(e, c, 300);
         const auto [l, r] = e.tick(c);
         ASSERT_NE(r, 0.0f);
-        const double p = 0.5 + 0.36 * std::sin(1.7 * note + 6.0 * e.traits[5]);
+        const double p = 0.5 + 0.36 * std::sin(1.7 * note + 6.0 * e.traits()[5]);
         EXPECT_NEAR(std::atanh(l) / std::atanh(r), std::sqrt((1.0 - p) / p), 1e-4) << "note " << note;
     }
 }
@@ -637,7 +637,7 @@ TEST(LegacyEngine, PlainSineVoiceMatchesItsEnvelopeAndFilter)
         if (phase > twoPi)
             phase -= twoPi;
         filter += (std::sin(phase) - filter) * filterGain;
-        const double p = 0.5 + 0.36 * std::sin(1.7 * note + 6.0 * e.traits[5]);
+        const double p = 0.5 + 0.36 * std::sin(1.7 * note + 6.0 * e.traits()[5]);
         const double out = env * filter * velocity * 0.095;
         const auto [l, r] = e.tick(c);
         ASSERT_NEAR(l, std::tanh(std::sqrt(1.0 - p) * out), 2e-6) << "sample " << i;

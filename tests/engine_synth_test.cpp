@@ -32,7 +32,7 @@ struct SynthFixture : ::testing::Test
     int playing(int note, int channel = 1) const
     {
         int n = 0;
-        for (const auto& v : synth.engine.voices())
+        for (const auto& v : synth.engine().voices())
             n += v.note == note && v.channel == channel && v.gate ? 1 : 0;
         return n;
     }
@@ -51,8 +51,8 @@ TEST_F(SynthFixture, NoteMessagesStartAndReleaseBothEngines)
     begin();
     midi({ 0x92, 60, 100 });
     EXPECT_EQ(playing(60, 3), 1);
-    EXPECT_EQ(synth.legacy.activeVoices(), 1);
-    EXPECT_FLOAT_EQ(synth.engine.voices()[0].velocity, 100.0f / 127.0f);
+    EXPECT_EQ(synth.legacy().activeVoices(), 1);
+    EXPECT_FLOAT_EQ(synth.engine().voices()[0].velocity, 100.0f / 127.0f);
 
     struct Release
     {
@@ -81,7 +81,7 @@ TEST_F(SynthFixture, MessagesThatAreNotForItChangeNothing)
     };
     for (const auto& b : ignored)
         midi(b);
-    for (const auto& v : synth.engine.voices())
+    for (const auto& v : synth.engine().voices())
         EXPECT_EQ(v.note, -1);
     EXPECT_EQ(synth.pitchWheel(), 0.0f);
     EXPECT_EQ(synth.modWheel(), 0.0f);
@@ -91,24 +91,24 @@ TEST_F(SynthFixture, ControllersOfEachChannel)
 {
     begin();
     midi({ 0xE1, 0x00, 0x60 });  // channel 2, bend up by half
-    EXPECT_FLOAT_EQ(synth.channelBend[1], 0.5f);
-    EXPECT_EQ(synth.latestBendChannel, 1);
+    EXPECT_FLOAT_EQ(synth.channelBends()[1], 0.5f);
+    EXPECT_EQ(synth.latestBendChannel(), 1);
     EXPECT_FLOAT_EQ(synth.pitchWheel(), 0.5f);
     // Twelve semitones of range at full depth: half a wheel is six semitones.
-    EXPECT_NEAR(synth.engine.bendRatio(1), std::exp2(0.5 * controls.bendRange / 12.0), 1e-6);
-    EXPECT_EQ(synth.legacy.bend[1], kellegacy::Engine::maxBend); // the first version's limit
+    EXPECT_NEAR(synth.engine().bendRatio(1), std::exp2(0.5 * controls.bendRange / 12.0), 1e-6);
+    EXPECT_EQ(synth.legacy().bend(1), kellegacy::Engine::maxBend); // the first version's limit
 
     midi({ 0xB2, 1, 127 });  // mod wheel, channel 3
     EXPECT_FLOAT_EQ(synth.modWheel(), 1.0f);
     midi({ 0xB1, 64, 64 });  // pedal down, channel 2
-    EXPECT_TRUE(synth.engine.sustained(1));
-    EXPECT_TRUE(synth.legacy.sustain[1]);
+    EXPECT_TRUE(synth.engine().sustained(1));
+    EXPECT_TRUE(synth.legacy().sustained(1));
 
     midi({ 0xB1, 121, 0 });  // reset all controllers, channel 2
-    EXPECT_FALSE(synth.engine.sustained(1));
-    EXPECT_EQ(synth.channelBend[1], 0.0f);
-    EXPECT_EQ(synth.engine.bendRatio(1), 1.0f);
-    EXPECT_FLOAT_EQ(synth.channelMod[2], 1.0f); // another channel's wheel stays
+    EXPECT_FALSE(synth.engine().sustained(1));
+    EXPECT_EQ(synth.channelBends()[1], 0.0f);
+    EXPECT_EQ(synth.engine().bendRatio(1), 1.0f);
+    EXPECT_FLOAT_EQ(synth.channelMods()[2], 1.0f); // another channel's wheel stays
 }
 
 TEST_F(SynthFixture, AllNotesOffResetsTheSoundAndCancelsTheAudition)
@@ -117,21 +117,21 @@ TEST_F(SynthFixture, AllNotesOffResetsTheSoundAndCancelsTheAudition)
     audition.audition = true;
     begin(audition);
     midi({ 0x90, 48, 90 });
-    EXPECT_TRUE(synth.engine.voices()[kel::Engine::auditionVoice].gate);
+    EXPECT_TRUE(synth.engine().voices()[kel::Engine::auditionVoice].gate);
     render(64);
 
     midi({ 0xB0, 123, 0 }, 64);
-    for (const auto& v : synth.engine.voices())
+    for (const auto& v : synth.engine().voices())
         EXPECT_EQ(v.note, -1);
     EXPECT_TRUE(synth.auditionCancelled());
 
     // Still requested: it stays off until the request is let go and made again.
     begin(audition);
-    EXPECT_FALSE(synth.engine.voices()[kel::Engine::auditionVoice].gate);
+    EXPECT_FALSE(synth.engine().voices()[kel::Engine::auditionVoice].gate);
     begin();
     EXPECT_FALSE(synth.auditionCancelled());
     begin(audition);
-    EXPECT_TRUE(synth.engine.voices()[kel::Engine::auditionVoice].gate);
+    EXPECT_TRUE(synth.engine().voices()[kel::Engine::auditionVoice].gate);
 }
 
 TEST_F(SynthFixture, WindowRequestsAtTheBlockStart)
@@ -165,7 +165,7 @@ TEST_F(SynthFixture, WindowRequestsAtTheBlockStart)
     kel::BlockRequests snap;
     snap.snap = true;
     begin(snap);
-    EXPECT_EQ(synth.engine.liveControls().matter, 0.95f);
+    EXPECT_EQ(synth.engine().liveControls().matter, 0.95f);
 }
 
 TEST_F(SynthFixture, RendersTheSelectedEngineAndCountsItsVoices)
@@ -185,7 +185,7 @@ TEST_F(SynthFixture, RendersTheSelectedEngineAndCountsItsVoices)
                 energy += static_cast<double>(s) * s;
         EXPECT_GT(energy, 1e-3);
         EXPECT_EQ(synth.soundingVoices(), 3);
-        const bool currentEngineMoved = synth.engine.voices()[0].phase != 0.0;
+        const bool currentEngineMoved = synth.engine().voices()[0].phase != 0.0;
         EXPECT_EQ(currentEngineMoved, kind == 1);
     }
 }

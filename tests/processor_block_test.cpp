@@ -15,7 +15,7 @@ int firstDifference(const std::vector<float>& a, const std::vector<float>& b)
     return -1;
 }
 
-int voicesPlaying(kel::Engine& e, int note)
+int voicesPlaying(const kel::Engine& e, int note)
 {
     int n = 0;
     for (int i = 0; i < kel::Engine::playableVoices; ++i)
@@ -79,8 +79,8 @@ TEST(ProcessorBlock, ThirteenthAndFourteenthNotesStealTheOldestVoices)
     EXPECT_EQ(pp.engine().voices()[12].note, -1); // the audition voice is never taken
     EXPECT_EQ(pp.processor->voicesShown.load(), 12);
     // The legacy engine steals by the same rule among its own twelve slots.
-    EXPECT_EQ(pp.processor->legacy.voices[0].note, 80);
-    EXPECT_EQ(pp.processor->legacy.voices[1].note, 81);
+    EXPECT_EQ(pp.processor->legacy.voices()[0].note, 80);
+    EXPECT_EQ(pp.processor->legacy.voices()[1].note, 81);
 }
 
 TEST(ProcessorBlock, SameNoteTwiceTakesTwoVoicesAndOneNoteOffReleasesBoth)
@@ -100,7 +100,7 @@ TEST(ProcessorBlock, SustainPedalHoldsReleasedKeysUntilLifted)
     auto& v = pp.engine().voices()[0];
     EXPECT_FALSE(v.gate);
     EXPECT_TRUE(pp.engine().sustained(0));
-    EXPECT_TRUE(pp.processor->legacy.sustain[0]);
+    EXPECT_TRUE(pp.processor->legacy.sustained(0));
     for (int i = 0; i < 20; ++i)
         pp.block(512);
     EXPECT_EQ(v.note, 60);
@@ -124,11 +124,11 @@ TEST(ProcessorBlock, ResetAllControllersActsOnItsChannelOnly)
 
     pp.block(32, events({ { cc(121, 0, 3), 0 } }));
     EXPECT_FALSE(pp.engine().sustained(2));
-    EXPECT_FALSE(pp.processor->legacy.sustain[2]);
+    EXPECT_FALSE(pp.processor->legacy.sustained(2));
     EXPECT_EQ(pp.processor->channelBend[2], 0.0f);
     EXPECT_EQ(pp.processor->channelMod[2], 0.0f);
     EXPECT_EQ(pp.engine().bendRatio(2), 1.0f);
-    EXPECT_EQ(pp.processor->legacy.bend[2], 0.0f);
+    EXPECT_EQ(pp.processor->legacy.bend(2), 0.0f);
     EXPECT_EQ(pp.engine().bendRatio(0), ratio1);
 }
 
@@ -170,7 +170,7 @@ TEST(ProcessorBlock, PitchWheelBendsPerRoute)
             pp.block(16, events({ { bend(16383), 0 } }));
         }
         EXPECT_FLOAT_EQ(pp.engine().bendRatio(0), c.ratio);
-        EXPECT_FLOAT_EQ(pp.processor->legacy.bend[0], c.legacyBend);
+        EXPECT_FLOAT_EQ(pp.processor->legacy.bend(0), c.legacyBend);
         EXPECT_EQ(pp.engine().bendRatio(1), 1.0f);
         EXPECT_FLOAT_EQ(pp.processor->pitchShown.load(), c.screen ? 1.0f : fullMidi);
     }
@@ -306,7 +306,7 @@ TEST(ProcessorBlock, EachNoteIsPannedByItsNoteAndGeneFifteen)
         for (const char* id : { "shatter", "resonator", "space", "halo" })
             pp.set(id, 0.0f);
         pp.processor->prepareToPlay(48000.0, 512);
-        pp.engine().setDcBlocking(false); // the ratio is read back through the output saturation alone
+        pp.processor->synth.setDcBlocking(false); // the ratio is read back through the output saturation alone
         const auto b = pp.block(512, events({ { on(note), 0 } }));
 
         const float g15 = pp.engine().liveGenome()[15];
@@ -462,12 +462,12 @@ TEST(ProcessorBlock, PrepareAgainResetsSoundStateAndKeepsPanicAndSnap)
     auto& e = pp.engine();
     for (const auto& v : e.voices())
         EXPECT_EQ(v.note, -1);
-    for (const auto& v : pp.processor->legacy.voices)
+    for (const auto& v : pp.processor->legacy.voices())
         EXPECT_EQ(v.note, -1);
     EXPECT_FALSE(e.sustained(1));
-    EXPECT_FALSE(pp.processor->legacy.sustain[1]);
+    EXPECT_FALSE(pp.processor->legacy.sustained(1));
     EXPECT_EQ(e.bendRatio(0), 1.0f);
-    EXPECT_EQ(pp.processor->legacy.bend[0], 0.0f);
+    EXPECT_EQ(pp.processor->legacy.bend(0), 0.0f);
     EXPECT_EQ(e.voiceCounter(), 0u);
     EXPECT_EQ(e.step().index, -1);
     EXPECT_EQ(e.liveControls().matter, pp.get("matter")); // snapped, not glided

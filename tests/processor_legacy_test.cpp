@@ -137,7 +137,7 @@ TEST(ProcessorLegacy, SwitchingEnginesFreezesTheDeselectedVoices)
         const auto frozen = [&](int i) {
             const auto k = static_cast<size_t>(i);
             return c.first == 1 ? Frozen { engine.voices()[k].env, engine.voices()[k].phase, engine.voices()[k].note }
-                                : Frozen { legacy.voices[k].env, legacy.voices[k].carrierPhase, legacy.voices[k].note };
+                                : Frozen { legacy.voices()[k].env, legacy.voices()[k].carrierPhase, legacy.voices()[k].note };
         };
 
         pp.block(512, events({ { on(60), 0 }, { on(64), 0 } }));
@@ -154,7 +154,7 @@ TEST(ProcessorLegacy, SwitchingEnginesFreezesTheDeselectedVoices)
             pp.block(512);
         EXPECT_TRUE(frozen(0) == held);
         EXPECT_TRUE(frozen(1) == released);
-        EXPECT_FALSE(c.first == 1 ? engine.voices()[1].gate : legacy.voices[1].gate);
+        EXPECT_FALSE(c.first == 1 ? engine.voices()[1].gate : legacy.voices()[1].gate);
 
         pp.set("engine", static_cast<float>(c.first));
         pp.block(1);
@@ -194,7 +194,7 @@ TEST(ProcessorLegacy, LegacyEngineBendsTwoSemitonesWhereTheCurrentBendsTwoOctave
     pp.processor->screenPitch = 1.0f;
     pp.processor->screenPitchChanged = true;
     pp.block(1, events({ { on(69), 0 } }));
-    EXPECT_NEAR(pp.processor->legacy.voices[0].carrierPhase, twoPi * 440.0 * std::exp2(2.0 / 12.0) / rate, 1e-12);
+    EXPECT_NEAR(pp.processor->legacy.voices()[0].carrierPhase, twoPi * 440.0 * std::exp2(2.0 / 12.0) / rate, 1e-12);
 
     pp.set("engine", 1.0f);
     pp.block(1);

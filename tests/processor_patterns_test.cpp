@@ -70,7 +70,7 @@ struct PatternRun
             block(static_cast<int>(std::min<long>(512, total - played)));
     }
 
-    kel::Engine& engine() { return pp.engine(); }
+    const kel::Engine& engine() { return pp.engine(); }
     const kel::Engine::Voice& voice(int i) { return pp.engine().voices()[static_cast<size_t>(i)]; }
 
     // The voice was restarted from silence at the sample just played: level 0,

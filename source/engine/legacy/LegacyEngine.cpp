@@ -65,30 +65,30 @@ struct SampleShape
     float panTwist = 0.0f;
 };
 
-SampleShape sampleShape(const Controls& smooth, const Traits& traits, double sampleRate, float sampleRateF,
+SampleShape sampleShape(const Controls& smoothed, const Traits& traitsNow, double sampleRate, float sampleRateF,
                         double wobblePhase) noexcept
 {
-    const float matter = smooth.matter;
-    const float alien = smooth.alien;
-    const float bloom = smooth.bloom;
+    const float matter = smoothed.matter;
+    const float alien = smoothed.alien;
+    const float bloom = smoothed.bloom;
 
     SampleShape s;
     s.sampleRate = sampleRate;
-    s.motion = smooth.motion;
+    s.motion = smoothed.motion;
     s.wobblePhase = wobblePhase;
     s.attack = std::exp(-1.0f / ((1.6f * (bloom * bloom) + 0.003f) * sampleRateF));
     s.release = std::exp(-1.0f / ((2.8f * bloom + 0.035f) * sampleRateF));
-    s.modRatio = std::round(5.0 * static_cast<double>(traits[0])) + 1.0
-                 + 2.7 * static_cast<double>(traits[1]) * static_cast<double>(alien);
+    s.modRatio = std::round(5.0 * static_cast<double>(traitsNow[0])) + 1.0
+                 + 2.7 * static_cast<double>(traitsNow[1]) * static_cast<double>(alien);
     s.frequencyLimit = 0.22 * sampleRate;
-    s.index = static_cast<double>((4.0f * traits[2] + 0.12f) * matter * (0.35f + alien));
-    s.subDepth = static_cast<double>(traits[3]);
-    s.blend = traits[4] * matter;
+    s.index = static_cast<double>((4.0f * traitsNow[2] + 0.12f) * matter * (0.35f + alien));
+    s.subDepth = static_cast<double>(traitsNow[3]);
+    s.blend = traitsNow[4] * matter;
     s.foldGain = 5.0f * alien + 1.0f;
     s.foldMix = 0.7f * alien;
     const float cutoff = std::min(250.0f + 15000.0f * (matter * matter), 0.2f * sampleRateF);
     s.filterGain = 1.0f - std::exp(-twoPiF * cutoff / sampleRateF);
-    s.panTwist = 6.0f * traits[5];
+    s.panTwist = 6.0f * traitsNow[5];
     return s;
 }
 
@@ -217,9 +217,9 @@ void Engine::noteOn(int note, int channel, float velocity) noexcept
     if (note < 0 || note > 127 || channel < 1 || channel > channelCount)
         return;
 
-    const int slot = kel::voiceForNewNote(voices, voiceCount);
+    const int slot = kel::voiceForNewNote(voiceTable, voiceCount);
 
-    Voice& v = voices[slot];
+    Voice& v = voiceTable[slot];
     v.note = note;
     v.channel = channel;
     v.env = 0.0f;
@@ -236,16 +236,16 @@ void Engine::noteOff(int note, int channel) noexcept
 {
     if (note < 0)
         return;
-    for (Voice& v : voices)
+    for (Voice& v : voiceTable)
         if (v.note == note && v.channel == channel)
             v.gate = false;
 }
 
 void Engine::reset() noexcept
 {
-    voices.fill(Voice {});
-    sustain.fill(false);
-    bend.fill(0.0f);
+    voiceTable.fill(Voice {});
+    sustainDown.fill(false);
+    bends.fill(0.0f);
     std::fill(leftDelay.begin(), leftDelay.end(), 0.0f);
     std::fill(rightDelay.begin(), rightDelay.end(), 0.0f);
     writeIndex = 0;
@@ -256,15 +256,15 @@ void Engine::reset() noexcept
 
 void Engine::snap(const Controls& c) noexcept
 {
-    smooth = sanitized(c);
-    traits = galaxyTraits(smooth.x, smooth.y, smooth.seed);
+    smoothed = sanitized(c);
+    traitsNow = galaxyTraits(smoothed.x, smoothed.y, smoothed.seed);
     tickCount = 0;
 }
 
 int Engine::activeVoices() const noexcept
 {
     int n = 0;
-    for (const Voice& v : voices)
+    for (const Voice& v : voiceTable)
         if (v.note >= 0)
             ++n;
     return n;
@@ -273,19 +273,19 @@ int Engine::activeVoices() const noexcept
 std::pair<float, float> Engine::tick(const Controls& record) noexcept
 {
     advanceControls(sanitized(record));
-    const SampleShape s = sampleShape(smooth, traits, sampleRate, sampleRateF, wobblePhase);
+    const SampleShape s = sampleShape(smoothed, traitsNow, sampleRate, sampleRateF, wobblePhase);
 
     float sumL = 0.0f;
     float sumR = 0.0f;
-    for (Voice& v : voices)
+    for (Voice& v : voiceTable)
     {
         if (v.note < 0)
             continue;
         const auto channel = static_cast<std::size_t>(v.channel - 1);
-        if (!advanceEnvelope(v, v.gate || sustain[channel], s))
+        if (!advanceEnvelope(v, v.gate || sustainDown[channel], s))
             continue;
 
-        const float filtered = voiceSample(v, bend[channel], s);
+        const float filtered = voiceSample(v, bends[channel], s);
         const float p = 0.5f + 0.36f * std::sin(1.7f * static_cast<float>(v.note) + s.panTwist);
         const float out = v.env * filtered * v.velocity * 0.095f;
         sumL += std::sqrt(1.0f - p) * out;
@@ -297,25 +297,25 @@ std::pair<float, float> Engine::tick(const Controls& record) noexcept
 inline void Engine::advanceControls(const Controls& c) noexcept
 {
     const float g = glideCoefficient;
-    smooth.x += (c.x - smooth.x) * g;
-    smooth.y += (c.y - smooth.y) * g;
-    smooth.matter += (c.matter - smooth.matter) * g;
-    smooth.alien += (c.alien - smooth.alien) * g;
-    smooth.motion += (c.motion - smooth.motion) * g;
-    smooth.bloom += (c.bloom - smooth.bloom) * g;
-    smooth.space += (c.space - smooth.space) * g;
-    smooth.gain += (c.gain - smooth.gain) * g;
-    smooth.seed = c.seed;
+    smoothed.x += (c.x - smoothed.x) * g;
+    smoothed.y += (c.y - smoothed.y) * g;
+    smoothed.matter += (c.matter - smoothed.matter) * g;
+    smoothed.alien += (c.alien - smoothed.alien) * g;
+    smoothed.motion += (c.motion - smoothed.motion) * g;
+    smoothed.bloom += (c.bloom - smoothed.bloom) * g;
+    smoothed.space += (c.space - smoothed.space) * g;
+    smoothed.gain += (c.gain - smoothed.gain) * g;
+    smoothed.seed = c.seed;
 
     if (tickCount % traitRefreshInterval == 0)
     {
         const Traits target = galaxyTraits(c.x, c.y, c.seed);
         for (int j = 0; j < 6; ++j)
-            traits[j] += (target[j] - traits[j]) * traitGlide;
+            traitsNow[j] += (target[j] - traitsNow[j]) * traitGlide;
     }
     ++tickCount;
 
-    wobblePhase += (4.0 * static_cast<double>(smooth.motion) + 0.06) * twoPi / sampleRate;
+    wobblePhase += (4.0 * static_cast<double>(smoothed.motion) + 0.06) * twoPi / sampleRate;
     if (wobblePhase > twoPi)
         wobblePhase -= twoPi;
 }
@@ -333,9 +333,9 @@ inline std::pair<float, float> Engine::echo(float sumL, float sumR) noexcept
     rightDelay[w] = 0.52f * a + sumR;
     writeIndex = (w + 1) % n;
 
-    const float dry = 1.0f - 0.25f * smooth.space;
-    const float wet = 0.8f * smooth.space;
-    const float gain = smooth.gain;
+    const float dry = 1.0f - 0.25f * smoothed.space;
+    const float wet = 0.8f * smoothed.space;
+    const float gain = smoothed.gain;
     return { std::tanh((wet * a + dry * sumL) * gain), std::tanh((wet * b + dry * sumR) * gain) };
 }
 

@@ -82,13 +82,24 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     std::size_t delayLength() const noexcept { return leftDelay.size(); }
 
-    std::array<Voice, voiceCount> voices {};
-    std::array<bool, channelCount> sustain {}; // per MIDI channel 1..16
-    std::array<float, channelCount> bend {}; // semitones per channel
-    Controls smooth {};
-    Traits traits {};
+    // Sustain pedal and pitch bend (semitones) of channel index 0..15.
+    void setSustain(int channelIndex, bool down) noexcept { sustainDown[static_cast<std::size_t>(channelIndex)] = down; }
+    void setBend(int channelIndex, float semitones) noexcept { bends[static_cast<std::size_t>(channelIndex)] = semitones; }
+
+    // Read-only views.
+    const std::array<Voice, voiceCount>& voices() const noexcept { return voiceTable; }
+    bool sustained(int channelIndex) const noexcept { return sustainDown[static_cast<std::size_t>(channelIndex)]; }
+    float bend(int channelIndex) const noexcept { return bends[static_cast<std::size_t>(channelIndex)]; }
+    const Controls& smooth() const noexcept { return smoothed; }
+    const Traits& traits() const noexcept { return traitsNow; }
 
 private:
+    std::array<Voice, voiceCount> voiceTable {};
+    std::array<bool, channelCount> sustainDown {}; // per MIDI channel 1..16
+    std::array<float, channelCount> bends {};      // semitones per channel
+    Controls smoothed {};
+    Traits traitsNow {};
+
     void setCoefficients() noexcept;
     // Steps of tick(), defined inline next to it so that they are inlined into
     // it: the library is position-independent, where an ordinary member

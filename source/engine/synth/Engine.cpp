@@ -91,8 +91,8 @@ void Engine::glide(const Controls& w) noexcept
     }
     glideCount = (glideCount + 1) % glideCounterWrap;
 
-    const double g18 = genomeNow[gene::drift];
-    drift += twoPi * (7.5 * (g18 * g18) + 0.08) / rate;
+    const double driftGene = genomeNow[gene::drift];
+    drift += twoPi * (7.5 * (driftGene * driftGene) + 0.08) / rate;
     if (drift > twoPi)
         drift -= twoPi;
 

@@ -39,15 +39,15 @@ void Synth::prepare(double sampleRate, const Controls& c)
     hostSampleRate = sampleRate;
     const double sr = limitSampleRate(sampleRate);
 
-    engine.prepare(sr);
-    legacy.prepare(sr);
-    engine.prepareEffects(sr);
+    current.prepare(sr);
+    legacyEngine.prepare(sr);
+    current.prepareEffects(sr);
 
-    legacy.reset();
-    engine.resetSound();
+    legacyEngine.reset();
+    current.resetSound();
 
-    engine.snap(c);
-    legacy.snap(kellegacy::fromControls(c));
+    current.snap(c);
+    legacyEngine.snap(kellegacy::fromControls(c));
     blockControls = c;
     wheeled = c;
     host = {};
@@ -57,8 +57,8 @@ void Synth::prepare(double sampleRate, const Controls& c)
 
 void Synth::fullReset() noexcept
 {
-    legacy.reset();
-    engine.resetSound();
+    legacyEngine.reset();
+    current.resetSound();
     auditionCancel = true;
     resetControllers();
 }
@@ -67,8 +67,8 @@ void Synth::resetControllers() noexcept
 {
     channelBend.fill(0.0f);
     channelMod.fill(0.0f);
-    latestBendChannel = 0;
-    latestModChannel = 0;
+    latestBend = 0;
+    latestMod = 0;
 }
 
 void Synth::applyWheels() noexcept
@@ -83,13 +83,13 @@ void Synth::applyChannelBend(int channelIndex) noexcept
     if (c.pitchRoute != 0)
     {
         // Routed elsewhere, the pitch wheel acts only through the wheels.
-        legacy.bend[k] = 0.0f;
-        engine.setBend(channelIndex, 1.0f);
+        legacyEngine.setBend(channelIndex, 0.0f);
+        current.setBend(channelIndex, 1.0f);
         return;
     }
     const float s = static_cast<float>(c.bendRange) * channelBend[k] * c.pitchDepth;
-    legacy.bend[k] = std::min(std::max(s, -kellegacy::Engine::maxBend), kellegacy::Engine::maxBend);
-    engine.setBend(channelIndex, math::exp2(std::min(std::max(s, -48.0f), 48.0f) / 12.0f));
+    legacyEngine.setBend(channelIndex, std::min(std::max(s, -kellegacy::Engine::maxBend), kellegacy::Engine::maxBend));
+    current.setBend(channelIndex, math::exp2(std::min(std::max(s, -48.0f), 48.0f) / 12.0f));
 }
 
 void Synth::applyBends() noexcept
@@ -110,25 +110,25 @@ void Synth::beginBlock(const Controls& c, const BlockRequests& r, const HostPosi
         resetControllers();
     if (r.snap)
     {
-        engine.snap(c);
-        legacy.snap(kellegacy::fromControls(c));
+        current.snap(c);
+        legacyEngine.snap(kellegacy::fromControls(c));
     }
     if (r.screenPitch)
     {
         channelBend[0] = r.screenPitchValue;
-        latestBendChannel = 0;
+        latestBend = 0;
     }
     if (r.screenMod)
     {
         channelMod[0] = r.screenModValue;
-        latestModChannel = 0;
+        latestMod = 0;
     }
 
     applyWheels();
     applyBends();
 
     host = position;
-    engine.setupClock(host, 0, length, hostSampleRate, c);
+    current.setupClock(host, 0, length, hostSampleRate, c);
 
     holdAudition(r.audition);
 }
@@ -137,36 +137,36 @@ void Synth::holdAudition(bool requested) noexcept
 {
     if (!requested)
         auditionCancel = false;
-    if (engine.kind() == 0)
+    if (current.kind() == 0)
         return;
 
     if (!requested || auditionCancel)
     {
-        engine.releaseAudition();
+        current.releaseAudition();
         return;
     }
-    if (!engine.voices()[Engine::auditionVoice].gate)
+    if (!current.voices()[Engine::auditionVoice].gate)
     {
-        engine.restartFreeClockIfIdle();
-        engine.startAudition();
+        current.restartFreeClockIfIdle();
+        current.startAudition();
     }
 }
 
 void Synth::noteOn(int note, int channel, int velocity) noexcept
 {
-    engine.restartFreeClockIfIdle();
+    current.restartFreeClockIfIdle();
     const float v = std::min(std::max(static_cast<float>(velocity) / 127.0f, 0.0f), 1.0f);
-    legacy.noteOn(note, channel, v);
-    engine.startNote(note, channel, v);
+    legacyEngine.noteOn(note, channel, v);
+    current.startNote(note, channel, v);
 }
 
 void Synth::noteReset(int sampleIndex) noexcept
 {
-    legacy.reset();
-    engine.resetSound();
+    legacyEngine.reset();
+    current.resetSound();
     auditionCancel = true;
     applyBends();
-    engine.setupClock(host, sampleIndex, blockLength, hostSampleRate, blockControls);
+    current.setupClock(host, sampleIndex, blockLength, hostSampleRate, blockControls);
 }
 
 void Synth::handleMidi(const std::uint8_t* bytes, int size, int sampleIndex) noexcept
@@ -187,8 +187,8 @@ void Synth::handleMidi(const std::uint8_t* bytes, int size, int sampleIndex) noe
             }
             [[fallthrough]]; // velocity 0 releases
         case 0x80:
-            legacy.noteOff(m.data1, m.channel);
-            engine.releaseNote(m.data1, m.channel);
+            legacyEngine.noteOff(m.data1, m.channel);
+            current.releaseNote(m.data1, m.channel);
             break;
         case 0xB0:
             switch (m.data1)
@@ -198,19 +198,19 @@ void Synth::handleMidi(const std::uint8_t* bytes, int size, int sampleIndex) noe
                     noteReset(sampleIndex);
                     break;
                 case 64: // sustain pedal
-                    engine.setSustain(m.channel - 1, m.data2 > 63);
-                    legacy.sustain[k] = m.data2 > 63;
+                    current.setSustain(m.channel - 1, m.data2 > 63);
+                    legacyEngine.setSustain(m.channel - 1, m.data2 > 63);
                     break;
                 case 121: // reset all controllers
-                    engine.setSustain(m.channel - 1, false);
-                    legacy.sustain[k] = false;
+                    current.setSustain(m.channel - 1, false);
+                    legacyEngine.setSustain(m.channel - 1, false);
                     channelMod[k] = 0.0f;
                     channelBend[k] = 0.0f;
                     applyBends();
                     break;
                 case 1: // mod wheel
                     channelMod[k] = static_cast<float>(m.data2) / 127.0f;
-                    latestModChannel = static_cast<int>(k);
+                    latestMod = static_cast<int>(k);
                     break;
                 default:
                     break;
@@ -218,7 +218,7 @@ void Synth::handleMidi(const std::uint8_t* bytes, int size, int sampleIndex) noe
             break;
         case 0xE0:
             channelBend[k] = static_cast<float>((m.data1 | (m.data2 << 7)) - 8192) / 8192.0f;
-            latestBendChannel = static_cast<int>(k);
+            latestBend = static_cast<int>(k);
             applyChannelBend(static_cast<int>(k));
             break;
         default:
@@ -229,27 +229,27 @@ void Synth::handleMidi(const std::uint8_t* bytes, int size, int sampleIndex) noe
 
 void Synth::render(float* left, float* right, int count) noexcept
 {
-    engine.useKind(wheeled.engine);
-    if (engine.kind() == 0)
+    current.useKind(wheeled.engine);
+    if (current.kind() == 0)
     {
         const kellegacy::Controls lc = kellegacy::fromControls(wheeled);
         for (int i = 0; i < count; ++i)
-            std::tie(left[i], right[i]) = legacy.tick(lc);
+            std::tie(left[i], right[i]) = legacyEngine.tick(lc);
     }
     else
     {
-        engine.renderSegment(wheeled, left, right, count);
+        current.renderSegment(wheeled, left, right, count);
     }
 }
 
 int Synth::soundingVoices() const noexcept
 {
-    if (engine.kind() == 0)
-        return legacy.activeVoices();
+    if (current.kind() == 0)
+        return legacyEngine.activeVoices();
 
     int count = 0;
     for (int i = 0; i < Engine::playableVoices; ++i)
-        if (engine.voices()[static_cast<std::size_t>(i)].note >= 0)
+        if (current.voices()[static_cast<std::size_t>(i)].note >= 0)
             ++count;
     return count;
 }

@@ -64,25 +64,37 @@ public:
     bool auditionCancelled() const noexcept { return auditionCancel; }
 
     // --- What the window shows, as of the last block ----------------------
-    float pitchWheel() const noexcept { return channelBend[static_cast<std::size_t>(latestBendChannel)]; }
-    float modWheel() const noexcept { return channelMod[static_cast<std::size_t>(latestModChannel)]; }
+    float pitchWheel() const noexcept { return channelBend[static_cast<std::size_t>(latestBend)]; }
+    float modWheel() const noexcept { return channelMod[static_cast<std::size_t>(latestMod)]; }
     int soundingVoices() const noexcept;
     float tempoShown() const noexcept;
     bool hostTempoUsed() const noexcept { return host.tempoUsable; }
     bool hostLocked() const noexcept { return hostCanLock(host, blockControls.sync); }
 
-    // --- State ----------------------------------------------------------------
-    Engine engine;
-    kellegacy::Engine legacy;
+    // --- For tests and tools -----------------------------------------------
+    // The current engine renders with `path` (see Engine::useSimdPath).
+    SimdPath useSimdPath(SimdPath path) noexcept { return current.useSimdPath(path); }
+    // The current engine's DC blockers on or off (see Engine::setDcBlocking).
+    void setDcBlocking(bool on) noexcept { current.setDcBlocking(on); }
 
-    // Controller state of each MIDI channel: pitch wheel -1..1, mod wheel 0..1,
-    // and the channels that moved each wheel last.
-    std::array<float, channelCount> channelBend {};
-    std::array<float, channelCount> channelMod {};
-    int latestBendChannel = 0;
-    int latestModChannel = 0;
+    // --- Read-only views -------------------------------------------------------
+    const Engine& engine() const noexcept { return current; }
+    const kellegacy::Engine& legacy() const noexcept { return legacyEngine; }
+    // Controller state of each MIDI channel index 0..15: pitch wheel -1..1,
+    // mod wheel 0..1, and the channels that moved each wheel last.
+    const std::array<float, channelCount>& channelBends() const noexcept { return channelBend; }
+    const std::array<float, channelCount>& channelMods() const noexcept { return channelMod; }
+    int latestBendChannel() const noexcept { return latestBend; }
+    int latestModChannel() const noexcept { return latestMod; }
 
 private:
+    Engine current;
+    kellegacy::Engine legacyEngine;
+    std::array<float, channelCount> channelBend {};
+    std::array<float, channelCount> channelMod {};
+    int latestBend = 0;
+    int latestMod = 0;
+
     void noteOn(int note, int channel, int velocity) noexcept;
     void noteReset(int sampleIndex) noexcept;
     void applyBends() noexcept;
