@@ -56,6 +56,12 @@ struct StepState
     int offset = 0;        // semitones
     float accent = 1.0f;   // level, 1 or the unaccented level
     int index = -1;        // 0..15, -1 without a pattern
+
+    bool operator==(const StepState& o) const noexcept
+    {
+        return active == o.active && gateOpen == o.gateOpen && trigger == o.trigger && slide == o.slide
+               && offset == o.offset && accent == o.accent && index == o.index;
+    }
 };
 
 class PatternPlayer

@@ -55,8 +55,25 @@ extern const std::array<Genome, 8> profiles;
 // The core of one profile (0..7) for one constellation seed.
 Genome makeCore(int profile, int seed) noexcept;
 
+// What the played genome is worked out from, and nothing else: the fields of
+// a record that genome() reads, listed once. A cache of the genome compares
+// these (GenomeInputs::of a record) to know whether to work it out again.
+#define KELVATRO_GENOME_INPUTS(X) X(float, x) X(float, y) X(int, seed) X(float, depth) X(float, weird) X(Genome, genes)
+
+struct GenomeInputs
+{
+#define KELVATRO_INPUT_FIELD(type, name) type name {};
+    KELVATRO_GENOME_INPUTS(KELVATRO_INPUT_FIELD)
+#undef KELVATRO_INPUT_FIELD
+
+    static GenomeInputs of(const Controls& c) noexcept;
+    bool operator==(const GenomeInputs& o) const noexcept;
+    bool operator!=(const GenomeInputs& o) const noexcept { return !(*this == o); }
+};
+
 // The genome actually played for a record: its genes pulled towards the cores
 // of the galaxy sector it stands in. Pure; allocates nothing.
+Genome genome(const GenomeInputs& in) noexcept;
 Genome genome(const Controls& c) noexcept;
 
 } // namespace kel

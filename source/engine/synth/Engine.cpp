@@ -63,7 +63,7 @@ void Engine::snap(const Controls& c) noexcept
 {
     controlsNow = c;
     kindSelected = c.engine;
-    genomeSource = c;
+    genomeSource = GenomeInputs::of(c);
     genomeSourceKnown = true;
     genomeGoal = genome(c);
     genomeNow = genomeGoal;
@@ -78,15 +78,16 @@ void Engine::glide(const Controls& w) noexcept
     if (glideCount % 32 == 0)
     {
         // Both are pure: what was worked out from the same inputs stands.
-        if (!genomeSourceKnown || !sameGenomeInputs(w, genomeSource))
+        const GenomeInputs source = GenomeInputs::of(w);
+        if (!genomeSourceKnown || source != genomeSource)
         {
-            genomeSource = w;
+            genomeSource = source;
             genomeSourceKnown = true;
-            genomeGoal = genome(w);
+            genomeGoal = genome(source);
         }
         for (int i = 0; i < geneCount; ++i)
             genomeNow[i] += (genomeGoal[i] - genomeNow[i]) * genomeCoef;
-        if (!(coefficientInputs() == coefficientSource))
+        if (!(CoefficientInputs::of(controlsNow, genomeNow, rate) == coefficientSource))
             refreshCoefficients();
     }
     glideCount = (glideCount + 1) % glideCounterWrap;
@@ -101,46 +102,58 @@ void Engine::glide(const Controls& w) noexcept
         vibrato -= twoPi;
 }
 
-bool Engine::sameGenomeInputs(const Controls& a, const Controls& b) noexcept
+CoefficientInputs CoefficientInputs::of(const Controls& live, const Genome& genome, double rate) noexcept
 {
-    return a.x == b.x && a.y == b.y && a.seed == b.seed && a.depth == b.depth && a.weird == b.weird
-           && a.genes == b.genes;
+    CoefficientInputs in;
+#define KELVATRO_TAKE_INPUT(type, name) in.name = live.name;
+    KELVATRO_COEFFICIENT_CONTROLS(KELVATRO_TAKE_INPUT)
+#undef KELVATRO_TAKE_INPUT
+    in.genome = genome;
+    in.rate = rate;
+    return in;
 }
 
-Engine::CoefficientInputs Engine::coefficientInputs() const noexcept
+bool CoefficientInputs::operator==(const CoefficientInputs& o) const noexcept
 {
-    const Controls& c = controlsNow;
-    return { genomeNow, rate, c.alien, c.bloom, c.motion, c.matter };
+#define KELVATRO_SAME_INPUT(type, name) name == o.name &&
+    return KELVATRO_COEFFICIENT_CONTROLS(KELVATRO_SAME_INPUT) genome == o.genome && rate == o.rate;
+#undef KELVATRO_SAME_INPUT
+}
+
+Coefficients workOutCoefficients(const CoefficientInputs& in) noexcept
+{
+    const CoefficientInputs& ctl = in;
+    const Genome& g = in.genome;
+    const double sr = in.rate;
+    Coefficients co;
+    co.fmRatio = math::exp2(5.0f * g[gene::fmRatio] - 1.0f);
+    co.fmIndex = (19.0f * ctl.alien + 4.0f) * (g[gene::fmIndex] * g[gene::fmIndex]);
+    co.foldDrive = (7.0f * ctl.alien + 1.0f) * g[gene::fold] + 1.0f;
+
+    const float ta = (g[gene::attack] * g[gene::attack] * g[gene::attack]) * (3.0f * (ctl.bloom * ctl.bloom) + 0.008f) + 0.001f;
+    co.attack = static_cast<float>(1.0 - math::exp(-1.0 / (static_cast<double>(ta) * sr)));
+
+    const float td = 1.6f * (g[gene::decay] * g[gene::decay]) + 0.025f;
+    co.decay = static_cast<float>(1.0 - math::exp(-1.0 / (static_cast<double>(td) * sr)));
+
+    const float tr = 0.022f + (3.4f * ctl.bloom + 0.12f) * (g[gene::release] * g[gene::release]);
+    co.release = static_cast<float>(math::exp(-1.0 / (static_cast<double>(tr) * sr)));
+
+    co.tremoloDepth = (0.7f * ctl.motion + 0.3f) * g[gene::tremolo];
+    co.detuneRatio = math::exp2((0.25f * g[gene::detune] + 0.1f * ctl.motion) / 12.0f);
+
+    const float toneCutoff = 65.0f * math::pow(240.0f, g[gene::toneCutoff]) * math::exp2((ctl.matter - 0.45f) * 3.2f);
+    co.toneFilter = filterFor(toneCutoff, 2.0f - 1.84f * clamp01(g[gene::resonance]), sr);
+    co.formantLow = filterFor(220.0f + 1100.0f * g[gene::formant], 0.5648f, sr);
+    co.formantHigh = filterFor(850.0f + 2600.0f * g[gene::formant], 0.67519987f, sr);
+    return co;
 }
 
 void Engine::refreshCoefficients() noexcept
 {
     ++coefficientRevision;
-    coefficientSource = coefficientInputs();
-    const Controls& ctl = controlsNow;
-    const Genome& g = genomeNow;
-    const double sr = rate;
-
-    fmRatio = math::exp2(5.0f * g[gene::fmRatio] - 1.0f);
-    fmIndex = (19.0f * ctl.alien + 4.0f) * (g[gene::fmIndex] * g[gene::fmIndex]);
-    foldDrive = (7.0f * ctl.alien + 1.0f) * g[gene::fold] + 1.0f;
-
-    const float ta = (g[gene::attack] * g[gene::attack] * g[gene::attack]) * (3.0f * (ctl.bloom * ctl.bloom) + 0.008f) + 0.001f;
-    attackCoefficient = static_cast<float>(1.0 - math::exp(-1.0 / (static_cast<double>(ta) * sr)));
-
-    const float td = 1.6f * (g[gene::decay] * g[gene::decay]) + 0.025f;
-    decayCoef = static_cast<float>(1.0 - math::exp(-1.0 / (static_cast<double>(td) * sr)));
-
-    const float tr = 0.022f + (3.4f * ctl.bloom + 0.12f) * (g[gene::release] * g[gene::release]);
-    releaseCoefficient = static_cast<float>(math::exp(-1.0 / (static_cast<double>(tr) * sr)));
-
-    tremoloDepth = (0.7f * ctl.motion + 0.3f) * g[gene::tremolo];
-    detuneRatio = math::exp2((0.25f * g[gene::detune] + 0.1f * ctl.motion) / 12.0f);
-
-    const float toneCutoff = 65.0f * math::pow(240.0f, g[gene::toneCutoff]) * math::exp2((ctl.matter - 0.45f) * 3.2f);
-    toneFilter = filterFor(toneCutoff, 2.0f - 1.84f * clamp01(g[gene::resonance]), sr);
-    formantLow = filterFor(220.0f + 1100.0f * g[gene::formant], 0.5648f, sr);
-    formantHigh = filterFor(850.0f + 2600.0f * g[gene::formant], 0.67519987f, sr);
+    coefficientSource = CoefficientInputs::of(controlsNow, genomeNow, rate);
+    coef = workOutCoefficients(coefficientSource);
 }
 
 bool Engine::isHeld(const Voice& v) const noexcept

@@ -6,6 +6,7 @@
 
 #include "Controls.h"
 #include "DcBlocker.h"
+#include "EngineCaches.h"
 #include "Effects.h"
 #include "Genome.h"
 #include "PatternPlayer.h"
@@ -14,15 +15,6 @@
 
 namespace kel
 {
-
-// Coefficients of one state-variable filter, shared by every voice.
-struct FilterCoefficients
-{
-    float a1 = 0.0f;
-    float a2 = 0.0f;
-    float a3 = 0.0f;
-    float k = 2.0f;
-};
 
 // The current sound engine: twelve note voices plus the audition voice, the
 // per-channel sustain and bend tables, the gliding controls and genome with
@@ -244,8 +236,8 @@ public:
     int glideCounter() const noexcept { return glideCount; }
     double driftPhase() const noexcept { return drift; }
     std::uint64_t voiceCounter() const noexcept { return voicesStarted; }
-    float attackCoef() const noexcept { return attackCoefficient; }
-    float releaseFactor() const noexcept { return releaseCoefficient; }
+    float attackCoef() const noexcept { return coef.attack; }
+    float releaseFactor() const noexcept { return coef.release; }
 
     // The rendering steps, for the SIMD kernels of renderSegment and render
     // (EngineSteps.h).
@@ -305,17 +297,7 @@ private:
     int kindSelected = 1;
 
     // Derived every 32 samples by refreshCoefficients().
-    float fmRatio = 1.0f;
-    float fmIndex = 0.0f;
-    float foldDrive = 1.0f;
-    float attackCoefficient = 0.0f;
-    float decayCoef = 0.0f;
-    float releaseCoefficient = 0.0f;
-    float tremoloDepth = 0.0f;
-    float detuneRatio = 1.0f;
-    FilterCoefficients toneFilter {};
-    FilterCoefficients formantLow {};
-    FilterCoefficients formantHigh {};
+    Coefficients coef {};
 
     // The voices while a segment renders.
     VoiceLanes lanes {};
@@ -327,62 +309,18 @@ private:
     std::array<int, voiceCount> panNote {};
     float panSpread = -1.0f;
 
-    // What the values in `constants` were worked out from.
-    struct SampleConstantsKey
-    {
-        unsigned revision = ~0u;
-        double rate = 0.0;
-        float motion = 0.0f;
-        float weird = 0.0f;
-        float acid = 0.0f;
-        float matter = 0.0f;
-        float alien = 0.0f;
-        int chord = 0;
-        bool stepActive = false;
-        bool stepGateOpen = false;
-        bool stepSlide = false;
-        int stepOffset = 0;
-        float stepAccent = 0.0f;
-
-        bool operator==(const SampleConstantsKey& o) const noexcept
-        {
-            return revision == o.revision && rate == o.rate && motion == o.motion && weird == o.weird
-                   && acid == o.acid && matter == o.matter && alien == o.alien && chord == o.chord
-                   && stepActive == o.stepActive && stepGateOpen == o.stepGateOpen && stepSlide == o.stepSlide
-                   && stepOffset == o.stepOffset && stepAccent == o.stepAccent;
-        }
-    };
-
-    void workOutSampleConstants() noexcept;
-
-    // What the genome target and the coefficients were last worked out from.
-    static bool sameGenomeInputs(const Controls& a, const Controls& b) noexcept;
-    struct CoefficientInputs
-    {
-        Genome genome {};
-        double rate = 0.0;
-        float alien = 0.0f;
-        float bloom = 0.0f;
-        float motion = 0.0f;
-        float matter = 0.0f;
-
-        bool operator==(const CoefficientInputs& o) const noexcept
-        {
-            return genome == o.genome && rate == o.rate && alien == o.alien && bloom == o.bloom
-                   && motion == o.motion && matter == o.matter;
-        }
-    };
-    CoefficientInputs coefficientInputs() const noexcept;
-    Controls genomeSource {};
+    // What the genome target, the coefficients and the sample constants were
+    // last worked out from.
+    GenomeInputs genomeSource {};
     bool genomeSourceKnown = false;
     CoefficientInputs coefficientSource {};
+    SampleInputs constantsSource {};
 
     PatternPlayer player {};
     StepState stepState {}; // what the player answered for the current sample
 
     SimdPath simd = SimdPath::scalar;
     unsigned coefficientRevision = 0; // counts refreshCoefficients() calls
-    SampleConstantsKey constantsKey {};
     SampleConstants constants {};
 };
 

@@ -139,16 +139,36 @@ void Engine::retriggerLanes() noexcept
     }
 }
 
-void Engine::workOutSampleConstants() noexcept
+SampleInputs SampleInputs::of(const Controls& live, const StepState& step, double rate, unsigned revision) noexcept
 {
-    const Controls& ctl = controlsNow;
-    const Genome& g = genomeNow;
-    SampleConstants& k = constants;
+    SampleInputs in;
+#define KELVATRO_TAKE_INPUT(type, name) in.name = live.name;
+    KELVATRO_SAMPLE_CONTROLS(KELVATRO_TAKE_INPUT)
+#undef KELVATRO_TAKE_INPUT
+    in.step = step;
+    in.rate = rate;
+    in.revision = revision;
+    return in;
+}
+
+bool SampleInputs::operator==(const SampleInputs& o) const noexcept
+{
+#define KELVATRO_SAME_INPUT(type, name) name == o.name &&
+    return KELVATRO_SAMPLE_CONTROLS(KELVATRO_SAME_INPUT) step == o.step && rate == o.rate && revision == o.revision;
+#undef KELVATRO_SAME_INPUT
+}
+
+void workOutSampleConstants(const SampleInputs& in, const Genome& g, const Coefficients& co,
+                            SampleConstants& k) noexcept
+{
+    const SampleInputs& ctl = in;
+    const StepState& stepState = in.step;
+    const double rate = in.rate;
     k = SampleConstants {};
 
-    k.attackCoef = attackCoefficient;
-    k.decayCoef = decayCoef;
-    k.releaseFactor = releaseCoefficient;
+    k.attackCoef = co.attack;
+    k.decayCoef = co.decay;
+    k.releaseFactor = co.release;
     k.sustainLevel = g[gene::sustain];
     k.stepGateClosed = stepState.active && !stepState.gateOpen;
 
@@ -174,10 +194,10 @@ void Engine::workOutSampleConstants() noexcept
     k.acid = ctl.acid;
     k.acidCoefficientPerHz = static_cast<float>(math::pi / rate);
 
-    k.fmRatio = fmRatio;
-    k.detuneRatio = detuneRatio;
+    k.fmRatio = co.fmRatio;
+    k.detuneRatio = co.detuneRatio;
     k.ringRatio = static_cast<double>(7.0f * g[gene::fmRatio] + 1.5f);
-    k.fmIndex = fmIndex;
+    k.fmIndex = co.fmIndex;
     k.weirdFeedback = 7.0f * ctl.weird;
     k.sawDetuneMix = 0.45f * g[gene::detune];
     k.pulseWidth = 0.14f + 0.65f * g[gene::pulseShape];
@@ -190,10 +210,10 @@ void Engine::workOutSampleConstants() noexcept
     const int* intervals = chordIntervals[std::min(std::max(ctl.chord, 1), 3) - 1];
     for (std::size_t j = 0; j < 3; ++j)
         k.chordRatio[j] = semitoneRatios[static_cast<std::size_t>(intervals[j])];
-    k.chordFm = 0.3f * fmIndex;
+    k.chordFm = 0.3f * co.fmIndex;
     k.subLevel = 0.12f * (1.0f - g[gene::pulseShape]);
     k.foldAmount = (0.25f + 0.65f * ctl.alien) * g[gene::fold];
-    k.foldDrive = foldDrive;
+    k.foldDrive = co.foldDrive;
     k.ringAlien = 0.35f + 0.65f * ctl.alien;
     k.ringGene = g[gene::ring];
     k.morph = 2.0f * g[gene::pulseShape];
@@ -204,13 +224,11 @@ void Engine::workOutSampleConstants() noexcept
 const SampleConstants& Engine::sampleConstants() noexcept
 {
     const Controls& ctl = controlsNow;
-    const SampleConstantsKey key { coefficientRevision, rate, ctl.motion, ctl.weird, ctl.acid, ctl.matter,
-                                   ctl.alien, ctl.chord, stepState.active, stepState.gateOpen, stepState.slide, stepState.offset,
-                                   stepState.accent };
-    if (!(key == constantsKey))
+    const SampleInputs source = SampleInputs::of(ctl, stepState, rate, coefficientRevision);
+    if (!(source == constantsSource))
     {
-        constantsKey = key;
-        workOutSampleConstants();
+        constantsSource = source;
+        workOutSampleConstants(source, genomeNow, coef, constants);
     }
 
     // What moves every sample.
@@ -223,7 +241,7 @@ const SampleConstants& Engine::sampleConstants() noexcept
                                      * static_cast<double>(math::sin(static_cast<float>(vibrato))) * 0.5 / 12.0);
     const float tr = math::sinTurns((9.0f * genomeNow[gene::drift] + 1.0f) * static_cast<float>(drift)
                                     * math::inverseTwoPiF);
-    k.tremolo = 1.0f - (0.5f * tr + 0.5f) * tremoloDepth;
+    k.tremolo = 1.0f - (0.5f * tr + 0.5f) * coef.tremoloDepth;
     return k;
 }
 

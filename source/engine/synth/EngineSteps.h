@@ -22,9 +22,9 @@ struct Engine::Steps
     static void scatterLanes(Engine& e) noexcept { e.scatterLanes(); }
     static void loadSingleLane(Engine& e, const Voice& v) noexcept { e.loadSingleLane(v); }
     static void storeLane(const Engine& e, int lane, Voice& v) noexcept { e.storeLane(lane, v); }
-    static const FilterCoefficients& toneFilter(const Engine& e) noexcept { return e.toneFilter; }
-    static const FilterCoefficients& formantLow(const Engine& e) noexcept { return e.formantLow; }
-    static const FilterCoefficients& formantHigh(const Engine& e) noexcept { return e.formantHigh; }
+    static const FilterCoefficients& toneFilter(const Engine& e) noexcept { return e.coef.toneFilter; }
+    static const FilterCoefficients& formantLow(const Engine& e) noexcept { return e.coef.formantLow; }
+    static const FilterCoefficients& formantHigh(const Engine& e) noexcept { return e.coef.formantHigh; }
     static Effects& effects(Engine& e) noexcept { return e.effectChain; }
     static bool dcBlocking(const Engine& e) noexcept { return e.dcBlockingOn; }
     static std::array<DcBlocker, 2>& dcBlockers(Engine& e) noexcept { return e.dcBlockerPair; }
