@@ -108,7 +108,9 @@ TEST(EngineCaches, EveryControlChangesTheKeyOrIsKnownNotToMatter)
             const bool reads = cache.reads.count(p.id) > 0;
             EXPECT_EQ(v.keyChanged, reads) << cache.name << ": " << p.id;
             if (!v.keyChanged)
+            {
                 EXPECT_FALSE(v.resultChanged) << cache.name << " is stale after moving " << p.id;
+            }
         }
 }
 

@@ -11,6 +11,7 @@
 #include "Genome.h"
 #include "PatternPlayer.h"
 #include "SimdPath.h"
+#include "VoiceFields.h"
 #include "VoiceLanes.h"
 
 namespace kel
@@ -43,27 +44,17 @@ public:
     //   all phases, feedback, ladder and filter states 0, age 0).
     struct Voice
     {
-        int note = -1;           // MIDI note 0..127, -1 marks a free voice
+        // What rendering carries from sample to sample, and what it reads
+        // fixed: the lists in VoiceFields.h (note -1 free, stage 0 attack,
+        // phases 0, stepRatio 1, random 1 (never 0), frequency 440 Hz, ...).
+#define KELVATRO_VOICE_FIELD(type, name, count, reset) \
+    VoiceField<type, count> name = voiceFieldReset<type, count>(reset);
+        KELVATRO_VOICE_RENDERED(KELVATRO_VOICE_FIELD)
+        KELVATRO_VOICE_FIXED(KELVATRO_VOICE_FIELD)
+#undef KELVATRO_VOICE_FIELD
         int channel = 1;         // MIDI channel 1..16, 17 for the audition voice
-        int stage = 0;           // 0 attack, 1 decay, 2 sustain, 3 release
         bool gate = false;       // key (or audition request) held
-        double frequency = 440.0;
-        double phase = 0.0;
-        double detunePhase = 0.0;
-        double modPhase = 0.0;
-        double subPhase = 0.0;
-        double ringPhase = 0.0;
-        float env = 0.0f;
-        float velocity = 0.0f;
-        float feedback = 0.0f;   // previous FM operator output
-        float stepRatio = 1.0f;  // pitch multiplier of the pattern step
-        std::array<float, 4> ladder {};
-        std::array<double, 3> chordPhase {};
-        std::uint32_t random = 1; // xorshift noise state, never 0
-        std::uint64_t age = 0;    // voiceCounter when the voice started
-        std::array<float, 2> toneState {};
-        std::array<float, 2> formantLowState {};
-        std::array<float, 2> formantHighState {};
+        std::uint64_t age = 0;   // voiceCounter when the voice started
     };
 
     enum Stage : int
@@ -82,10 +73,10 @@ public:
     // Sets sampleRate (the caller limits it to [8000, 192000]; anything else
     // is limited here too, NaN taken as 48000), the two glide coefficients
     // and the DC blockers' corner. Does not touch voices or the effects chain.
-    void prepare(double rate) noexcept;
+    void prepare(double sampleRate) noexcept;
     // Sizes and clears the effects chain's lines for the rate (limited to
     // 8000..192000 Hz). Allocates.
-    void prepareEffects(double rate) { effectChain.prepare(rate); }
+    void prepareEffects(double sampleRate) { effectChain.prepare(sampleRate); }
 
     // Takes the controls at once: live controls, engine kind, genome, then a
     // coefficient refresh. The next glide refreshes again.

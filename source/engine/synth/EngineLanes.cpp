@@ -30,28 +30,9 @@ const std::array<double, 13> semitoneRatios = [] {
 void Engine::storeLane(int lane, Voice& v) const noexcept
 {
     const auto i = static_cast<std::size_t>(lane);
-    const VoiceLanes& L = lanes;
-    v.note = L.note[i];
-    v.stage = L.stage[i];
-    v.phase = L.phase[i];
-    v.detunePhase = L.detunePhase[i];
-    v.modPhase = L.modPhase[i];
-    v.subPhase = L.subPhase[i];
-    v.ringPhase = L.ringPhase[i];
-    for (std::size_t j = 0; j < 3; ++j)
-        v.chordPhase[j] = L.chordPhase[j][i];
-    v.env = L.env[i];
-    v.feedback = L.feedback[i];
-    v.stepRatio = L.stepRatio[i];
-    for (std::size_t j = 0; j < 4; ++j)
-        v.ladder[j] = L.ladder[j][i];
-    for (std::size_t j = 0; j < 2; ++j)
-    {
-        v.toneState[j] = L.toneState[j][i];
-        v.formantLowState[j] = L.formantLowState[j][i];
-        v.formantHighState[j] = L.formantHighState[j][i];
-    }
-    v.random = L.random[i];
+#define KELVATRO_TAKE_FIELD(type, name, count, reset) VoiceLanes::take(lanes.name, i, v.name);
+    KELVATRO_VOICE_RENDERED(KELVATRO_TAKE_FIELD)
+#undef KELVATRO_TAKE_FIELD
 }
 
 namespace
@@ -59,32 +40,13 @@ namespace
 
 void loadLane(VoiceLanes& L, std::size_t i, const Engine::Voice& v, bool held, double bend) noexcept
 {
-    L.note[i] = v.note;
-    L.stage[i] = v.stage;
-    L.phase[i] = v.phase;
-    L.detunePhase[i] = v.detunePhase;
-    L.modPhase[i] = v.modPhase;
-    L.subPhase[i] = v.subPhase;
-    L.ringPhase[i] = v.ringPhase;
-    for (std::size_t j = 0; j < 3; ++j)
-        L.chordPhase[j][i] = v.chordPhase[j];
-    L.env[i] = v.env;
-    L.feedback[i] = v.feedback;
-    L.stepRatio[i] = v.stepRatio;
-    for (std::size_t j = 0; j < 4; ++j)
-        L.ladder[j][i] = v.ladder[j];
+#define KELVATRO_PUT_FIELD(type, name, count, reset) VoiceLanes::put(L.name, i, v.name);
+    KELVATRO_VOICE_RENDERED(KELVATRO_PUT_FIELD)
+    KELVATRO_VOICE_FIXED(KELVATRO_PUT_FIELD)
+#undef KELVATRO_PUT_FIELD
     for (std::size_t j = 0; j < 3; ++j)
         L.ladderTanh[j][i] = math::tanhNear(v.ladder[j]);
-    for (std::size_t j = 0; j < 2; ++j)
-    {
-        L.toneState[j][i] = v.toneState[j];
-        L.formantLowState[j][i] = v.formantLowState[j];
-        L.formantHighState[j][i] = v.formantHighState[j];
-    }
-    L.random[i] = v.random;
-    L.frequency[i] = v.frequency;
     L.bend[i] = bend;
-    L.velocity[i] = v.velocity;
     const double noteTurns = static_cast<double>(v.note) / math::twoPi;
     L.noteTurns[i] = static_cast<float>(noteTurns - std::floor(noteTurns));
     L.held[i] = held ? -1 : 0;

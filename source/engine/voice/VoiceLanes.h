@@ -1,7 +1,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
+
+#include "VoiceFields.h"
 
 namespace kel
 {
@@ -22,32 +26,38 @@ struct VoiceLanes
     template <typename T>
     using Lane = std::array<T, capacity>;
 
-    // Changed by rendering.
-    alignas(64) Lane<double> phase {};
-    alignas(64) Lane<double> detunePhase {};
-    alignas(64) Lane<double> modPhase {};
-    alignas(64) Lane<double> subPhase {};
-    alignas(64) Lane<double> ringPhase {};
-    alignas(64) std::array<Lane<double>, 3> chordPhase {};
-    alignas(64) Lane<float> env {};
-    alignas(64) Lane<float> feedback {};
-    alignas(64) Lane<float> stepRatio {};
-    alignas(64) std::array<Lane<float>, 4> ladder {};
-    alignas(64) std::array<Lane<float>, 2> toneState {};
-    alignas(64) std::array<Lane<float>, 2> formantLowState {};
-    alignas(64) std::array<Lane<float>, 2> formantHighState {};
-    alignas(64) Lane<std::uint32_t> random {};
-    alignas(64) Lane<std::int32_t> note {};
-    alignas(64) Lane<std::int32_t> stage {};
+    // One lane per voice for every field a voice carries (VoiceFields.h).
+    template <typename T, std::size_t count>
+    using Field = typename std::conditional<count == 1, Lane<T>, std::array<Lane<T>, count>>::type;
+#define KELVATRO_LANE_FIELD(type, name, count, reset) alignas(64) Field<type, count> name {};
+    KELVATRO_VOICE_RENDERED(KELVATRO_LANE_FIELD)
+    KELVATRO_VOICE_FIXED(KELVATRO_LANE_FIELD)
+#undef KELVATRO_LANE_FIELD
+
+    // A voice's field into lane i, and back.
+    template <typename T>
+    static void put(Lane<T>& lane, std::size_t i, const T& value) noexcept { lane[i] = value; }
+    template <typename T, std::size_t n>
+    static void put(std::array<Lane<T>, n>& lanes, std::size_t i, const std::array<T, n>& values) noexcept
+    {
+        for (std::size_t j = 0; j < n; ++j)
+            lanes[j][i] = values[j];
+    }
+    template <typename T>
+    static void take(const Lane<T>& lane, std::size_t i, T& value) noexcept { value = lane[i]; }
+    template <typename T, std::size_t n>
+    static void take(const std::array<Lane<T>, n>& lanes, std::size_t i, std::array<T, n>& values) noexcept
+    {
+        for (std::size_t j = 0; j < n; ++j)
+            values[j] = lanes[j][i];
+    }
 
     // tanh of ladder stages 0..2 as they stand: the ladder needs the tanh of
     // each stage's old value, which the previous pass computed already.
     alignas(64) std::array<Lane<float>, 3> ladderTanh {};
 
-    // Fixed while a segment renders (MIDI events fall between segments).
-    alignas(64) Lane<double> frequency {};
+    // Fixed while a segment renders, worked out from the voice and its channel.
     alignas(64) Lane<double> bend {};    // the channel's bend ratio, 1 off-channel
-    alignas(64) Lane<float> velocity {};
     alignas(64) Lane<float> noteTurns {}; // the note number in turns, modulo 1
     alignas(64) Lane<std::int32_t> held {}; // -1 when the key or the channel's pedal holds the voice, else 0
 };
