@@ -52,9 +52,11 @@ void loadLane(VoiceLanes& L, std::size_t i, const Engine::Voice& v, bool held, d
     L.held[i] = held ? -1 : 0;
 }
 
+const Engine::Voice freeVoice {};
+
 void freeLane(VoiceLanes& L, std::size_t i) noexcept
 {
-    loadLane(L, i, Engine::Voice {}, false, 1.0);
+    loadLane(L, i, freeVoice, false, 1.0);
 }
 
 } // namespace
