@@ -33,6 +33,10 @@ namespace hn = hwy::HWY_NAMESPACE;
 using DE = hn::CappedTag<float, 8>;
 constexpr size_t groupCapacity = 8;
 
+// A value in every lane, and the lanes of a chunk's row from p on.
+HWY_INLINE hn::Vec<DE> F(float v) { return hn::Set(DE(), v); }
+HWY_INLINE hn::Vec<DE> L(const float* p) { return hn::LoadU(DE(), p); }
+
 // One signal of a group: a lane per sample.
 struct GroupSignal
 {

@@ -31,17 +31,9 @@ void Effects::reset() noexcept
 EffectAmounts EffectAmounts::from(const Controls& c, const Genome& g) noexcept
 {
     EffectAmounts a;
-    a.shatter = clamp01(c.shatter);
-    a.crushDepth = clamp01(g[gene::crush]);
-    a.resonator = clamp01(c.resonator);
-    a.combLength = clamp01(g[gene::comb]);
-    a.combFeedback = clamp01(g[gene::resonance]);
-    a.space = clamp01(c.space);
-    a.echoLength = clamp01(g[gene::echo]);
-    a.echoDrift = clamp01(c.motion);
-    a.halo = clamp01(c.halo);
-    a.haloSize = clamp01(g[gene::halo]);
-    a.haloBrightness = clamp01(g[gene::toneCutoff]);
+#define KELVATRO_TAKE_AMOUNT(name, source) a.name = clamp01(source);
+    KELVATRO_EFFECT_AMOUNTS(KELVATRO_TAKE_AMOUNT)
+#undef KELVATRO_TAKE_AMOUNT
     return a;
 }
 
@@ -50,17 +42,9 @@ void EffectChunk::set(int i, float l, float r, const EffectAmounts& a) noexcept
     const auto k = static_cast<std::size_t>(i);
     left[k] = l;
     right[k] = r;
-    shatter[k] = a.shatter;
-    crushDepth[k] = a.crushDepth;
-    resonator[k] = a.resonator;
-    combLength[k] = a.combLength;
-    combFeedback[k] = a.combFeedback;
-    space[k] = a.space;
-    echoLength[k] = a.echoLength;
-    echoDrift[k] = a.echoDrift;
-    halo[k] = a.halo;
-    haloSize[k] = a.haloSize;
-    haloBrightness[k] = a.haloBrightness;
+#define KELVATRO_SET_AMOUNT(name, source) name[k] = a.name;
+    KELVATRO_EFFECT_AMOUNTS(KELVATRO_SET_AMOUNT)
+#undef KELVATRO_SET_AMOUNT
 }
 
 std::pair<float, float> Effects::process(float left, float right, const EffectAmounts& a) noexcept

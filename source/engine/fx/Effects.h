@@ -13,21 +13,28 @@
 namespace kel
 {
 
-// What the effects chain reads of the controls and the genome in one sample,
-// each limited to [0, 1] (NaN to 0), by the effect that reads it.
+// What the effects chain reads of the controls (c) and the genome (g) in one
+// sample, by the effect that reads it, listed once: X(name, source). Each is
+// limited to [0, 1] (NaN to 0).
+#define KELVATRO_EFFECT_AMOUNTS(X)                                                                       \
+    X(shatter, c.shatter)                /* shatter: how much is mixed in, how long and coarse */       \
+    X(crushDepth, g[gene::crush])        /*   how far the hold and the rounding go */                    \
+    X(resonator, c.resonator)            /* resonator: how much is mixed in */                           \
+    X(combLength, g[gene::comb])         /*   the combs' delay and weight */                             \
+    X(combFeedback, g[gene::resonance])  /*   how long they ring */                                      \
+    X(space, c.space)                    /* orbit echo: how much is mixed in */                          \
+    X(echoLength, g[gene::echo])         /*   delay, feedback and weight */                              \
+    X(echoDrift, c.motion)               /*   how fast the read positions circle */                      \
+    X(halo, c.halo)                      /* halo: how much is mixed in */                                \
+    X(haloSize, g[gene::halo])           /*   feedback and weight */                                     \
+    X(haloBrightness, g[gene::toneCutoff]) /*   how little the lines are damped */
+
+// The amounts of one sample.
 struct EffectAmounts
 {
-    float shatter = 0.0f;        // shatter: how much is mixed in, how long and coarse
-    float crushDepth = 0.0f;     //   how far the hold and the rounding go
-    float resonator = 0.0f;      // resonator: how much is mixed in
-    float combLength = 0.0f;     //   the combs' delay and weight
-    float combFeedback = 0.0f;   //   how long they ring
-    float space = 0.0f;          // orbit echo: how much is mixed in
-    float echoLength = 0.0f;     //   delay, feedback and weight
-    float echoDrift = 0.0f;      //   how fast the read positions circle
-    float halo = 0.0f;           // halo: how much is mixed in
-    float haloSize = 0.0f;       //   feedback and weight
-    float haloBrightness = 0.0f; //   how little the lines are damped
+#define KELVATRO_AMOUNT_FIELD(name, source) float name = 0.0f;
+    KELVATRO_EFFECT_AMOUNTS(KELVATRO_AMOUNT_FIELD)
+#undef KELVATRO_AMOUNT_FIELD
 
     static EffectAmounts from(const Controls& c, const Genome& g) noexcept;
 };
@@ -42,17 +49,9 @@ struct EffectChunk
 
     alignas(32) Samples<float> left {};
     alignas(32) Samples<float> right {};
-    alignas(32) Samples<float> shatter {};
-    alignas(32) Samples<float> crushDepth {};
-    alignas(32) Samples<float> resonator {};
-    alignas(32) Samples<float> combLength {};
-    alignas(32) Samples<float> combFeedback {};
-    alignas(32) Samples<float> space {};
-    alignas(32) Samples<float> echoLength {};
-    alignas(32) Samples<float> echoDrift {};
-    alignas(32) Samples<float> halo {};
-    alignas(32) Samples<float> haloSize {};
-    alignas(32) Samples<float> haloBrightness {};
+#define KELVATRO_AMOUNT_ROW(name, source) alignas(32) Samples<float> name {};
+    KELVATRO_EFFECT_AMOUNTS(KELVATRO_AMOUNT_ROW)
+#undef KELVATRO_AMOUNT_ROW
 
     void set(int i, float l, float r, const EffectAmounts& a) noexcept;
 };

@@ -25,8 +25,6 @@ namespace effects_detail
 HWY_INLINE void HaloGroup(Halo& fx, EffectChunk& c, size_t at, size_t n, const GroupSignal& in)
 {
     const DE d;
-    const auto F = [d](float v) { return hn::Set(d, v); };
-    const auto L = [d](const float* p) { return hn::LoadU(d, p); };
     HWY_ALIGN float tmp[4][groupCapacity] = {};
     HWY_ALIGN float h[4][groupCapacity] = {};
 

@@ -26,8 +26,6 @@ HWY_INLINE void OrbitEchoGroup(OrbitEcho& fx, const EffectChunk& c, size_t at, s
                                GroupSignal& out)
 {
     const DE d;
-    const auto F = [d](float v) { return hn::Set(d, v); };
-    const auto L = [d](const float* p) { return hn::LoadU(d, p); };
     HWY_ALIGN float turns[groupCapacity] = {};
     HWY_ALIGN float delays[groupCapacity] = {};
     GroupSignal position; // where each side reads

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <array>
-
-#include "DelayLine.h"
-#include "EffectLines.h"
+#include "StereoDelay.h"
 
 namespace kel
 {
@@ -12,29 +9,23 @@ namespace kel
 // The echo length (a gene) sets the delay, the feedback and how much is
 // heard; the drift (motion) how fast the positions circle. Its step is in
 // OrbitEcho-inl.h.
-struct OrbitEcho
+struct OrbitEcho : StereoDelay
 {
-    std::array<DelayLine, 2> lines;  // left, right
-    float phase = 0.0f;              // radians in [0, 2 pi]
-    float delay = 0.27f * 48000.0f;  // samples, glides toward the echo length
-    float sampleRate = 48000.0f;
+    OrbitEcho() noexcept : StereoDelay(0.85, 0.27f) {}
 
-    // Allocates the lines for the (already limited) rate, then resets.
     void prepare(float rate)
     {
-        sampleRate = rate;
-        for (auto& line : lines)
-            line.resize(effectLineLength(0.85, rate));
-        reset();
+        StereoDelay::prepare(rate);
+        phase = 0.0f;
     }
 
     void reset() noexcept
     {
-        for (auto& line : lines)
-            line.clear();
+        StereoDelay::reset();
         phase = 0.0f;
-        delay = 0.27f * sampleRate;
     }
+
+    float phase = 0.0f; // radians in [0, 2 pi]
 };
 
 } // namespace kel

@@ -26,8 +26,6 @@ HWY_INLINE void ResonatorGroup(Resonator& fx, const EffectChunk& c, size_t at, s
                                GroupSignal& out)
 {
     const DE d;
-    const auto F = [d](float v) { return hn::Set(d, v); };
-    const auto L = [d](const float* p) { return hn::LoadU(d, p); };
     GroupSignal comb;   // what the combs give
     GroupSignal written; // what goes into them
 
