@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Controls.h"
-#include "engine_records.h"
+#include "engine/records.h"
 #include "Patterns.h"
 #include "Presets.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Engine.h"
-#include "engine_by_hand.h"
+#include "engine/by_hand.h"
 #include "PatternPlayer.h"
 #include "Patterns.h"
 

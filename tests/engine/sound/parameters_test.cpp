@@ -4,7 +4,7 @@
 
 #include "ParameterTable.h"
 #include "Presets.h"
-#include "engine_records.h"
+#include "engine/records.h"
 
 namespace
 {

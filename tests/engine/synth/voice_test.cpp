@@ -8,7 +8,7 @@
 
 #include "Controls.h"
 #include "Engine.h"
-#include "engine_by_hand.h"
+#include "engine/by_hand.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 // one-voice path. The golden WAVs are 16-bit and allow a little slack; this
 // sees a change of one ulp anywhere in the signal path.
 //
-// The expected hashes live in gate/hashes.txt. After a change that is meant
+// The expected hashes live in gate_hashes.txt. After a change that is meant
 // to change the sound, write a new table with
 //   KELVATRO_GATE_WRITE=/path/to/hashes.txt kelvatro_engine_tests --gtest_filter='*BitGate*AVX2'
 // and say in the commit why the sound changed.
