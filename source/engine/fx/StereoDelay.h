@@ -12,8 +12,8 @@ namespace kel
 // toward where the effect's amounts put it; at rest it is `restSeconds`.
 struct StereoDelay
 {
-    StereoDelay(double lineSeconds, float restSeconds) noexcept
-        : lineSeconds(lineSeconds), restSeconds(restSeconds), delay(restSeconds * 48000.0f)
+    StereoDelay(double length, float rest) noexcept
+        : lineSeconds(length), restSeconds(rest), delay(rest * 48000.0f)
     {
     }
 
@@ -33,8 +33,8 @@ struct StereoDelay
         delay = restSeconds * sampleRate;
     }
 
-    double lineSeconds;
-    float restSeconds;
+    double lineSeconds; // how long the lines are
+    float restSeconds;  // the delay at rest
     std::array<DelayLine, 2> lines; // left, right
     float delay;                    // samples
     float sampleRate = 48000.0f;
