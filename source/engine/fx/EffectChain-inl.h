@@ -30,16 +30,27 @@ namespace HWY_NAMESPACE
 namespace effects_detail
 {
 
-// Samples at..at + n - 1 of the chunk (n <= groupCapacity) through every unit.
+// Samples at..at + n - 1 of the chunk (n <= groupCapacity) through every
+// unit in turn, each from the signal the one before it left.
 HWY_INLINE void ProcessGroup(EffectUnits& fx, EffectChunk& c, size_t at, size_t n)
 {
-    GroupSignal shattered;
-    GroupSignal resonated;
-    GroupSignal echoed;
-    ShatterGroup(fx.shatter, c, at, n, shattered);
-    ResonatorGroup(fx.resonator, c, at, n, shattered, resonated);
-    OrbitEchoGroup(fx.echo, c, at, n, resonated, echoed);
-    HaloGroup(fx.halo, c, at, n, echoed);
+    GroupSignal signal[2];
+    for (size_t j = 0; j < n; ++j)
+    {
+        signal[0].left[j] = c.left[at + j];
+        signal[0].right[j] = c.right[at + j];
+    }
+    size_t now = 0;
+#define KELVATRO_RUN_UNIT(type, name)                           \
+    Step(fx.name, c, at, n, signal[now], signal[1 - now]); \
+    now = 1 - now;
+    KELVATRO_EFFECT_UNITS(KELVATRO_RUN_UNIT)
+#undef KELVATRO_RUN_UNIT
+    for (size_t j = 0; j < n; ++j)
+    {
+        c.left[at + j] = signal[now].left[j];
+        c.right[at + j] = signal[now].right[j];
+    }
 }
 
 } // namespace effects_detail

@@ -12,18 +12,17 @@ namespace kel
 void Effects::prepare(double sampleRate)
 {
     rate = static_cast<float>(limitSampleRate(sampleRate));
-    units.resonator.prepare(rate);
-    units.echo.prepare(rate);
-    units.halo.prepare(rate);
+#define KELVATRO_PREPARE_UNIT(type, name) units.name.prepare(rate);
+    KELVATRO_EFFECT_UNITS(KELVATRO_PREPARE_UNIT)
+#undef KELVATRO_PREPARE_UNIT
     reset();
 }
 
 void Effects::reset() noexcept
 {
-    units.shatter.reset();
-    units.resonator.reset();
-    units.echo.reset();
-    units.halo.reset();
+#define KELVATRO_RESET_UNIT(type, name) units.name.reset();
+    KELVATRO_EFFECT_UNITS(KELVATRO_RESET_UNIT)
+#undef KELVATRO_RESET_UNIT
 }
 
 // Amounts and genes always arrive in range from the engine; the limits only

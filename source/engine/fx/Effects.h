@@ -56,17 +56,20 @@ struct EffectChunk
     void set(int i, float l, float r, const EffectAmounts& a) noexcept;
 };
 
-// The effects, one unit each, in the order the chain runs them.
+// The effects, one unit each, in the order the chain runs them: X(type,
+// name). Each unit has prepare(rate) and reset(), and its step on a group of
+// samples in its -inl.h file (included by EffectChain-inl.h).
+#define KELVATRO_EFFECT_UNITS(X) X(Shatter, shatter) X(Resonator, resonator) X(OrbitEcho, echo) X(Halo, halo)
+
 struct EffectUnits
 {
-    Shatter shatter;
-    Resonator resonator;
-    OrbitEcho echo;
-    Halo halo;
+#define KELVATRO_UNIT_FIELD(type, name) type name;
+    KELVATRO_EFFECT_UNITS(KELVATRO_UNIT_FIELD)
+#undef KELVATRO_UNIT_FIELD
 };
 
 // The stereo effects chain of the current engine: shatter, the resonator, the
-// orbit echo and the halo reverb, in that order (EffectChain-inl.h). Each
+// orbit echo and the halo reverb, in the order of KELVATRO_EFFECT_UNITS. Each
 // amount scales only its own stage, and 0 passes that stage's input through
 // unchanged. Every line is written on every sample whatever the amounts, so a
 // stage turned up later brings in a running tail.

@@ -21,8 +21,8 @@ namespace HWY_NAMESPACE
 namespace effects_detail
 {
 
-// Samples at..at + n - 1 of the chunk, from in back into the chunk.
-HWY_INLINE void HaloGroup(Halo& fx, EffectChunk& c, size_t at, size_t n, const GroupSignal& in)
+// Samples at..at + n - 1 of the chunk, from in to out.
+HWY_INLINE void Step(Halo& fx, const EffectChunk& c, size_t at, size_t n, const GroupSignal& in, GroupSignal& out)
 {
     const DE d;
     HWY_ALIGN float tmp[4][groupCapacity] = {};
@@ -71,13 +71,8 @@ HWY_INLINE void HaloGroup(Halo& fx, EffectChunk& c, size_t at, size_t n, const G
     }
 
     const auto mh = (F(0.25f) + F(0.75f) * size) * L(c.halo.data() + at);
-    hn::Store(pL + yL * mh * F(1.8f), d, tmp[0]);
-    hn::Store(pR + yR * mh * F(1.8f), d, tmp[1]);
-    for (size_t j = 0; j < n; ++j)
-    {
-        c.left[at + j] = tmp[0][j];
-        c.right[at + j] = tmp[1][j];
-    }
+    hn::Store(pL + yL * mh * F(1.8f), d, out.left);
+    hn::Store(pR + yR * mh * F(1.8f), d, out.right);
 }
 
 } // namespace effects_detail

@@ -22,8 +22,7 @@ namespace effects_detail
 {
 
 // Samples at..at + n - 1 of the chunk, from in to out.
-HWY_INLINE void OrbitEchoGroup(OrbitEcho& fx, const EffectChunk& c, size_t at, size_t n, const GroupSignal& in,
-                               GroupSignal& out)
+HWY_INLINE void Step(OrbitEcho& fx, const EffectChunk& c, size_t at, size_t n, const GroupSignal& in, GroupSignal& out)
 {
     const DE d;
     HWY_ALIGN float turns[groupCapacity] = {};

@@ -22,8 +22,7 @@ namespace effects_detail
 {
 
 // Samples at..at + n - 1 of the chunk, from in to out.
-HWY_INLINE void ResonatorGroup(Resonator& fx, const EffectChunk& c, size_t at, size_t n, const GroupSignal& in,
-                               GroupSignal& out)
+HWY_INLINE void Step(Resonator& fx, const EffectChunk& c, size_t at, size_t n, const GroupSignal& in, GroupSignal& out)
 {
     const DE d;
     GroupSignal comb;   // what the combs give

@@ -36,15 +36,15 @@ HWY_INLINE float RoundHalfAway(float x)
     return t;
 }
 
-// Samples at..at + n - 1 of the chunk's input into out: hold a reduced
+// Samples at..at + n - 1 of the chunk, from in to out: hold a reduced
 // sample for a while, mixed in parallel.
-HWY_INLINE void ShatterGroup(Shatter& fx, const EffectChunk& c, size_t at, size_t n, GroupSignal& out)
+HWY_INLINE void Step(Shatter& fx, const EffectChunk& c, size_t at, size_t n, const GroupSignal& in, GroupSignal& out)
 {
     for (size_t j = 0; j < n; ++j)
     {
         const size_t i = at + j;
-        const float left = c.left[i];
-        const float right = c.right[i];
+        const float left = in.left[j];
+        const float right = in.right[j];
         const float s = c.shatter[i];
         const float depth = c.crushDepth[i];
         const float inc = 1.0f / ((170.0f * depth + 15.0f) * (s * s) + 1.0f);

@@ -17,6 +17,8 @@ struct Shatter
     float levelsAmount = 0.0f;
     float levelsDepth = -1.0f;
 
+    void prepare(float) noexcept {}
+
     // Clears the held sample; it is renewed on the next sample.
     void reset() noexcept
     {
