@@ -69,20 +69,16 @@ float mutationAmount(float dx, float dy, float depth) noexcept
     return math::pow(std::min(std::sqrt(dx * dx + dy * dy) / galaxyRim, 1.0f), 0.72f) * clamp01(depth);
 }
 
-GenomeInputs GenomeInputs::of(const Controls& c) noexcept
+GenomeInputs GenomeInputs::of(const Controls& from) noexcept
 {
     GenomeInputs in;
-#define KELVATRO_TAKE_INPUT(type, name) in.name = c.name;
     KELVATRO_GENOME_INPUTS(KELVATRO_TAKE_INPUT)
-#undef KELVATRO_TAKE_INPUT
     return in;
 }
 
 bool GenomeInputs::operator==(const GenomeInputs& o) const noexcept
 {
-#define KELVATRO_SAME_INPUT(type, name) name == o.name &&
     return KELVATRO_GENOME_INPUTS(KELVATRO_SAME_INPUT) true;
-#undef KELVATRO_SAME_INPUT
 }
 
 Genome genome(const Controls& c) noexcept

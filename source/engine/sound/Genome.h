@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "InputFields.h"
+
 namespace kel
 {
 
@@ -62,9 +64,7 @@ Genome makeCore(int profile, int seed) noexcept;
 
 struct GenomeInputs
 {
-#define KELVATRO_INPUT_FIELD(type, name) type name {};
     KELVATRO_GENOME_INPUTS(KELVATRO_INPUT_FIELD)
-#undef KELVATRO_INPUT_FIELD
 
     static GenomeInputs of(const Controls& c) noexcept;
     bool operator==(const GenomeInputs& o) const noexcept;

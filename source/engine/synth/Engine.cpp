@@ -102,12 +102,10 @@ void Engine::glide(const Controls& w) noexcept
         vibrato -= twoPi;
 }
 
-CoefficientInputs CoefficientInputs::of(const Controls& live, const Genome& genome, double rate) noexcept
+CoefficientInputs CoefficientInputs::of(const Controls& from, const Genome& genome, double rate) noexcept
 {
     CoefficientInputs in;
-#define KELVATRO_TAKE_INPUT(type, name) in.name = live.name;
     KELVATRO_COEFFICIENT_CONTROLS(KELVATRO_TAKE_INPUT)
-#undef KELVATRO_TAKE_INPUT
     in.genome = genome;
     in.rate = rate;
     return in;
@@ -115,9 +113,7 @@ CoefficientInputs CoefficientInputs::of(const Controls& live, const Genome& geno
 
 bool CoefficientInputs::operator==(const CoefficientInputs& o) const noexcept
 {
-#define KELVATRO_SAME_INPUT(type, name) name == o.name &&
     return KELVATRO_COEFFICIENT_CONTROLS(KELVATRO_SAME_INPUT) genome == o.genome && rate == o.rate;
-#undef KELVATRO_SAME_INPUT
 }
 
 Coefficients workOutCoefficients(const CoefficientInputs& in) noexcept

@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "Genome.h"
+#include "InputFields.h"
 #include "PatternPlayer.h"
 #include "VoiceLanes.h"
 
@@ -26,9 +27,7 @@ struct FilterCoefficients
 
 struct CoefficientInputs
 {
-#define KELVATRO_INPUT_FIELD(type, name) type name {};
     KELVATRO_COEFFICIENT_CONTROLS(KELVATRO_INPUT_FIELD)
-#undef KELVATRO_INPUT_FIELD
     Genome genome {};  // the live (gliding) genome
     double rate = 0.0; // the engine's sample rate
 
@@ -63,9 +62,7 @@ Coefficients workOutCoefficients(const CoefficientInputs& in) noexcept;
 // coefficients change only with a refresh, which counts up `revision`.
 struct SampleInputs
 {
-#define KELVATRO_INPUT_FIELD(type, name) type name {};
     KELVATRO_SAMPLE_CONTROLS(KELVATRO_INPUT_FIELD)
-#undef KELVATRO_INPUT_FIELD
     StepState step {};     // the pattern step of this sample
     double rate = 0.0;     // the engine's sample rate
     unsigned revision = ~0u; // which refresh the genome and coefficients come from

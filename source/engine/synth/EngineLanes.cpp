@@ -103,12 +103,10 @@ void Engine::retriggerLanes() noexcept
     }
 }
 
-SampleInputs SampleInputs::of(const Controls& live, const StepState& step, double rate, unsigned revision) noexcept
+SampleInputs SampleInputs::of(const Controls& from, const StepState& step, double rate, unsigned revision) noexcept
 {
     SampleInputs in;
-#define KELVATRO_TAKE_INPUT(type, name) in.name = live.name;
     KELVATRO_SAMPLE_CONTROLS(KELVATRO_TAKE_INPUT)
-#undef KELVATRO_TAKE_INPUT
     in.step = step;
     in.rate = rate;
     in.revision = revision;
@@ -117,9 +115,7 @@ SampleInputs SampleInputs::of(const Controls& live, const StepState& step, doubl
 
 bool SampleInputs::operator==(const SampleInputs& o) const noexcept
 {
-#define KELVATRO_SAME_INPUT(type, name) name == o.name &&
     return KELVATRO_SAMPLE_CONTROLS(KELVATRO_SAME_INPUT) step == o.step && rate == o.rate && revision == o.revision;
-#undef KELVATRO_SAME_INPUT
 }
 
 void workOutSampleConstants(const SampleInputs& in, const Genome& g, const Coefficients& co,
