@@ -27,11 +27,11 @@ static void BM_AdvancePattern(benchmark::State& state)
     {
         if (sample == 0)
         {
-            kel::setupClock(engine, kel::readHostPosition(bpm, ppq, true), 0, blockLength, 48000.0, w);
+            engine.setupClock(kel::readHostPosition(bpm, ppq, true), 0, blockLength, 48000.0, w);
             ppq += blockLength * bpm / (60.0 * 48000.0);
         }
-        kel::advancePattern(engine, w);
-        benchmark::DoNotOptimize(engine.stepTrigger);
+        engine.advancePattern(w);
+        benchmark::DoNotOptimize(engine.step().trigger);
         sample = sample + 1 == blockLength ? 0 : sample + 1;
     }
 }

@@ -18,7 +18,7 @@ std::unique_ptr<kel::Engine> preparedEngine(int sound)
 {
     auto engine = std::make_unique<kel::Engine>();
     engine->prepare(benchRate);
-    engine->effects.prepare(benchRate);
+    engine->prepareEffects(benchRate);
     engine->resetSound();
     engine->snap(kel::presetControls(sound));
     return engine;
@@ -33,15 +33,15 @@ std::unique_ptr<kel::Engine> preparedEngine(int sound)
 static void BM_VoiceSample(benchmark::State& state)
 {
     auto engine = preparedEngine(static_cast<int>(state.range(0)));
-    kel::Engine::Voice& v = engine->voices[static_cast<std::size_t>(engine->startNote(45, 1, 0.8f))];
-    const kel::Controls w = engine->liveControls;
+    const int v = engine->startNote(45, 1, 0.8f);
+    const kel::Controls w = engine->liveControls();
     for (int i = 0; i < 2000; ++i) // past the attack
     {
         engine->glide(w);
-        engine->render(v);
+        engine->renderVoice(v);
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(engine->render(v));
+        benchmark::DoNotOptimize(engine->renderVoice(v));
 }
 BENCHMARK(BM_VoiceSample)->Arg(0)->Arg(48)->Arg(83)->ArgNames({ "sound" });
 
@@ -55,10 +55,10 @@ static void heldNotes(benchmark::State& state, int sound, int notes)
     auto engine = preparedEngine(sound);
     for (int i = 0; i < notes; ++i)
     {
-        kel::restartFreeClockIfIdle(*engine);
+        engine->restartFreeClockIfIdle();
         engine->startNote(36 + 2 * i, 1, 0.8f);
     }
-    const kel::Controls w = engine->liveControls;
+    const kel::Controls w = engine->liveControls();
     constexpr int segment = 256;
     const int segments = static_cast<int>(benchRate) / segment;
     std::array<float, segment> left {};
@@ -67,7 +67,7 @@ static void heldNotes(benchmark::State& state, int sound, int notes)
     {
         for (int i = 0; i < segments; ++i)
         {
-            kel::setupClock(*engine, kel::HostPosition {}, 0, segment, benchRate, w);
+            engine->setupClock(kel::HostPosition {}, 0, segment, benchRate, w);
             engine->renderSegment(w, left.data(), right.data(), segment);
         }
         benchmark::DoNotOptimize(left.data());

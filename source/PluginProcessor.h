@@ -110,8 +110,8 @@ public:
     juce::MidiKeyboardState keyboardState;
     // The instrument itself; its engines by the names the window and tests use.
     kel::Synth synth;
-    kel::Engine& engine = synth.engine;
-    kellegacy::Engine& legacy = synth.legacy;
+    const kel::Engine& engine = synth.engine();
+    const kellegacy::Engine& legacy = synth.legacy();
 
     // What the window and the audio thread pass each other.
     WindowBridge bridge;
@@ -148,10 +148,8 @@ public:
     std::atomic<int>& scopeWrite = bridge.published.scopeWrite;
 
     // --- Controller state (audio thread only), kept by the synth -----------
-    std::array<float, channelCount>& channelBend = synth.channelBend;
-    std::array<float, channelCount>& channelMod = synth.channelMod;
-    int& latestBendChannel = synth.latestBendChannel;
-    int& latestModChannel = synth.latestModChannel;
+    const std::array<float, channelCount>& channelBend = synth.channelBends();
+    const std::array<float, channelCount>& channelMod = synth.channelMods();
 
 private:
     void parameterChanged(const juce::String& parameterID, float newValue) override;

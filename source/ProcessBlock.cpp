@@ -81,7 +81,7 @@ void KelvatroProcessor::publish(float peak, int scopeCursor) noexcept
     tempoShown.exchange(synth.tempoShown());
     hostTempoShown.exchange(synth.hostTempoUsed());
     hostLockShown.exchange(synth.hostLocked());
-    stepShown.exchange(engine.stepIndex);
+    stepShown.exchange(engine.step().index);
     scopeWrite.exchange(scopeCursor % scopeSize);
     meterPeak.exchange(peak);
     voicesShown.exchange(synth.soundingVoices());

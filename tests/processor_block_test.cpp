@@ -15,11 +15,11 @@ int firstDifference(const std::vector<float>& a, const std::vector<float>& b)
     return -1;
 }
 
-int voicesPlaying(kel::Engine& e, int note)
+int voicesPlaying(const kel::Engine& e, int note)
 {
     int n = 0;
     for (int i = 0; i < kel::Engine::playableVoices; ++i)
-        n += e.voices[static_cast<size_t>(i)].note == note ? 1 : 0;
+        n += e.voices()[static_cast<size_t>(i)].note == note ? 1 : 0;
     return n;
 }
 
@@ -46,10 +46,10 @@ TEST(ProcessorBlock, NoteOnAndOffTakeEffectAtTheirSamplePositions)
     EXPECT_NE(left[10], 0.0f);
     EXPECT_EQ(firstDifference(channelOf(a, 0), channelOf(b, 0)), 20);
 
-    EXPECT_TRUE(held.engine().voices[0].gate);
-    EXPECT_FALSE(released.engine().voices[0].gate);
-    EXPECT_EQ(released.engine().voices[0].note, 60);
-    EXPECT_EQ(released.engine().voices[0].stage, kel::Engine::release);
+    EXPECT_TRUE(held.engine().voices()[0].gate);
+    EXPECT_FALSE(released.engine().voices()[0].gate);
+    EXPECT_EQ(released.engine().voices()[0].note, 60);
+    EXPECT_EQ(released.engine().voices()[0].stage, kel::Engine::release);
 }
 
 TEST(ProcessorBlock, EventsAtOrBeyondTheBlockEndAreDropped)
@@ -71,16 +71,16 @@ TEST(ProcessorBlock, ThirteenthAndFourteenthNotesStealTheOldestVoices)
         midi.addEvent(on(40 + i), i);
     pp.block(32, midi);
     pp.block(32, events({ { on(80), 0 } }));
-    EXPECT_EQ(pp.engine().voices[0].note, 80);
-    EXPECT_EQ(pp.engine().voices[1].note, 41);
+    EXPECT_EQ(pp.engine().voices()[0].note, 80);
+    EXPECT_EQ(pp.engine().voices()[1].note, 41);
     pp.block(32, events({ { on(81), 5 } }));
-    EXPECT_EQ(pp.engine().voices[1].note, 81);
-    EXPECT_EQ(pp.engine().voices[2].note, 42);
-    EXPECT_EQ(pp.engine().voices[12].note, -1); // the audition voice is never taken
+    EXPECT_EQ(pp.engine().voices()[1].note, 81);
+    EXPECT_EQ(pp.engine().voices()[2].note, 42);
+    EXPECT_EQ(pp.engine().voices()[12].note, -1); // the audition voice is never taken
     EXPECT_EQ(pp.processor->voicesShown.load(), 12);
     // The legacy engine steals by the same rule among its own twelve slots.
-    EXPECT_EQ(pp.processor->legacy.voices[0].note, 80);
-    EXPECT_EQ(pp.processor->legacy.voices[1].note, 81);
+    EXPECT_EQ(pp.processor->legacy.voices()[0].note, 80);
+    EXPECT_EQ(pp.processor->legacy.voices()[1].note, 81);
 }
 
 TEST(ProcessorBlock, SameNoteTwiceTakesTwoVoicesAndOneNoteOffReleasesBoth)
@@ -89,25 +89,25 @@ TEST(ProcessorBlock, SameNoteTwiceTakesTwoVoicesAndOneNoteOffReleasesBoth)
     pp.block(32, events({ { on(64), 0 }, { on(64), 3 } }));
     EXPECT_EQ(voicesPlaying(pp.engine(), 64), 2);
     pp.block(32, events({ { off(64), 0 } }));
-    EXPECT_FALSE(pp.engine().voices[0].gate);
-    EXPECT_FALSE(pp.engine().voices[1].gate);
+    EXPECT_FALSE(pp.engine().voices()[0].gate);
+    EXPECT_FALSE(pp.engine().voices()[1].gate);
 }
 
 TEST(ProcessorBlock, SustainPedalHoldsReleasedKeysUntilLifted)
 {
     PlayedProcessor pp;
     pp.block(64, events({ { cc(64, 127), 0 }, { on(60), 1 }, { off(60), 30 } }));
-    auto& v = pp.engine().voices[0];
+    auto& v = pp.engine().voices()[0];
     EXPECT_FALSE(v.gate);
-    EXPECT_TRUE(pp.engine().sustain[0]);
-    EXPECT_TRUE(pp.processor->legacy.sustain[0]);
+    EXPECT_TRUE(pp.engine().sustained(0));
+    EXPECT_TRUE(pp.processor->legacy.sustained(0));
     for (int i = 0; i < 20; ++i)
         pp.block(512);
     EXPECT_EQ(v.note, 60);
     EXPECT_NE(v.stage, kel::Engine::release);
 
     pp.block(64, events({ { cc(64, 63), 0 } }));
-    EXPECT_FALSE(pp.engine().sustain[0]);
+    EXPECT_FALSE(pp.engine().sustained(0));
     EXPECT_EQ(v.stage, kel::Engine::release);
     for (int i = 0; i < 2000 && v.note >= 0; ++i)
         pp.block(512);
@@ -118,18 +118,18 @@ TEST(ProcessorBlock, ResetAllControllersActsOnItsChannelOnly)
 {
     PlayedProcessor pp;
     pp.block(32, events({ { bend(12000, 1), 0 }, { bend(3000, 3), 1 }, { cc(64, 127, 3), 2 }, { cc(1, 90, 3), 3 } }));
-    const float ratio1 = pp.engine().bendRatio[0];
+    const float ratio1 = pp.engine().bendRatio(0);
     EXPECT_NE(ratio1, 1.0f);
-    EXPECT_NE(pp.engine().bendRatio[2], 1.0f);
+    EXPECT_NE(pp.engine().bendRatio(2), 1.0f);
 
     pp.block(32, events({ { cc(121, 0, 3), 0 } }));
-    EXPECT_FALSE(pp.engine().sustain[2]);
-    EXPECT_FALSE(pp.processor->legacy.sustain[2]);
+    EXPECT_FALSE(pp.engine().sustained(2));
+    EXPECT_FALSE(pp.processor->legacy.sustained(2));
     EXPECT_EQ(pp.processor->channelBend[2], 0.0f);
     EXPECT_EQ(pp.processor->channelMod[2], 0.0f);
-    EXPECT_EQ(pp.engine().bendRatio[2], 1.0f);
-    EXPECT_EQ(pp.processor->legacy.bend[2], 0.0f);
-    EXPECT_EQ(pp.engine().bendRatio[0], ratio1);
+    EXPECT_EQ(pp.engine().bendRatio(2), 1.0f);
+    EXPECT_EQ(pp.processor->legacy.bend(2), 0.0f);
+    EXPECT_EQ(pp.engine().bendRatio(0), ratio1);
 }
 
 TEST(ProcessorBlock, PitchWheelBendsPerRoute)
@@ -169,9 +169,9 @@ TEST(ProcessorBlock, PitchWheelBendsPerRoute)
         {
             pp.block(16, events({ { bend(16383), 0 } }));
         }
-        EXPECT_FLOAT_EQ(pp.engine().bendRatio[0], c.ratio);
-        EXPECT_FLOAT_EQ(pp.processor->legacy.bend[0], c.legacyBend);
-        EXPECT_EQ(pp.engine().bendRatio[1], 1.0f);
+        EXPECT_FLOAT_EQ(pp.engine().bendRatio(0), c.ratio);
+        EXPECT_FLOAT_EQ(pp.processor->legacy.bend(0), c.legacyBend);
+        EXPECT_EQ(pp.engine().bendRatio(1), 1.0f);
         EXPECT_FLOAT_EQ(pp.processor->pitchShown.load(), c.screen ? 1.0f : fullMidi);
     }
 }
@@ -180,17 +180,17 @@ TEST(ProcessorBlock, AllNotesOffSilencesVoicesButKeepsTheBend)
 {
     PlayedProcessor pp;
     pp.block(64, events({ { bend(16383), 0 }, { on(60), 1 }, { on(64), 2 } }));
-    const float bent = pp.engine().bendRatio[0];
+    const float bent = pp.engine().bendRatio(0);
     ASSERT_GT(bent, 1.0f);
 
     pp.block(64, events({ { cc(123, 0), 10 } }));
     EXPECT_EQ(voicesPlaying(pp.engine(), 60) + voicesPlaying(pp.engine(), 64), 0);
-    EXPECT_EQ(pp.engine().bendRatio[0], bent);
+    EXPECT_EQ(pp.engine().bendRatio(0), bent);
     EXPECT_FLOAT_EQ(pp.processor->pitchShown.load(), 8191.0f / 8192.0f);
 
     pp.block(64, events({ { on(67), 0 } }));
     EXPECT_EQ(voicesPlaying(pp.engine(), 67), 1);
-    EXPECT_EQ(pp.engine().bendRatio[0], bent);
+    EXPECT_EQ(pp.engine().bendRatio(0), bent);
 
     pp.block(64, events({ { cc(120, 0), 0 } }));
     EXPECT_EQ(voicesPlaying(pp.engine(), 67), 0);
@@ -208,7 +208,7 @@ TEST(ProcessorBlock, PanicSilencesFromTheNextBlockAndForgetsKeysAndBends)
     EXPECT_TRUE(silent(pp.block(256)));
     EXPECT_FALSE(pp.processor->panicRequest.load());
     EXPECT_FALSE(pp.processor->keyboardState.isNoteOn(1, 72));
-    EXPECT_EQ(pp.engine().bendRatio[0], 1.0f);
+    EXPECT_EQ(pp.engine().bendRatio(0), 1.0f);
     EXPECT_EQ(pp.processor->pitchShown.load(), 0.0f);
     EXPECT_EQ(pp.processor->modShown.load(), 0.0f);
 
@@ -226,16 +226,20 @@ TEST(ProcessorBlock, AuditionVoicePlaysBesideHeldKeysAndReleasesAlone)
         if (keyHeld)
             pp.block(32, events({ { on(48), 0 } }));
         pp.processor->auditionRequest = true;
-        const auto& a = pp.engine().voices[kel::Engine::auditionVoice];
+        const auto& a = pp.engine().voices()[kel::Engine::auditionVoice];
 
         // An empty block starts the voice without rendering it: its noise
         // state is still the seeded one.
         pp.block(0);
         const std::uint64_t age = keyHeld ? 2 : 1; // the voice counter restarts at prepareToPlay
         EXPECT_EQ(a.age, age);
-        EXPECT_EQ(pp.engine().voiceCounter, age);
+        EXPECT_EQ(pp.engine().voiceCounter(), age);
         auto reference = std::make_unique<kel::Engine>();
-        reference->voiceCounter = age - 1;
+        for (std::uint64_t started = 1; started < age; ++started)
+        {
+            kel::Engine::Voice earlier;
+            reference->startVoice(earlier, 60, 17, 0.75f);
+        }
         kel::Engine::Voice seeded;
         reference->startVoice(seeded, 60, 17, 0.75f);
         EXPECT_EQ(a.random, seeded.random);
@@ -252,10 +256,10 @@ TEST(ProcessorBlock, AuditionVoicePlaysBesideHeldKeysAndReleasesAlone)
 
         pp.processor->auditionRequest = false;
         pp.block(32);
-        EXPECT_FALSE(pp.engine().voices[kel::Engine::auditionVoice].gate);
+        EXPECT_FALSE(pp.engine().voices()[kel::Engine::auditionVoice].gate);
         if (keyHeld)
         {
-            EXPECT_TRUE(pp.engine().voices[0].gate);
+            EXPECT_TRUE(pp.engine().voices()[0].gate);
         }
     }
 }
@@ -269,7 +273,7 @@ TEST(ProcessorBlock, AuditionIsIgnoredWithTheLegacyEngine)
         pp.block(512);
     pp.processor->auditionRequest = true;
     const auto b = pp.block(512);
-    EXPECT_EQ(pp.engine().voices[kel::Engine::auditionVoice].note, -1);
+    EXPECT_EQ(pp.engine().voices()[kel::Engine::auditionVoice].note, -1);
     EXPECT_TRUE(silent(b));
 }
 
@@ -302,10 +306,10 @@ TEST(ProcessorBlock, EachNoteIsPannedByItsNoteAndGeneFifteen)
         for (const char* id : { "shatter", "resonator", "space", "halo" })
             pp.set(id, 0.0f);
         pp.processor->prepareToPlay(48000.0, 512);
-        pp.engine().dcBlocking = false; // the ratio is read back through the output saturation alone
+        pp.processor->synth.setDcBlocking(false); // the ratio is read back through the output saturation alone
         const auto b = pp.block(512, events({ { on(note), 0 } }));
 
-        const float g15 = pp.engine().liveGenome[15];
+        const float g15 = pp.engine().liveGenome()[15];
         const float p = std::sin(1.73f * static_cast<float>(note) + 5.3f * g15) * 0.33f + 0.5f;
         const double expected = std::sqrt(static_cast<double>(p) / (1.0 - p));
         int checked = 0;
@@ -347,13 +351,13 @@ TEST(ProcessorBlock, OnScreenKeysWaitThroughAnEmptyBlock)
     pp.processor->processBlock(empty, none);
     pp.block(64);
     EXPECT_EQ(voicesPlaying(pp.engine(), 72), 1);
-    EXPECT_TRUE(pp.engine().voices[0].gate);
+    EXPECT_TRUE(pp.engine().voices()[0].gate);
 
     pp.processor->keyboardState.noteOff(1, 72, 0.0f);
     pp.processor->processBlock(empty, none);
     pp.block(64);
-    EXPECT_FALSE(pp.engine().voices[0].gate);
-    EXPECT_EQ(pp.engine().voices[0].stage, kel::Engine::release);
+    EXPECT_FALSE(pp.engine().voices()[0].gate);
+    EXPECT_EQ(pp.engine().voices()[0].stage, kel::Engine::release);
 }
 
 TEST(ProcessorBlock, ProcessingBeforePrepareIsSilentAndSafe)
@@ -379,7 +383,7 @@ TEST(ProcessorBlock, SampleRatesOutsideTheRangeAreClamped)
     {
         SCOPED_TRACE(c.host);
         PlayedProcessor pp(c.host, 256);
-        EXPECT_EQ(pp.engine().sampleRate, c.engine);
+        EXPECT_EQ(pp.engine().sampleRate(), c.engine);
         EXPECT_EQ(pp.processor->legacy.getSampleRate(), c.engine);
         EXPECT_EQ(pp.processor->legacy.delayLength(), static_cast<size_t>(c.engine * 0.73) + 1);
         const auto b = pp.block(256, events({ { on(69), 0 } }));
@@ -456,17 +460,17 @@ TEST(ProcessorBlock, PrepareAgainResetsSoundStateAndKeepsPanicAndSnap)
     pp.processor->prepareToPlay(44100.0, 128);
 
     auto& e = pp.engine();
-    for (const auto& v : e.voices)
+    for (const auto& v : e.voices())
         EXPECT_EQ(v.note, -1);
-    for (const auto& v : pp.processor->legacy.voices)
+    for (const auto& v : pp.processor->legacy.voices())
         EXPECT_EQ(v.note, -1);
-    EXPECT_FALSE(e.sustain[1]);
-    EXPECT_FALSE(pp.processor->legacy.sustain[1]);
-    EXPECT_EQ(e.bendRatio[0], 1.0f);
-    EXPECT_EQ(pp.processor->legacy.bend[0], 0.0f);
-    EXPECT_EQ(e.voiceCounter, 0u);
-    EXPECT_EQ(e.stepIndex, -1);
-    EXPECT_EQ(e.liveControls.matter, pp.get("matter")); // snapped, not glided
+    EXPECT_FALSE(e.sustained(1));
+    EXPECT_FALSE(pp.processor->legacy.sustained(1));
+    EXPECT_EQ(e.bendRatio(0), 1.0f);
+    EXPECT_EQ(pp.processor->legacy.bend(0), 0.0f);
+    EXPECT_EQ(e.voiceCounter(), 0u);
+    EXPECT_EQ(e.step().index, -1);
+    EXPECT_EQ(e.liveControls().matter, pp.get("matter")); // snapped, not glided
     EXPECT_FALSE(pp.processor->keyboardState.isNoteOn(1, 70));
     EXPECT_EQ(pp.processor->channelBend[0], 0.0f);
     EXPECT_EQ(pp.processor->channelMod[3], 0.0f);

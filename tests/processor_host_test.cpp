@@ -76,11 +76,11 @@ TEST(ProcessorHost, BlockStartPublishesTheTransportAndSetsTheClockMode)
         EXPECT_FLOAT_EQ(pp.processor->tempoShown.load(), c.tempoShown);
         EXPECT_EQ(pp.processor->hostTempoShown.load(), c.hostTempo);
         EXPECT_EQ(pp.processor->hostLockShown.load(), c.hostLock);
-        EXPECT_EQ(pp.engine().clock.hostLocked, c.hostLock);
-        EXPECT_NEAR(pp.engine().clock.clockTempo, c.clockTempo, 1e-4);
+        EXPECT_EQ(pp.engine().clock().hostLocked, c.hostLock);
+        EXPECT_NEAR(pp.engine().clock().clockTempo, c.clockTempo, 1e-4);
         if (c.hostLock)
         {
-            EXPECT_EQ(pp.engine().clock.blockPpq, *c.ppq);
+            EXPECT_EQ(pp.engine().clock().blockPpq, *c.ppq);
         }
         pp.processor->setPlayHead(nullptr);
     }
@@ -95,7 +95,7 @@ TEST(ProcessorHost, NoteResetResyncsTheLockedClockAtItsSample)
     constexpr int n = 400;
     constexpr int resetAt = 100;
     PlayedProcessor pp(hostRate, n);
-    ASSERT_EQ(pp.engine().sampleRate, 8000.0);
+    ASSERT_EQ(pp.engine().sampleRate(), 8000.0);
     pp.set("pattern", 1.0f);
 
     FakePlayHead head;
@@ -105,15 +105,15 @@ TEST(ProcessorHost, NoteResetResyncsTheLockedClockAtItsSample)
     pp.processor->setPlayHead(&head);
 
     pp.block(n, events({ { on(48), 0 } }));
-    EXPECT_EQ(pp.engine().clock.blockPpq, 2.0);
-    EXPECT_EQ(pp.engine().clock.samplesIntoBlock, static_cast<std::uint64_t>(n));
+    EXPECT_EQ(pp.engine().clock().blockPpq, 2.0);
+    EXPECT_EQ(pp.engine().clock().samplesIntoBlock, static_cast<std::uint64_t>(n));
 
     head.ppq = 2.0 + n * 120.0 / (60.0 * hostRate);
     pp.block(n, events({ { cc(123, 0), resetAt } }));
     const double ppqAtReset = *head.ppq + resetAt * 120.0 / (60.0 * hostRate);
-    EXPECT_TRUE(pp.engine().clock.hostLocked);
-    EXPECT_DOUBLE_EQ(pp.engine().clock.blockPpq, ppqAtReset);
-    EXPECT_EQ(pp.engine().clock.samplesIntoBlock, static_cast<std::uint64_t>(n - resetAt));
-    EXPECT_DOUBLE_EQ(pp.engine().clock.nextBlockPpq, ppqAtReset + (n - resetAt) * 120.0 / (60.0 * hostRate));
+    EXPECT_TRUE(pp.engine().clock().hostLocked);
+    EXPECT_DOUBLE_EQ(pp.engine().clock().blockPpq, ppqAtReset);
+    EXPECT_EQ(pp.engine().clock().samplesIntoBlock, static_cast<std::uint64_t>(n - resetAt));
+    EXPECT_DOUBLE_EQ(pp.engine().clock().nextBlockPpq, ppqAtReset + (n - resetAt) * 120.0 / (60.0 * hostRate));
     pp.processor->setPlayHead(nullptr);
 }

@@ -40,7 +40,7 @@ int allocated(const kel::Engine& e)
 {
     int count = 0;
     for (int i = 0; i < kel::Engine::playableVoices; ++i)
-        count += e.voices[static_cast<size_t>(i)].note >= 0 ? 1 : 0;
+        count += e.voices()[static_cast<size_t>(i)].note >= 0 ? 1 : 0;
     return count;
 }
 
@@ -101,8 +101,8 @@ TEST(ProcessorLegacy, NotesPlayThroughTheLegacyEngineBitForBit)
     EXPECT_EQ(allocated(pp.engine()), 2);
     for (int i = 0; i < 2; ++i)
     {
-        EXPECT_EQ(pp.engine().voices[static_cast<size_t>(i)].env, 0.0f);
-        EXPECT_EQ(pp.engine().voices[static_cast<size_t>(i)].phase, 0.0);
+        EXPECT_EQ(pp.engine().voices()[static_cast<size_t>(i)].env, 0.0f);
+        EXPECT_EQ(pp.engine().voices()[static_cast<size_t>(i)].phase, 0.0);
     }
 }
 
@@ -136,8 +136,8 @@ TEST(ProcessorLegacy, SwitchingEnginesFreezesTheDeselectedVoices)
         auto& engine = pp.engine();
         const auto frozen = [&](int i) {
             const auto k = static_cast<size_t>(i);
-            return c.first == 1 ? Frozen { engine.voices[k].env, engine.voices[k].phase, engine.voices[k].note }
-                                : Frozen { legacy.voices[k].env, legacy.voices[k].carrierPhase, legacy.voices[k].note };
+            return c.first == 1 ? Frozen { engine.voices()[k].env, engine.voices()[k].phase, engine.voices()[k].note }
+                                : Frozen { legacy.voices()[k].env, legacy.voices()[k].carrierPhase, legacy.voices()[k].note };
         };
 
         pp.block(512, events({ { on(60), 0 }, { on(64), 0 } }));
@@ -154,7 +154,7 @@ TEST(ProcessorLegacy, SwitchingEnginesFreezesTheDeselectedVoices)
             pp.block(512);
         EXPECT_TRUE(frozen(0) == held);
         EXPECT_TRUE(frozen(1) == released);
-        EXPECT_FALSE(c.first == 1 ? engine.voices[1].gate : legacy.voices[1].gate);
+        EXPECT_FALSE(c.first == 1 ? engine.voices()[1].gate : legacy.voices()[1].gate);
 
         pp.set("engine", static_cast<float>(c.first));
         pp.block(1);
@@ -162,8 +162,8 @@ TEST(ProcessorLegacy, SwitchingEnginesFreezesTheDeselectedVoices)
         EXPECT_GT(frozen(1).env, 0.9f * released.env);
         if (c.first == 1)
         {
-            EXPECT_EQ(engine.voices[1].stage, kel::Engine::release);
-            EXPECT_EQ(frozen(1).env, released.env * engine.releaseFactor);
+            EXPECT_EQ(engine.voices()[1].stage, kel::Engine::release);
+            EXPECT_EQ(frozen(1).env, released.env * engine.releaseFactor());
         }
         EXPECT_NE(frozen(0).phase, held.phase);
 
@@ -194,12 +194,12 @@ TEST(ProcessorLegacy, LegacyEngineBendsTwoSemitonesWhereTheCurrentBendsTwoOctave
     pp.processor->screenPitch = 1.0f;
     pp.processor->screenPitchChanged = true;
     pp.block(1, events({ { on(69), 0 } }));
-    EXPECT_NEAR(pp.processor->legacy.voices[0].carrierPhase, twoPi * 440.0 * std::exp2(2.0 / 12.0) / rate, 1e-12);
+    EXPECT_NEAR(pp.processor->legacy.voices()[0].carrierPhase, twoPi * 440.0 * std::exp2(2.0 / 12.0) / rate, 1e-12);
 
     pp.set("engine", 1.0f);
     pp.block(1);
     // Two passes at the doubled rate: 2 x (f / (2 x rate)).
-    EXPECT_NEAR(pp.engine().voices[0].phase, 4.0 * 440.0 / rate, 1e-9);
+    EXPECT_NEAR(pp.engine().voices()[0].phase, 4.0 * 440.0 / rate, 1e-9);
 }
 
 // The published voice count follows the selected engine: with a legacy sound

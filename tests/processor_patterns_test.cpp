@@ -70,14 +70,14 @@ struct PatternRun
             block(static_cast<int>(std::min<long>(512, total - played)));
     }
 
-    kel::Engine& engine() { return pp.engine(); }
-    kel::Engine::Voice& voice(int i) { return pp.engine().voices[static_cast<size_t>(i)]; }
+    const kel::Engine& engine() { return pp.engine(); }
+    const kel::Engine::Voice& voice(int i) { return pp.engine().voices()[static_cast<size_t>(i)]; }
 
     // The voice was restarted from silence at the sample just played: level 0,
     // then one attack step.
     bool restartedFromSilence(int i)
     {
-        return voice(i).stage == kel::Engine::attack && voice(i).env == engine().attackCoef;
+        return voice(i).stage == kel::Engine::attack && voice(i).env == engine().attackCoef();
     }
 
     PlayedProcessor pp;
@@ -127,11 +127,11 @@ TEST(ProcessorPatterns, FreeFigureGatesAccentsAndRetriggersTheHeldVoice)
                 float previous = run.voice(0).env;
                 run.block(1, k == 0 && s == 0 ? events({ { on(45), 0 } }) : juce::MidiBuffer {});
                 const auto& e = run.engine();
-                stepHeld = stepHeld && e.stepIndex == k;
-                open += e.stepGateOpen ? 1 : 0;
+                stepHeld = stepHeld && e.step().index == k;
+                open += e.step().gateOpen ? 1 : 0;
                 if (s == 0)
                 {
-                    EXPECT_EQ(e.stepAccent, c.accents.count(k) > 0 ? 1.0f : 0.67f);
+                    EXPECT_EQ(e.step().accent, c.accents.count(k) > 0 ? 1.0f : 0.67f);
                     if (rest)
                     {
                         EXPECT_EQ(run.voice(0).stage, kel::Engine::release);
@@ -140,7 +140,7 @@ TEST(ProcessorPatterns, FreeFigureGatesAccentsAndRetriggersTheHeldVoice)
                     {
                         // Legato: back to attack from the level the closed gate left.
                         EXPECT_EQ(run.voice(0).stage, kel::Engine::attack);
-                        EXPECT_FLOAT_EQ(run.voice(0).env, before + (1.0f - before) * e.attackCoef);
+                        EXPECT_FLOAT_EQ(run.voice(0).env, before + (1.0f - before) * e.attackCoef());
                     }
                     else
                     {
@@ -196,13 +196,13 @@ TEST(ProcessorPatterns, StepLengthFollowsTheClockSource)
             run.attach(c.hostBpm, 5.3, false);
         run.block(1, events({ { on(45), 0 } }));
         EXPECT_EQ(run.pp.processor->tempoShown.load(), c.tempoShown);
-        EXPECT_FALSE(run.engine().clock.hostLocked);
+        EXPECT_FALSE(run.engine().clock().hostLocked);
         for (int k = 1; k <= 16; ++k)
         {
             run.playTo(k * c.stepLength);
-            ASSERT_EQ(run.engine().stepIndex, k - 1) << "at sample " << run.played - 1;
+            ASSERT_EQ(run.engine().step().index, k - 1) << "at sample " << run.played - 1;
             run.block(1);
-            ASSERT_EQ(run.engine().stepIndex, k % 16) << "at sample " << run.played - 1;
+            ASSERT_EQ(run.engine().step().index, k % 16) << "at sample " << run.played - 1;
         }
     }
 }
@@ -229,7 +229,7 @@ TEST(ProcessorPatterns, SecondKeyJoinsTheRunningFigure)
         run.block(1, events({ { on(45), 0 } }));
         run.playTo(c.pressAt);
         run.block(1, events({ { on(52), 0 } }));
-        EXPECT_EQ(run.engine().stepIndex, 4);
+        EXPECT_EQ(run.engine().step().index, 4);
         EXPECT_EQ(run.voice(1).note, 52);
         if (c.gateOpen)
         {
@@ -242,10 +242,10 @@ TEST(ProcessorPatterns, SecondKeyJoinsTheRunningFigure)
             EXPECT_EQ(run.voice(1).env, 0.0f);
         }
         run.playTo(5 * 6000);
-        EXPECT_EQ(run.engine().stepIndex, 4);
+        EXPECT_EQ(run.engine().step().index, 4);
         EXPECT_EQ(run.voice(1).stage, kel::Engine::release);
         run.block(1);
-        EXPECT_EQ(run.engine().stepIndex, 5);
+        EXPECT_EQ(run.engine().step().index, 5);
         EXPECT_TRUE(run.restartedFromSilence(0));
         EXPECT_TRUE(run.restartedFromSilence(1));
     }
@@ -282,8 +282,8 @@ TEST(ProcessorPatterns, HostJumpsRetriggerAtTheFirstSampleAfterThem)
         run.block(n, events({ { on(45), 0 } }));
         run.block(n);
         run.block(n);
-        EXPECT_TRUE(run.engine().clock.hostLocked);
-        const int stepBefore = run.engine().stepIndex;
+        EXPECT_TRUE(run.engine().clock().hostLocked);
+        const int stepBefore = run.engine().step().index;
         if (c.jump)
         {
             run.startPpq = c.jumpTo - static_cast<double>(run.played) * bpm / (60.0 * rate);
@@ -293,7 +293,7 @@ TEST(ProcessorPatterns, HostJumpsRetriggerAtTheFirstSampleAfterThem)
             }
         }
         run.block(1);
-        EXPECT_EQ(run.engine().stepIndex, c.step);
+        EXPECT_EQ(run.engine().step().index, c.step);
         EXPECT_EQ(run.pp.processor->stepShown.load(), c.step);
         EXPECT_EQ(run.restartedFromSilence(0), c.restart) << "env " << run.voice(0).env;
         run.block(1);
@@ -324,16 +324,16 @@ TEST(ProcessorPatterns, ChangingThePatternRetriggersFreeFromStepZeroLockedOnTheH
             run.attach(120.0, 0.0, true);
         run.block(1, events({ { on(45), 0 } }));
         run.playTo(5 * 6000 + 2400);
-        ASSERT_EQ(run.engine().stepIndex, 5);
-        EXPECT_EQ(run.engine().clock.hostLocked, c.locked);
+        ASSERT_EQ(run.engine().step().index, 5);
+        EXPECT_EQ(run.engine().clock().hostLocked, c.locked);
         EXPECT_FALSE(run.restartedFromSilence(0));
 
         run.pp.set("pattern", 9.0f);
         run.block(1);
-        EXPECT_EQ(run.engine().stepIndex, c.step);
+        EXPECT_EQ(run.engine().step().index, c.step);
         EXPECT_TRUE(run.restartedFromSilence(0));
         run.block(1);
-        EXPECT_EQ(run.engine().stepIndex, c.step);
+        EXPECT_EQ(run.engine().step().index, c.step);
         EXPECT_FALSE(run.restartedFromSilence(0));
     }
 }
@@ -358,7 +358,7 @@ TEST(ProcessorPatterns, ChordModePlaysTheFigureAsChords)
             const auto left = channelOf(b, 0);
             outputs[i].insert(outputs[i].end(), left.begin(), left.end());
         }
-        ASSERT_EQ(run.engine().stepIndex, 4);
+        ASSERT_EQ(run.engine().step().index, 4);
         EXPECT_FLOAT_EQ(run.voice(0).stepRatio, std::exp2(3.0f / 12.0f));
 
         const auto before = run.voice(0);

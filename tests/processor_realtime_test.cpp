@@ -7,9 +7,9 @@
 #include "realtime_counters.h"
 
 #include "Presets.h"
-#include "midi/ExpressionRamp.h"
-#include "midi/MidiLearn.h"
-#include "midi/MpeInput.h"
+#include "ExpressionRamp.h"
+#include "MidiLearn.h"
+#include "MpeInput.h"
 
 #include <gtest/gtest.h>
 
@@ -187,7 +187,7 @@ TEST(ProcessorRealtime, SystemExclusiveMessagesAddNoAllocationOfOurOwn)
     Watch whole;
     whole.run([&] { pp.processor->processBlock(buffer, midi); });
     EXPECT_EQ(heapCalls.load(), keyboardHeap);
-    EXPECT_EQ(pp.engine().voices[0].note, 60);
+    EXPECT_EQ(pp.engine().voices()[0].note, 60);
 }
 
 // Hosts may change the program inside their process call on the audio thread

@@ -26,7 +26,7 @@ namespace keleditor
 namespace
 {
 
-constexpr float rim = 0.39f;
+constexpr float rim = kel::galaxyRim;
 constexpr float pi = juce::MathConstants<float>::pi;
 constexpr double piDouble = juce::MathConstants<double>::pi;
 
@@ -187,7 +187,7 @@ MarkerState markerState(const kel::Controls& v)
     const float dy = v.y - 0.5f;
 
     MarkerState s;
-    s.mutation = std::pow(std::min(std::hypot(dx, dy) / rim, 1.0f), 0.72f) * clamp01(v.depth);
+    s.mutation = kel::mutationAmount(dx, dy, v.depth);
     if (std::isnan(s.mutation))
         s.mutation = 0.0f;
 

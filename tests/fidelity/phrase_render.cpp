@@ -25,7 +25,7 @@ Take renderFast(int sound, float maxWeird)
 
     kel::Engine e;
     e.prepare(sampleRate);
-    e.effects.prepare(sampleRate);
+    e.prepareEffects(sampleRate);
     e.resetSound();
     kel::Controls c = kel::presetControls(sound);
     c.weird = std::min(c.weird, maxWeird);
@@ -33,7 +33,7 @@ Take renderFast(int sound, float maxWeird)
 
     for (const int note : { 48, 55, 60, 64 })
     {
-        kel::restartFreeClockIfIdle(e);
+        e.restartFreeClockIfIdle();
         e.startNote(note, 1, 100.0f / 127.0f);
     }
 
@@ -46,7 +46,7 @@ Take renderFast(int sound, float maxWeird)
             for (const int note : { 48, 55, 60, 64 })
                 e.releaseNote(note, 1);
         const int n = std::min(segment, total - start);
-        kel::setupClock(e, kel::HostPosition {}, 0, n, sampleRate, c);
+        e.setupClock(kel::HostPosition {}, 0, n, sampleRate, c);
         e.renderSegment(c, take.left.data() + start, take.right.data() + start, n);
     }
     return take;

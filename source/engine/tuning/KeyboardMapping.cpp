@@ -1,11 +1,11 @@
-#include "tuning/KeyboardMapping.h"
+#include "KeyboardMapping.h"
 
 #include <cstdint>
 #include <iterator>
 #include <string>
 
-#include "tuning/Scale.h"
-#include "tuning/TuningText.h"
+#include "Scale.h"
+#include "TuningText.h"
 
 namespace kel
 {

@@ -1,9 +1,9 @@
-#include "tuning/Scale.h"
+#include "Scale.h"
 
 #include <cstdint>
 
 #include "MathKernels.h"
-#include "tuning/TuningText.h"
+#include "TuningText.h"
 
 namespace kel
 {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tuning/TuningError.h"
+#include "TuningError.h"
 
 namespace kel
 {

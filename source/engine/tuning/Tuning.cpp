@@ -1,4 +1,4 @@
-#include "tuning/Tuning.h"
+#include "Tuning.h"
 
 #include <cmath>
 #include <utility>

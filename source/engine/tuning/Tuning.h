@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "tuning/KeyboardMapping.h"
-#include "tuning/Scale.h"
-#include "tuning/TuningError.h"
+#include "KeyboardMapping.h"
+#include "Scale.h"
+#include "TuningError.h"
 
 namespace kel
 {

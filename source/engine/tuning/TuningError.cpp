@@ -1,4 +1,4 @@
-#include "tuning/TuningError.h"
+#include "TuningError.h"
 
 namespace kel
 {

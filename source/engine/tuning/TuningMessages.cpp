@@ -1,4 +1,4 @@
-#include "tuning/TuningMessages.h"
+#include "TuningMessages.h"
 
 namespace kel
 {

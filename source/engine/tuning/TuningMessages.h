@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tuning/Tuning.h"
+#include "Tuning.h"
 
 namespace kel
 {

@@ -1,4 +1,4 @@
-#include "tuning/TuningText.h"
+#include "TuningText.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,0 +1,265 @@
+#include "Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Clamp.h"
+#include "MathKernels.h"
+#include "SampleRate.h"
+#include "VoiceSlot.h"
+#include "ParameterTable.h"
+
+namespace kel
+{
+
+namespace
+{
+
+using math::twoPi;
+using math::piF;
+
+// glideCounter wraps here; a multiple of 32, so the refresh cadence is kept.
+constexpr int glideCounterWrap = 1 << 30;
+
+// Zero-delay state-variable filter coefficients for cutoff fc at the doubled rate.
+FilterCoefficients filterFor(float fc, float k, double sr) noexcept
+{
+    const float srF = static_cast<float>(sr);
+    fc = std::max(fc, 30.0f);
+    fc = std::min(fc, static_cast<float>(0.4 * sr));
+    FilterCoefficients f;
+    const float g = math::tan(piF * fc / (2.0f * srF));
+    f.k = k;
+    f.a1 = 1.0f / (1.0f + g * (g + k));
+    f.a2 = g * f.a1;
+    f.a3 = g * f.a2;
+    return f;
+}
+
+} // namespace
+
+Engine::Engine()
+{
+    bends.fill(1.0f);
+    panNote.fill(-1);
+    useSimdPath(fastestSimdPath());
+    prepare(48000.0);
+    refreshCoefficients();
+}
+
+void Engine::prepare(double sr) noexcept
+{
+    // The caller limits the rate already; a stray 0 or NaN must not reach the
+    // coefficient formulas, which divide by it.
+    sr = limitSampleRate(sr);
+    rate = sr;
+    glideCoef = static_cast<float>(1.0 - math::exp(-1.0 / (0.018 * sr)));
+    genomeCoef = static_cast<float>(1.0 - math::exp(-32.0 / (0.022 * sr)));
+    for (DcBlocker& b : dcBlockerPair)
+        b.prepare(sr);
+}
+
+void Engine::snap(const Controls& c) noexcept
+{
+    controlsNow = c;
+    kindSelected = c.engine;
+    genomeSource = GenomeInputs::of(c);
+    genomeSourceKnown = true;
+    genomeGoal = genome(c);
+    genomeNow = genomeGoal;
+    glideCount = 0;
+    refreshCoefficients();
+}
+
+void Engine::glide(const Controls& w) noexcept
+{
+    glideRecord(controlsNow, w, glideCoef);
+
+    if (glideCount % 32 == 0)
+    {
+        // Both are pure: what was worked out from the same inputs stands.
+        const GenomeInputs source = GenomeInputs::of(w);
+        if (!genomeSourceKnown || source != genomeSource)
+        {
+            genomeSource = source;
+            genomeSourceKnown = true;
+            genomeGoal = genome(source);
+        }
+        for (int i = 0; i < geneCount; ++i)
+            genomeNow[i] += (genomeGoal[i] - genomeNow[i]) * genomeCoef;
+        if (!(CoefficientInputs::of(controlsNow, genomeNow, rate) == coefficientSource))
+            refreshCoefficients();
+    }
+    glideCount = (glideCount + 1) % glideCounterWrap;
+
+    const double driftGene = genomeNow[gene::drift];
+    drift += twoPi * (7.5 * (driftGene * driftGene) + 0.08) / rate;
+    if (drift > twoPi)
+        drift -= twoPi;
+
+    vibrato += 36.4424747816416 / rate;
+    if (vibrato > twoPi)
+        vibrato -= twoPi;
+}
+
+CoefficientInputs CoefficientInputs::of(const Controls& from, const Genome& genome, double rate) noexcept
+{
+    CoefficientInputs in;
+    KELVATRO_COEFFICIENT_CONTROLS(KELVATRO_TAKE_INPUT)
+    in.genome = genome;
+    in.rate = rate;
+    return in;
+}
+
+bool CoefficientInputs::operator==(const CoefficientInputs& o) const noexcept
+{
+    return KELVATRO_COEFFICIENT_CONTROLS(KELVATRO_SAME_INPUT) genome == o.genome && rate == o.rate;
+}
+
+Coefficients workOutCoefficients(const CoefficientInputs& in) noexcept
+{
+    const CoefficientInputs& ctl = in;
+    const Genome& g = in.genome;
+    const double sr = in.rate;
+    Coefficients co;
+    co.fmRatio = math::exp2(5.0f * g[gene::fmRatio] - 1.0f);
+    co.fmIndex = (19.0f * ctl.alien + 4.0f) * (g[gene::fmIndex] * g[gene::fmIndex]);
+    co.foldDrive = (7.0f * ctl.alien + 1.0f) * g[gene::fold] + 1.0f;
+
+    const float ta = (g[gene::attack] * g[gene::attack] * g[gene::attack]) * (3.0f * (ctl.bloom * ctl.bloom) + 0.008f) + 0.001f;
+    co.attack = static_cast<float>(1.0 - math::exp(-1.0 / (static_cast<double>(ta) * sr)));
+
+    const float td = 1.6f * (g[gene::decay] * g[gene::decay]) + 0.025f;
+    co.decay = static_cast<float>(1.0 - math::exp(-1.0 / (static_cast<double>(td) * sr)));
+
+    const float tr = 0.022f + (3.4f * ctl.bloom + 0.12f) * (g[gene::release] * g[gene::release]);
+    co.release = static_cast<float>(math::exp(-1.0 / (static_cast<double>(tr) * sr)));
+
+    co.tremoloDepth = (0.7f * ctl.motion + 0.3f) * g[gene::tremolo];
+    co.detuneRatio = math::exp2((0.25f * g[gene::detune] + 0.1f * ctl.motion) / 12.0f);
+
+    const float toneCutoff = 65.0f * math::pow(240.0f, g[gene::toneCutoff]) * math::exp2((ctl.matter - 0.45f) * 3.2f);
+    co.toneFilter = filterFor(toneCutoff, 2.0f - 1.84f * clamp01(g[gene::resonance]), sr);
+    co.formantLow = filterFor(220.0f + 1100.0f * g[gene::formant], 0.5648f, sr);
+    co.formantHigh = filterFor(850.0f + 2600.0f * g[gene::formant], 0.67519987f, sr);
+    return co;
+}
+
+void Engine::refreshCoefficients() noexcept
+{
+    ++coefficientRevision;
+    coefficientSource = CoefficientInputs::of(controlsNow, genomeNow, rate);
+    coef = workOutCoefficients(coefficientSource);
+}
+
+bool Engine::isHeld(const Voice& v) const noexcept
+{
+    if (v.note < 0)
+        return false;
+    if (v.gate)
+        return true;
+    return v.channel >= 1 && v.channel <= channelCount && sustainDown[static_cast<std::size_t>(v.channel - 1)];
+}
+
+bool Engine::anyVoiceHeld() const noexcept
+{
+    for (const Voice& v : voiceTable)
+        if (isHeld(v))
+            return true;
+    return false;
+}
+
+int Engine::voiceForNewNote() const noexcept
+{
+    return kel::voiceForNewNote(voiceTable, playableVoices);
+}
+
+void Engine::startVoice(Voice& v, int note, int channel, float velocity) noexcept
+{
+    v = Voice {};
+    v.note = note;
+    v.channel = channel;
+    v.gate = true;
+    v.stepRatio = 1.0f;
+    v.velocity = clamp01(velocity);
+    v.frequency = 440.0 * math::exp2(static_cast<double>(note - 69) / 12.0);
+    voicesStarted += 1;
+    v.age = voicesStarted;
+    const std::uint32_t r = static_cast<std::uint32_t>(note + 1) * 747796405u
+                            + static_cast<std::uint32_t>(v.age) * 2891336453u;
+    v.random = r != 0 ? r : 1u;
+}
+
+int Engine::startNote(int note, int channel, float velocity) noexcept
+{
+    const int index = voiceForNewNote();
+    startVoice(voiceTable[static_cast<std::size_t>(index)], note, channel, velocity);
+    return index;
+}
+
+void Engine::releaseNote(int note, int channel) noexcept
+{
+    for (int i = 0; i < playableVoices; ++i)
+    {
+        Voice& v = voiceTable[static_cast<std::size_t>(i)];
+        if (v.note == note && v.channel == channel)
+            v.gate = false;
+    }
+}
+
+void Engine::startAudition() noexcept
+{
+    startVoice(voiceTable[auditionVoice], auditionNote, auditionChannel, auditionVelocity);
+}
+
+void Engine::resetVoices() noexcept
+{
+    for (Voice& v : voiceTable)
+        v = Voice {};
+}
+
+void Engine::resetPattern() noexcept
+{
+    player.reset();
+    stepState = StepState {};
+}
+
+bool Engine::shouldRestartFreeClock() const noexcept
+{
+    return !player.clock().hostLocked && !anyVoiceHeld();
+}
+
+void Engine::restartFreeClockIfIdle() noexcept
+{
+    if (shouldRestartFreeClock())
+        player.restartFreeClock();
+}
+
+void Engine::applyStepTrigger() noexcept
+{
+    if (!(stepState.active && stepState.trigger && stepState.gateOpen))
+        return;
+
+    for (auto& voice : voiceTable)
+        if (isHeld(voice))
+            retrigger(stepState.slide, voice.stage, voice.env);
+}
+
+void Engine::resetSound() noexcept
+{
+    resetVoices();
+    sustainDown.fill(false);
+    bends.fill(1.0f);
+    effectChain.reset();
+    for (DcBlocker& b : dcBlockerPair)
+        b.reset();
+
+    resetPattern();
+
+    voicesStarted = 0;
+    drift = 0.0;
+    vibrato = 0.0;
+    glideCount = 0;
+}
+
+} // namespace kel

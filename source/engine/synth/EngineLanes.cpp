@@ -1,0 +1,236 @@
+// The steps around the voices' lanes: moving voices in and out, the values
+// every voice reads in a sample, and the mix after them.
+
+#include "Engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "MathKernels.h"
+
+namespace kel
+{
+
+namespace
+{
+
+constexpr int chordIntervals[3][3] = { { 3, 7, 12 }, { 5, 7, 12 }, { 4, 7, 10 } };
+
+// Frequency ratios of 0..12 semitones, for the chord oscillators.
+const std::array<double, 13> semitoneRatios = [] {
+    std::array<double, 13> r {};
+    for (int i = 0; i < 13; ++i)
+        r[static_cast<std::size_t>(i)] = math::exp2(static_cast<double>(i) / 12.0);
+    return r;
+}();
+
+} // namespace
+
+void Engine::storeLane(int lane, Voice& v) const noexcept
+{
+    const auto i = static_cast<std::size_t>(lane);
+#define KELVATRO_TAKE_FIELD(type, name, count, reset) VoiceLanes::take(lanes.name, i, v.name);
+    KELVATRO_VOICE_RENDERED(KELVATRO_TAKE_FIELD)
+#undef KELVATRO_TAKE_FIELD
+}
+
+namespace
+{
+
+void loadLane(VoiceLanes& L, std::size_t i, const Engine::Voice& v, bool held, double bend) noexcept
+{
+#define KELVATRO_PUT_FIELD(type, name, count, reset) VoiceLanes::put(L.name, i, v.name);
+    KELVATRO_VOICE_RENDERED(KELVATRO_PUT_FIELD)
+    KELVATRO_VOICE_FIXED(KELVATRO_PUT_FIELD)
+#undef KELVATRO_PUT_FIELD
+    for (std::size_t j = 0; j < 3; ++j)
+        L.ladderTanh[j][i] = math::tanhNear(v.ladder[j]);
+    L.bend[i] = bend;
+    const double noteTurns = static_cast<double>(v.note) / math::twoPi;
+    L.noteTurns[i] = static_cast<float>(noteTurns - std::floor(noteTurns));
+    L.held[i] = held ? -1 : 0;
+}
+
+const Engine::Voice freeVoice {};
+
+void freeLane(VoiceLanes& L, std::size_t i) noexcept
+{
+    loadLane(L, i, freeVoice, false, 1.0);
+}
+
+} // namespace
+
+void Engine::gatherLanes() noexcept
+{
+    for (std::size_t i = 0; i < voiceTable.size(); ++i)
+    {
+        const Voice& v = voiceTable[i];
+        const bool onChannel = v.channel >= 1 && v.channel <= channelCount;
+        const double bend = onChannel ? static_cast<double>(bends[static_cast<std::size_t>(v.channel - 1)]) : 1.0;
+        loadLane(lanes, i, v, isHeld(v), bend);
+        if (v.note >= 0 && v.note != panNote[i])
+            panSpread = -1.0f; // worked out again before the next mix
+    }
+    for (std::size_t i = voiceTable.size(); i < static_cast<std::size_t>(VoiceLanes::capacity); ++i)
+        freeLane(lanes, i);
+}
+
+void Engine::scatterLanes() noexcept
+{
+    for (std::size_t i = 0; i < voiceTable.size(); ++i)
+        storeLane(static_cast<int>(i), voiceTable[i]);
+}
+
+void Engine::loadSingleLane(const Voice& v) noexcept
+{
+    const bool onChannel = v.channel >= 1 && v.channel <= channelCount;
+    const double bend = onChannel ? static_cast<double>(bends[static_cast<std::size_t>(v.channel - 1)]) : 1.0;
+    loadLane(lanes, 0, v, isHeld(v), bend);
+    for (std::size_t i = 1; i < static_cast<std::size_t>(VoiceLanes::capacity); ++i)
+        freeLane(lanes, i);
+}
+
+void Engine::retriggerLanes() noexcept
+{
+    if (!(stepState.active && stepState.trigger && stepState.gateOpen))
+        return;
+    VoiceLanes& L = lanes;
+    for (std::size_t i = 0; i < voiceTable.size(); ++i)
+    {
+        if (L.note[i] >= 0 && L.held[i] != 0)
+            retrigger(stepState.slide, L.stage[i], L.env[i]);
+    }
+}
+
+SampleInputs SampleInputs::of(const Controls& from, const StepState& step, double rate, unsigned revision) noexcept
+{
+    SampleInputs in;
+    KELVATRO_SAMPLE_CONTROLS(KELVATRO_TAKE_INPUT)
+    in.step = step;
+    in.rate = rate;
+    in.revision = revision;
+    return in;
+}
+
+bool SampleInputs::operator==(const SampleInputs& o) const noexcept
+{
+    return KELVATRO_SAMPLE_CONTROLS(KELVATRO_SAME_INPUT) step == o.step && rate == o.rate && revision == o.revision;
+}
+
+void workOutSampleConstants(const SampleInputs& in, const Genome& g, const Coefficients& co,
+                            SampleConstants& k) noexcept
+{
+    const SampleInputs& ctl = in;
+    const StepState& stepState = in.step;
+    const double rate = in.rate;
+    k = SampleConstants {};
+
+    k.attackCoef = co.attack;
+    k.decayCoef = co.decay;
+    k.releaseFactor = co.release;
+    k.sustainLevel = g[gene::sustain];
+    k.stepGateClosed = stepState.active && !stepState.gateOpen;
+
+    k.driftDepth = 0.004 * static_cast<double>(ctl.motion);
+    k.incrementPerHz = 1.0 / (2.0 * rate);
+    k.stepActive = stepState.active;
+    k.stepMoves = stepState.gateOpen;
+    k.stepSlide = stepState.slide;
+    k.stepTarget = stepState.active ? math::exp2(static_cast<float>(stepState.offset) / 12.0f) : 1.0f;
+    k.weirdOn = ctl.weird > 0.0f;
+    const double weird = ctl.weird;
+    k.weirdDepth = 0.14 * (weird * weird);
+    k.weirdTurns = 7.0 * static_cast<double>(g[gene::formant]) / math::twoPi;
+
+    k.acidOn = ctl.acid > 0.0f;
+    const double matter = ctl.matter;
+    k.acidCutoffScale = static_cast<float>((4200.0 * (matter * matter) + 70.0)
+                                           * (0.7 + 0.45 * static_cast<double>(stepState.accent)));
+    k.acidMaxCutoff = static_cast<float>(0.25 * rate);
+    k.acidDrive = 3.0f * ctl.alien + 1.4f;
+    k.acidResonance = 3.75f * g[gene::resonance];
+    k.acidOutput = 1.8f + g[gene::resonance];
+    k.acid = ctl.acid;
+    k.acidCoefficientPerHz = static_cast<float>(math::pi / rate);
+
+    k.fmRatio = co.fmRatio;
+    k.detuneRatio = co.detuneRatio;
+    k.ringRatio = static_cast<double>(7.0f * g[gene::fmRatio] + 1.5f);
+    k.fmIndex = co.fmIndex;
+    k.weirdFeedback = 7.0f * ctl.weird;
+    k.sawDetuneMix = 0.45f * g[gene::detune];
+    k.pulseWidth = 0.14f + 0.65f * g[gene::pulseShape];
+    k.oscillatorLevel[0] = g[gene::fmLevel];
+    k.oscillatorLevel[1] = g[gene::sawLevel];
+    k.oscillatorLevel[2] = g[gene::pulseLevel];
+    k.noiseLevel = 0.75f * g[gene::noiseLevel];
+    k.inverseMixNorm = 1.0f / std::max(g[gene::fmLevel] + g[gene::sawLevel] + g[gene::pulseLevel] + k.noiseLevel, 0.65f);
+    k.chord = ctl.chord > 0 ? ctl.chord : 0;
+    const int* intervals = chordIntervals[std::min(std::max(ctl.chord, 1), 3) - 1];
+    for (std::size_t j = 0; j < 3; ++j)
+        k.chordRatio[j] = semitoneRatios[static_cast<std::size_t>(intervals[j])];
+    k.chordFm = 0.3f * co.fmIndex;
+    k.subLevel = 0.12f * (1.0f - g[gene::pulseShape]);
+    k.foldAmount = (0.25f + 0.65f * ctl.alien) * g[gene::fold];
+    k.foldDrive = co.foldDrive;
+    k.ringAlien = 0.35f + 0.65f * ctl.alien;
+    k.ringGene = g[gene::ring];
+    k.morph = 2.0f * g[gene::pulseShape];
+    k.formantGene = g[gene::formantAmount];
+    k.accent = stepState.active ? stepState.accent : 1.0f;
+}
+
+const SampleConstants& Engine::sampleConstants() noexcept
+{
+    const Controls& ctl = controlsNow;
+    const SampleInputs source = SampleInputs::of(ctl, stepState, rate, coefficientRevision);
+    if (!(source == constantsSource))
+    {
+        constantsSource = source;
+        workOutSampleConstants(source, genomeNow, coef, constants);
+    }
+
+    // What moves every sample.
+    SampleConstants& k = constants;
+    const double driftTurns = drift / math::twoPi;
+    k.driftTurns = static_cast<float>(driftTurns - std::floor(driftTurns));
+    k.vibratoFactor = 1.0;
+    if (ctl.vibrato > 0.0f)
+        k.vibratoFactor = math::exp2(static_cast<double>(ctl.vibrato)
+                                     * static_cast<double>(math::sin(static_cast<float>(vibrato))) * 0.5 / 12.0);
+    const float tr = math::sinTurns((9.0f * genomeNow[gene::drift] + 1.0f) * static_cast<float>(drift)
+                                    * math::inverseTwoPiF);
+    k.tremolo = 1.0f - (0.5f * tr + 0.5f) * coef.tremoloDepth;
+    return k;
+}
+
+std::pair<float, float> Engine::mixVoices(const float* voiceSamples) noexcept
+{
+    const float spread = 5.3f * genomeNow[gene::detune];
+    if (spread != panSpread)
+    {
+        panSpread = spread;
+        for (std::size_t i = 0; i < voiceTable.size(); ++i)
+        {
+            const int note = lanes.note[i];
+            panNote[i] = note;
+            if (note < 0)
+                continue;
+            const float p = math::sin(1.73f * static_cast<float>(note) + spread) * 0.33f + 0.5f;
+            panLeft[i] = std::sqrt(1.0f - p);
+            panRight[i] = std::sqrt(p);
+        }
+    }
+
+    float l = 0.0f;
+    float r = 0.0f;
+    for (std::size_t i = 0; i < voiceTable.size(); ++i)
+    {
+        l += panLeft[i] * voiceSamples[i];
+        r += panRight[i] * voiceSamples[i];
+    }
+    return { l, r };
+}
+
+} // namespace kel

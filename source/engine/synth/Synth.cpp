@@ -1,0 +1,263 @@
+#include "Synth.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "MathKernels.h"
+#include "SampleRate.h"
+#include "Wheels.h"
+
+namespace kel
+{
+
+namespace
+{
+
+// The parts of a channel message.
+struct MidiMessage
+{
+    int status;  // high nibble of the first byte
+    int channel; // 1..16
+    int data1;
+    int data2;
+};
+
+MidiMessage parse(const std::uint8_t* bytes, int size) noexcept
+{
+    MidiMessage m { bytes[0] & 0xF0, (bytes[0] & 0x0F) + 1, 0, 0 };
+    if (size > 1)
+        m.data1 = bytes[1];
+    if (size > 2)
+        m.data2 = bytes[2];
+    return m;
+}
+
+} // namespace
+
+void Synth::prepare(double sampleRate, const Controls& c)
+{
+    hostSampleRate = sampleRate;
+    const double sr = limitSampleRate(sampleRate);
+
+    current.prepare(sr);
+    legacyEngine.prepare(sr);
+    current.prepareEffects(sr);
+
+    legacyEngine.reset();
+    current.resetSound();
+
+    current.snap(c);
+    legacyEngine.snap(kellegacy::fromControls(c));
+    blockControls = c;
+    wheeled = c;
+    host = {};
+    auditionCancel = false;
+    resetControllers();
+}
+
+void Synth::fullReset() noexcept
+{
+    legacyEngine.reset();
+    current.resetSound();
+    auditionCancel = true;
+    resetControllers();
+}
+
+void Synth::resetControllers() noexcept
+{
+    channelBend.fill(0.0f);
+    channelMod.fill(0.0f);
+    latestBend = 0;
+    latestMod = 0;
+}
+
+void Synth::applyWheels() noexcept
+{
+    wheeled = kel::applyWheels(blockControls, pitchWheel(), modWheel());
+}
+
+void Synth::applyChannelBend(int channelIndex) noexcept
+{
+    const auto k = static_cast<std::size_t>(channelIndex);
+    const Controls& c = blockControls;
+    if (c.pitchRoute != 0)
+    {
+        // Routed elsewhere, the pitch wheel acts only through the wheels.
+        legacyEngine.setBend(channelIndex, 0.0f);
+        current.setBend(channelIndex, 1.0f);
+        return;
+    }
+    const float s = static_cast<float>(c.bendRange) * channelBend[k] * c.pitchDepth;
+    legacyEngine.setBend(channelIndex, std::min(std::max(s, -kellegacy::Engine::maxBend), kellegacy::Engine::maxBend));
+    current.setBend(channelIndex, math::exp2(std::min(std::max(s, -48.0f), 48.0f) / 12.0f));
+}
+
+void Synth::applyBends() noexcept
+{
+    for (int k = 0; k < channelCount; ++k)
+        applyChannelBend(k);
+}
+
+void Synth::beginBlock(const Controls& c, const BlockRequests& r, const HostPosition& position,
+                       int length) noexcept
+{
+    blockControls = c;
+    blockLength = length;
+
+    if (r.panic)
+        fullReset();
+    if (r.wheelReset)
+        resetControllers();
+    if (r.snap)
+    {
+        current.snap(c);
+        legacyEngine.snap(kellegacy::fromControls(c));
+    }
+    if (r.screenPitch)
+    {
+        channelBend[0] = r.screenPitchValue;
+        latestBend = 0;
+    }
+    if (r.screenMod)
+    {
+        channelMod[0] = r.screenModValue;
+        latestMod = 0;
+    }
+
+    applyWheels();
+    applyBends();
+
+    host = position;
+    current.setupClock(host, 0, length, hostSampleRate, c);
+
+    holdAudition(r.audition);
+}
+
+void Synth::holdAudition(bool requested) noexcept
+{
+    if (!requested)
+        auditionCancel = false;
+    if (current.kind() == 0)
+        return;
+
+    if (!requested || auditionCancel)
+    {
+        current.releaseAudition();
+        return;
+    }
+    if (!current.voices()[Engine::auditionVoice].gate)
+    {
+        current.restartFreeClockIfIdle();
+        current.startAudition();
+    }
+}
+
+void Synth::noteOn(int note, int channel, int velocity) noexcept
+{
+    current.restartFreeClockIfIdle();
+    const float v = std::min(std::max(static_cast<float>(velocity) / 127.0f, 0.0f), 1.0f);
+    legacyEngine.noteOn(note, channel, v);
+    current.startNote(note, channel, v);
+}
+
+void Synth::noteReset(int sampleIndex) noexcept
+{
+    legacyEngine.reset();
+    current.resetSound();
+    auditionCancel = true;
+    applyBends();
+    current.setupClock(host, sampleIndex, blockLength, hostSampleRate, blockControls);
+}
+
+void Synth::handleMidi(const std::uint8_t* bytes, int size, int sampleIndex) noexcept
+{
+    if (size < 1 || bytes[0] < 0x80 || bytes[0] >= 0xF0)
+        return; // running status, system messages
+    const MidiMessage m = parse(bytes, size);
+    const auto k = static_cast<std::size_t>(m.channel - 1);
+
+    switch (m.status)
+    {
+        case 0x90:
+            if (m.data2 > 0)
+            {
+                if (m.data1 <= 127)
+                    noteOn(m.data1, m.channel, m.data2);
+                break;
+            }
+            [[fallthrough]]; // velocity 0 releases
+        case 0x80:
+            legacyEngine.noteOff(m.data1, m.channel);
+            current.releaseNote(m.data1, m.channel);
+            break;
+        case 0xB0:
+            switch (m.data1)
+            {
+                case 120: // all sound off
+                case 123: // all notes off
+                    noteReset(sampleIndex);
+                    break;
+                case 64: // sustain pedal
+                    current.setSustain(m.channel - 1, m.data2 > 63);
+                    legacyEngine.setSustain(m.channel - 1, m.data2 > 63);
+                    break;
+                case 121: // reset all controllers
+                    current.setSustain(m.channel - 1, false);
+                    legacyEngine.setSustain(m.channel - 1, false);
+                    channelMod[k] = 0.0f;
+                    channelBend[k] = 0.0f;
+                    applyBends();
+                    break;
+                case 1: // mod wheel
+                    channelMod[k] = static_cast<float>(m.data2) / 127.0f;
+                    latestMod = static_cast<int>(k);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case 0xE0:
+            channelBend[k] = static_cast<float>((m.data1 | (m.data2 << 7)) - 8192) / 8192.0f;
+            latestBend = static_cast<int>(k);
+            applyChannelBend(static_cast<int>(k));
+            break;
+        default:
+            break;
+    }
+    applyWheels();
+}
+
+void Synth::render(float* left, float* right, int count) noexcept
+{
+    current.useKind(wheeled.engine);
+    if (current.kind() == 0)
+    {
+        const kellegacy::Controls lc = kellegacy::fromControls(wheeled);
+        for (int i = 0; i < count; ++i)
+            std::tie(left[i], right[i]) = legacyEngine.tick(lc);
+    }
+    else
+    {
+        current.renderSegment(wheeled, left, right, count);
+    }
+}
+
+int Synth::soundingVoices() const noexcept
+{
+    if (current.kind() == 0)
+        return legacyEngine.activeVoices();
+
+    int count = 0;
+    for (int i = 0; i < Engine::playableVoices; ++i)
+        if (current.voices()[static_cast<std::size_t>(i)].note >= 0)
+            ++count;
+    return count;
+}
+
+float Synth::tempoShown() const noexcept
+{
+    const Controls& c = blockControls;
+    return c.sync && host.tempoUsable ? static_cast<float>(host.bpm) : c.tempo;
+}
+
+} // namespace kel
