@@ -3,6 +3,7 @@
 // and the menu sets the range, inversion and soft takeover or forgets it.
 
 #include "ControllerMenu.h"
+#include "Galaxy.h"
 #include "Knob.h"
 #include "MidiMapFile.h"
 #include "ParameterTable.h"
@@ -107,4 +108,27 @@ TEST_F(EditorMidiLearn, LoadedMapFileShowsOnTheKnobs)
     const juce::TemporaryFile saved(".kelvatro-midimap");
     editor->midiMapChosen(saved.getFile(), true);
     EXPECT_EQ(saved.getFile().loadFileAsString(), juce::String(processor->midiLearning.text()));
+}
+
+TEST_F(EditorMidiLearn, GalaxyLearnsControllersForItsXAndY)
+{
+    auto& galaxy = find<keleditor::Galaxy>("galaxy");
+    ASSERT_TRUE(galaxy.menu != nullptr);
+    const auto menu = entries(galaxy.menu());
+    const int yOffset = ControllerMenu::offsetStep;
+    EXPECT_EQ(menu.at(ControllerMenu::learnItem), "Learn MIDI controller");
+    EXPECT_EQ(menu.at(ControllerMenu::learnItem + yOffset), "Learn MIDI controller");
+
+    galaxy.onMenuItem(ControllerMenu::learnItem + yOffset);
+    EXPECT_EQ(processor->midiLearning.armed(), kel::parameterIndex("y"));
+    EXPECT_EQ(galaxy.badge(), "Y MIDI?");
+    play({ juce::MidiMessage::controllerEvent(1, 16, 127) });
+    EXPECT_EQ(galaxy.badge(), "Y CC 16");
+    EXPECT_TRUE(galaxy.getTooltip().contains("Y: MIDI controller CC 16"));
+    play({ juce::MidiMessage::controllerEvent(1, 16, 127) });
+    EXPECT_FLOAT_EQ(processor->parameters.getParameter("y")->getValue(), 1.0f);
+
+    galaxy.onMenuItem(ControllerMenu::forgetItem + yOffset);
+    EXPECT_EQ(galaxy.badge(), "");
+    EXPECT_FALSE(galaxy.getTooltip().contains("MIDI"));
 }

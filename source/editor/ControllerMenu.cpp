@@ -31,30 +31,31 @@ juce::String controllerName(const kel::MidiController& c)
 
 } // namespace
 
-void ControllerMenu::add(juce::PopupMenu& menu, const ControllerLearning& learning, int parameter)
+void ControllerMenu::add(juce::PopupMenu& menu, const ControllerLearning& learning, int parameter, int offset)
 {
     const bool waiting = learning.armed() == parameter;
     const auto m = learning.mapping(parameter);
-    menu.addItem(learnItem, waiting ? "Waiting for a MIDI controller (choose to cancel)" : "Learn MIDI controller", true,
+    menu.addItem(learnItem + offset, waiting ? "Waiting for a MIDI controller (choose to cancel)" : "Learn MIDI controller", true,
                  waiting);
     if (!m.mapped())
     {
-        menu.addItem(loadMapItem, "Load MIDI map...");
+        menu.addItem(loadMapItem + offset, "Load MIDI map...");
         return;
     }
-    menu.addItem(forgetItem, "Forget MIDI controller (" + controllerName(m.controller) + ")");
+    menu.addItem(forgetItem + offset, "Forget MIDI controller (" + controllerName(m.controller) + ")");
     juce::PopupMenu range;
     for (const Range& r : ranges)
-        range.addItem(r.item, r.name, true, m.minimum == r.minimum && m.maximum == r.maximum);
+        range.addItem(r.item + offset, r.name, true, m.minimum == r.minimum && m.maximum == r.maximum);
     menu.addSubMenu("Controller range", range);
-    menu.addItem(invertedItem, "Controller inverted", true, m.inverted);
-    menu.addItem(softTakeoverItem, "Soft takeover", true, m.softTakeover);
-    menu.addItem(saveMapItem, "Save MIDI map...");
-    menu.addItem(loadMapItem, "Load MIDI map...");
+    menu.addItem(invertedItem + offset, "Controller inverted", true, m.inverted);
+    menu.addItem(softTakeoverItem + offset, "Soft takeover", true, m.softTakeover);
+    menu.addItem(saveMapItem + offset, "Save MIDI map...");
+    menu.addItem(loadMapItem + offset, "Load MIDI map...");
 }
 
-bool ControllerMenu::choose(int item, ControllerLearning& learning, int parameter)
+bool ControllerMenu::choose(int item, ControllerLearning& learning, int parameter, int offset)
 {
+    item -= offset;
     auto m = learning.mapping(parameter);
     switch (item)
     {
@@ -81,6 +82,12 @@ bool ControllerMenu::choose(int item, ControllerLearning& learning, int paramete
             return learning.setOptions(parameter, m);
         }
     return false;
+}
+
+bool ControllerMenu::isMapFileItem(int item, int offset, bool& save)
+{
+    save = item - offset == saveMapItem;
+    return save || item - offset == loadMapItem;
 }
 
 juce::String ControllerMenu::badge(const ControllerLearning& learning, int parameter)

@@ -27,10 +27,16 @@ struct ControllerMenu
         loadMapItem
     };
 
-    static void add(juce::PopupMenu& menu, const ControllerLearning& learning, int parameter);
-    // Does what an entry says; false for the map file entries (the window
-    // opens their dialog) and for entries not of this menu.
-    static bool choose(int item, ControllerLearning& learning, int parameter);
+    // The entries for one parameter, their ids moved by offset (so that one
+    // menu may hold the entries of several parameters).
+    static void add(juce::PopupMenu& menu, const ControllerLearning& learning, int parameter, int offset = 0);
+    // Does what an entry (of that offset) says; false for the map file
+    // entries (the window opens their dialog) and for entries not of this menu.
+    static bool choose(int item, ControllerLearning& learning, int parameter, int offset = 0);
+    // The map file entry an item is, if any.
+    static bool isMapFileItem(int item, int offset, bool& save);
+    // How far apart the ids of two parameters' entries lie in one menu.
+    static constexpr int offsetStep = 20;
 
     // "CC 20", "CC 2+34" for a pair, "MIDI?" while waiting, empty for none.
     static juce::String badge(const ControllerLearning& learning, int parameter);

@@ -233,6 +233,13 @@ void Editor::connectActions()
         refresh();
     };
     galaxy.onRelease = [this] { keyboard.grabKeyboardFocus(); };
+    galaxy.menu = [this] { return galaxyMenu(); };
+    galaxy.onMenuItem = [this](int item) {
+        const int offset = item >= keleditor::ControllerMenu::learnItem + keleditor::ControllerMenu::offsetStep
+                               ? keleditor::ControllerMenu::offsetStep
+                               : 0;
+        controllerItem(item, kel::parameterIndex(offset == 0 ? "x" : "y"), offset);
+    };
     browser.search.addKeyListener(&searchKeys);
     searchKeys.onEscape = [this] { keyboard.grabKeyboardFocus(); };
 }
@@ -291,13 +298,7 @@ void Editor::configureKnob(int k)
 
     const int row = kel::parameterIndex(info.id);
     knob.extendMenu = [this, row](juce::PopupMenu& m) { keleditor::ControllerMenu::add(m, kelvatro.midiLearning, row); };
-    knob.onExtraItem = [this, row](int item) {
-        if (item == keleditor::ControllerMenu::saveMapItem || item == keleditor::ControllerMenu::loadMapItem)
-            midiMapDialog(item == keleditor::ControllerMenu::saveMapItem);
-        else
-            keleditor::ControllerMenu::choose(item, kelvatro.midiLearning, row);
-        showControllers();
-    };
+    knob.onExtraItem = [this, row](int item) { controllerItem(item, row, 0); };
 
     label.setText(info.title, juce::dontSendNotification);
     label.setName(juce::String(info.id) + "Label");
@@ -514,6 +515,45 @@ void Editor::showControllers()
         const auto line = keleditor::ControllerMenu::tooltipLine(kelvatro.midiLearning, row);
         knobs[k].setTooltip(juce::String(knobTable[k].tooltip) + keleditor::knobHowTo + (line.isEmpty() ? "" : "\n" + line));
     }
+    // The galaxy's tooltip as the window's table gave it, then a line for x and y.
+    static const juce::Identifier baseTooltip { "baseTooltip" };
+    if (!galaxy.getProperties().contains(baseTooltip))
+        galaxy.getProperties().set(baseTooltip, galaxy.getTooltip());
+    juce::StringArray badges;
+    auto tooltip = galaxy.getProperties()[baseTooltip].toString();
+    for (const char* id : { "x", "y" })
+    {
+        const int row = kel::parameterIndex(id);
+        const juce::String axis = juce::String(id).toUpperCase();
+        if (const auto b = keleditor::ControllerMenu::badge(kelvatro.midiLearning, row); b.isNotEmpty())
+            badges.add(axis + " " + b);
+        if (const auto line = keleditor::ControllerMenu::tooltipLine(kelvatro.midiLearning, row); line.isNotEmpty())
+            tooltip += "\n" + axis + ": " + line;
+    }
+    galaxy.setBadge(badges.joinIntoString("  "));
+    galaxy.setTooltip(tooltip);
+}
+
+void Editor::controllerItem(int item, int row, int offset)
+{
+    if (bool save = false; keleditor::ControllerMenu::isMapFileItem(item, offset, save))
+        midiMapDialog(save);
+    else
+        keleditor::ControllerMenu::choose(item, kelvatro.midiLearning, row, offset);
+    showControllers();
+}
+
+juce::PopupMenu Editor::galaxyMenu()
+{
+    juce::PopupMenu menu;
+    int offset = 0;
+    for (const auto& [id, title] : { std::pair { "x", "Galaxy X (across)" }, std::pair { "y", "Galaxy Y (up)" } })
+    {
+        menu.addSectionHeader(title);
+        keleditor::ControllerMenu::add(menu, kelvatro.midiLearning, kel::parameterIndex(id), offset);
+        offset += keleditor::ControllerMenu::offsetStep;
+    }
+    return menu;
 }
 
 void Editor::midiMapDialog(bool save)
