@@ -46,6 +46,13 @@ juce::MidiBuffer denseMidi(int blockNumber, int n)
     return midi;
 }
 
+// A host that listens to every parameter announcement and does nothing.
+struct SilentHost : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+};
+
 struct OutputCheck
 {
     int nonFinite = 0;
@@ -201,11 +208,7 @@ TEST(ProcessorRealtime, HostProgramChangeInsideProcessAllocatesNothingAndTakesNo
 {
     constexpr int blockSize = 128;
     PlayedProcessor pp(48000.0, blockSize);
-    struct SilentHost : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-    } host;
+    SilentHost host;
     pp.processor->addListener(&host);
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
@@ -322,11 +325,7 @@ TEST(ProcessorRealtime, ControllerStormThroughLearnedMapAllocatesNothing)
 {
     constexpr int blockSize = 256;
     PlayedProcessor pp(48000.0, blockSize);
-    struct SilentHost : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-    } host;
+    SilentHost host;
     pp.processor->addListener(&host);
     kel::MidiMap map;
     ASSERT_TRUE(map.assign(kel::parameterIndex("matter"), { { 20, false }, 0.0f, 1.0f, false, true }));

@@ -15,29 +15,16 @@ namespace
 // A controller 20 sweep (127, 64, 0) at the start, then note 60 from 0.5 s to 0.75 s.
 void writeSweepThenNote(const juce::File& file)
 {
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote(480);
-    juce::MidiMessageSequence track;
-    auto tempo = juce::MidiMessage::tempoMetaEvent(500000);
-    tempo.setTimeStamp(0);
-    track.addEvent(tempo);
+    juce::MidiMessageSequence sweep;
     int tick = 0;
     for (const int value : { 127, 64, 0 })
     {
         auto move = juce::MidiMessage::controllerEvent(2, 20, value);
         move.setTimeStamp(tick);
         tick += 10;
-        track.addEvent(move);
+        sweep.addEvent(move);
     }
-    auto on = juce::MidiMessage::noteOn(1, 60, (juce::uint8) 110);
-    on.setTimeStamp(480);
-    track.addEvent(on);
-    auto off = juce::MidiMessage::noteOff(1, 60);
-    off.setTimeStamp(720);
-    track.addEvent(off);
-    midi.addTrack(track);
-    juce::FileOutputStream out(file);
-    midi.writeTo(out, 0);
+    writeOneNote(file, 500000, sweep);
 }
 
 constexpr const char* mapText = "kelvatro-midimap 1\ncc 20 matter 0.25 0.75 inverted\nend\n";
