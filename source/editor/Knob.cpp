@@ -38,7 +38,10 @@ void Knob::paintOverChildren(juce::Graphics& g)
     const juce::Font font(10.0f, juce::Font::bold);
     const float w = static_cast<float>(font.getStringWidth(badgeText)) + 6.0f;
     const juce::Rectangle<float> box(static_cast<float>(getWidth()) - w, 0.0f, w, 13.0f);
-    g.setColour(findColour(juce::Slider::rotarySliderFillColourId).withAlpha(0.85f));
+    // The knob's own accent where the window gave it one.
+    const auto accent = getProperties()["accent"];
+    g.setColour((accent.isVoid() ? juce::Colours::white : juce::Colour(static_cast<juce::uint32>(static_cast<int>(accent))))
+                    .withAlpha(0.85f));
     g.fillRoundedRectangle(box, 3.0f);
     g.setColour(juce::Colours::black);
     g.setFont(font);
