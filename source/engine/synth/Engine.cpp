@@ -42,7 +42,7 @@ Engine::Engine()
 {
     bends.fill(1.0f);
     panNote.fill(-1);
-    useSimdPath(fastestSimdPath());
+    useSimdPath(startupSimdPath());
     prepare(48000.0);
     refreshCoefficients();
 }
