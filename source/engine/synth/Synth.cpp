@@ -287,8 +287,12 @@ void Synth::handleMidi(const std::uint8_t* bytes, int size, int sampleIndex) noe
             break;
         case 0xE0:
             channelBend[k] = static_cast<float>((m.data1 | (m.data2 << 7)) - 8192) / 8192.0f;
-            if (!inZone) // a zone's bends bend notes, not the wheels' routes
-                latestBend = static_cast<int>(k);
+            if (inZone) // a zone's bends bend notes (a master's all of them), not the wheels' routes
+            {
+                applyBends();
+                break;
+            }
+            latestBend = static_cast<int>(k);
             applyChannelBend(static_cast<int>(k));
             break;
         default:
