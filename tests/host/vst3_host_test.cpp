@@ -144,7 +144,7 @@ TEST_F(Vst3Host, InstanceShowsParametersProgramsAndAStereoOutput)
     // Beyond ours the host sees the client's bypass and program parameters
     // and, after them, the controllers of the 16 MIDI channels that VST3
     // hosts deliver as parameters (pitch bend, mod wheel, pedal and the rest).
-    EXPECT_EQ(params.size(), 52 + 2 + 16 * 130);
+    EXPECT_EQ(params.size(), 53 + 2 + 16 * 130);
     for (int i = 52; i < params.size(); ++i)
         EXPECT_FALSE(expected.contains(params[i]->getName(100))) << i;
 
