@@ -198,9 +198,8 @@ void Wheels::resized()
     labels[5].setBounds(half + x0, 81, cw, 18);
     pitchDepth.setBounds(x0, 101, cw, 29);
     modDepth.setBounds(half + x0, 101, cw, 29);
-    constexpr int mpeWidth = 64;
-    bendRange.setBounds(x0, 145, cw - mpeWidth - 6, 28);
-    mpeToggle.setBounds(x0 + cw - mpeWidth, 145, mpeWidth, 28);
+    bendRange.setBounds(x0, 145, cw, 28);
+    mpeToggle.setBounds(x0, 179, std::min(cw, 90), 24);
     resetButton.setBounds(half + x0, 145, cw, 28);
 }
 
