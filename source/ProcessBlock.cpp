@@ -87,6 +87,19 @@ void KelvatroProcessor::publish(float peak, int scopeCursor) noexcept
     voicesShown.exchange(synth.soundingVoices());
 }
 
+void KelvatroProcessor::applyController(const kel::ChannelMessage& m) noexcept
+{
+    const auto moves = midiLearning.hear(m, false, [this](int row) {
+        return sound.parameter(static_cast<std::size_t>(row))->getValue();
+    });
+    for (const kel::ParameterMove& move : moves)
+    {
+        controllerWrite.store(move.parameter);
+        sound.parameter(static_cast<std::size_t>(move.parameter))->setValueNotifyingHost(move.value);
+        controllerWrite.store(-1);
+    }
+}
+
 void KelvatroProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
@@ -109,6 +122,7 @@ void KelvatroProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     if (n > 0)
         keyboardState.processNextMidiBuffer(midi, 0, n, true);
 
+    midiLearning.beginBlock();
     const kel::BlockRequests requests = takeRequests();
     synth.beginBlock(controls(), requests, readHost(), n);
 
@@ -129,7 +143,11 @@ void KelvatroProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
         // (system exclusive) are skipped.
         for (; event != lastEvent && (*event).samplePosition <= i; ++event)
             if ((*event).numBytes <= 3)
+            {
+                if ((*event).numBytes == 3)
+                    applyController({ (*event).data[0], (*event).data[1], (*event).data[2] });
                 synth.handleMidi((*event).data, (*event).numBytes, i);
+            }
 
         int end = std::min(n, i + segmentLimit);
         if (event != lastEvent)

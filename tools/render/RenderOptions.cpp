@@ -144,6 +144,8 @@ private:
             return readState();
         if (option == "--midi")
             return takeFileName(o.midiPath);
+        if (option == "--midi-map")
+            return takeFileName(o.midiMapPath);
         if (option == "--set")
             return readSetting();
         if (option == "--rate")
