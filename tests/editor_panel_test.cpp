@@ -200,6 +200,7 @@ TEST_F(PanelTest, WheelsPageLayout)
         { &w.labels[4], { 66, 81, 222, 18 } },  { &w.labels[5], { 366, 81, 222, 18 } },
         { &w.pitchDepth, { 66, 101, 222, 29 } }, { &w.modDepth, { 366, 101, 222, 29 } },
         { &w.bendRange, { 66, 145, 222, 28 } }, { &w.resetButton, { 366, 145, 222, 28 } },
+        { &w.mpeToggle, { 66, 179, 90, 24 } },
     };
     for (const auto& c : cases)
     {

@@ -35,7 +35,7 @@ std::vector<Expected> expectedParameters()
         { "stepGate", "Pattern gate", 0.58f }, { "pitchRoute", "Pitch wheel destination", 0.0f },
         { "modRoute", "Mod wheel destination", 0.0f }, { "bendRange", "Pitch bend semitones", 2.0f },
         { "pitchDepth", "Pitch wheel depth", 1.0f }, { "modDepth", "Mod wheel depth", 0.85f },
-        { "vibrato", "Captured vibrato", 0.0f },
+        { "vibrato", "Captured vibrato", 0.0f }, { "mpe", "MPE", 0.0f },
     };
     list.insert(list.end(), tail.begin(), tail.end());
     return list;
@@ -43,13 +43,13 @@ std::vector<Expected> expectedParameters()
 
 } // namespace
 
-TEST(ProcessorParameters, FiftyTwoInFixedOrderWithNamesAndVersionHint)
+TEST(ProcessorParameters, FiftyThreeInFixedOrderWithNamesAndVersionHint)
 {
     KelvatroProcessor p;
     const auto& params = p.getParameters();
     const auto expected = expectedParameters();
-    ASSERT_EQ(params.size(), 52);
-    ASSERT_EQ(expected.size(), 52u);
+    ASSERT_EQ(params.size(), 53);
+    ASSERT_EQ(expected.size(), 53u);
 
     for (int i = 0; i < params.size(); ++i)
     {

@@ -46,6 +46,36 @@ juce::MidiBuffer denseMidi(int blockNumber, int n)
     return midi;
 }
 
+// Dense MPE playing for one block: notes on the member channels, each with
+// its bend, pressure (a storm of it), timbre and poly aftertouch, master
+// bends and now and then a configuration message or a half-sent RPN.
+juce::MidiBuffer denseMpeMidi(int blockNumber, int n)
+{
+    juce::MidiBuffer midi;
+    juce::Random r(blockNumber * 104729 + 3);
+    for (int e = 0; e < 8; ++e)
+    {
+        const int channel = 2 + r.nextInt(15);
+        const int note = 36 + r.nextInt(60);
+        midi.addEvent(juce::MidiMessage::pitchWheel(channel, r.nextInt(16384)), r.nextInt(n));
+        midi.addEvent(r.nextBool() ? on(note, channel, 1 + r.nextInt(127)) : off(note, channel), r.nextInt(n));
+        for (int p = 0; p < 16; ++p)
+            midi.addEvent(juce::MidiMessage::channelPressureChange(channel, r.nextInt(128)), r.nextInt(n));
+        midi.addEvent(cc(74, r.nextInt(128), channel), r.nextInt(n));
+        midi.addEvent(juce::MidiMessage::aftertouchChange(channel, note, r.nextInt(128)), r.nextInt(n));
+    }
+    midi.addEvent(bend(r.nextInt(16384), 1), r.nextInt(n));
+    if (blockNumber % 7 == 3)
+    {
+        const int master = r.nextBool() ? 1 : 16;
+        midi.addEvent(cc(101, 0, master), 0);
+        midi.addEvent(cc(100, r.nextBool() ? 6 : 0, master), 0);
+        if (blockNumber % 14 == 3) // else left half-sent
+            midi.addEvent(cc(6, r.nextInt(20), master), 0);
+    }
+    return midi;
+}
+
 // A host that listens to every parameter announcement and does nothing.
 struct SilentHost : juce::AudioProcessorListener
 {
@@ -164,6 +194,43 @@ TEST(ProcessorRealtime, EveryFactorySoundPlaysWithoutAllocationOrLockOfOurOwn)
     EXPECT_EQ(check.outOfRange, 0);
     EXPECT_GT(check.peak, 0.01f);
     EXPECT_EQ(blocks, 96 * blocksPerSound);
+}
+
+TEST(ProcessorRealtime, DenseMpePlayingAllocatesNothingAndTakesNoLockOfOurOwn)
+{
+    constexpr int blockSize = 256;
+    constexpr int blocks = 200;
+
+    PlayedProcessor pp(48000.0, blockSize);
+    pp.set("mpe", 1.0f);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    std::vector<juce::MidiBuffer> midi;
+    for (int b = 0; b < blocks; ++b)
+        midi.push_back(denseMpeMidi(b, blockSize));
+
+    Watch keyboardLock;
+    keyboardLock.run([&] { pp.processor->keyboardState.reset(); });
+    const void* allowedMutex = lockedMutexes[0].load();
+
+    long heap = 0;
+    long foreignLocks = 0;
+    OutputCheck check;
+    for (int b = 0; b < blocks; ++b)
+    {
+        if (b == blocks / 2)
+            pp.processor->loadFactoryPreset(b % 96, false);
+        Watch w;
+        w.run([&] { pp.processor->processBlock(buffer, midi[static_cast<size_t>(b)]); });
+        heap += heapCalls.load();
+        for (auto& slot : lockedMutexes)
+            foreignLocks += slot.load() != nullptr && slot.load() != allowedMutex ? 1 : 0;
+        check.add(buffer);
+    }
+    EXPECT_EQ(heap, 0);
+    EXPECT_EQ(foreignLocks, 0);
+    EXPECT_EQ(check.nonFinite, 0);
+    EXPECT_EQ(check.outOfRange, 0);
+    EXPECT_GT(check.peak, 0.01f);
 }
 
 // A system-exclusive message is longer than a juce::MidiMessage keeps inline.

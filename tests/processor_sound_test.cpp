@@ -20,7 +20,7 @@ namespace
 
 constexpr int limit = kelsound::maxStoredBytes;
 
-// Everything a rejected sound must leave alone: all 52 values and the flags.
+// Everything a rejected sound must leave alone: all 53 values and the flags.
 struct Snapshot
 {
     std::vector<float> values;
@@ -336,7 +336,7 @@ TEST_F(SoundTest, UnknownIdsAreIgnoredAndDuplicatesTakeTheLastEntry)
     EXPECT_FLOAT_EQ(get("x"), 0.8f);
     EXPECT_FLOAT_EQ(get("halo"), 0.9f);
     const auto state = p.parameters.copyState();
-    EXPECT_EQ(state.getNumChildren(), 52);
+    EXPECT_EQ(state.getNumChildren(), 53);
     EXPECT_FALSE(state.getChildWithProperty("id", "bogus").isValid());
     EXPECT_FALSE(state.getChildWithProperty("id", "g24").isValid());
 }
@@ -413,7 +413,7 @@ TEST_F(SoundTest, HostStateIsSingleLineXmlInTheBinaryWrapper)
     int entries = 0;
     for (auto* entry : xml->getChildWithTagNameIterator("PARAM"))
         entries += entry != nullptr;
-    EXPECT_EQ(entries, 52);
+    EXPECT_EQ(entries, 53);
 }
 
 TEST_F(SoundTest, StateAtTheSizeLimitIsRestoredOneByteMoreIsIgnored)
@@ -514,7 +514,7 @@ TEST_F(SoundTest, SavedFileIsUtf8XmlWithOneEntryPerParameter)
     ASSERT_NE(xml, nullptr);
     EXPECT_TRUE(xml->hasTagName("KELVATRO_V1"));
     EXPECT_EQ(xml->getNumAttributes(), 0);
-    EXPECT_EQ(xml->getNumChildElements(), 52);
+    EXPECT_EQ(xml->getNumChildElements(), 53);
     for (auto* entry : xml->getChildIterator())
     {
         EXPECT_TRUE(entry->hasTagName("PARAM"));
@@ -820,8 +820,9 @@ TEST_F(SoundTest, RestoreForTheEditorResendsEveryValueThenAnnouncesTheProgram)
     const auto sound = stored({ { "engine", 1 }, { "x", 0.9 } });
 
     ASSERT_TRUE(p.restorePatch(sound, true));
-    ASSERT_GE(host.log.size(), 53u);
-    EXPECT_EQ(std::vector<juce::String>(host.log.end() - 53, host.log.end()), concat({ host.allIds(), { "program" } }));
+    const std::vector<juce::String> expected = concat({ host.allIds(), { "program" } });
+    ASSERT_GE(host.log.size(), expected.size());
+    EXPECT_EQ(std::vector<juce::String>(host.log.end() - static_cast<std::ptrdiff_t>(expected.size()), host.log.end()), expected);
     EXPECT_TRUE(snapWhenAnnounced);
     EXPECT_EQ(std::count_if(host.log.begin(), host.log.end(), [](const juce::String& e) { return e.startsWith("+"); }), 0);
 

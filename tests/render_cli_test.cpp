@@ -147,7 +147,7 @@ TEST(RenderProgram, ListsNameEverySoundAndParameter)
     const auto params = runProgram({ "--list-params" }, s.dir);
     EXPECT_EQ(params.exitCode, 0);
     lines = juce::StringArray::fromLines(params.output.trimEnd());
-    ASSERT_EQ(lines.size(), 52);
+    ASSERT_EQ(lines.size(), 53);
     EXPECT_TRUE(lines[0].startsWith("x ") && lines[0].contains("Galaxy X") && lines[0].contains("0 to 1, step 0.01")
                 && lines[0].contains("default 0.5"))
         << lines[0];

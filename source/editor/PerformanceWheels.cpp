@@ -63,6 +63,7 @@ Wheels::Wheels(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
     resetButton.setName("resetWheels");
     resetButton.setTooltip("Centre transient wheels without releasing MIDI notes. Routes and depths are kept.");
     resetButton.onClick = [this] { resetWheels(); };
+    mpeToggle.setName("mpe");
 
     const char* texts[] = { "PITCH WHEEL", "MOD WHEEL / CC1", "DESTINATION", "DESTINATION", "DEPTH", "DEPTH" };
     for (size_t i = 0; i < labels.size(); ++i)
@@ -78,13 +79,14 @@ Wheels::Wheels(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
     pitchRouteAttachment = std::make_unique<ComboBoxAttachment>(state, "pitchRoute", pitchRoute);
     modRouteAttachment = std::make_unique<ComboBoxAttachment>(state, "modRoute", modRoute);
     bendRangeAttachment = std::make_unique<ComboBoxAttachment>(state, "bendRange", bendRange);
+    mpeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(state, "mpe", mpeToggle);
     percent(pitchDepth);
     percent(modDepth);
 
     for (auto& label : labels)
         addAndMakeVisible(label);
     for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &pitchWheel, &modWheel, &pitchRoute, &modRoute, &pitchDepth, &modDepth, &bendRange, &resetButton })
+             &pitchWheel, &modWheel, &pitchRoute, &modRoute, &pitchDepth, &modDepth, &bendRange, &resetButton, &mpeToggle })
         addAndMakeVisible(c);
 
     refresh();
@@ -197,6 +199,7 @@ void Wheels::resized()
     pitchDepth.setBounds(x0, 101, cw, 29);
     modDepth.setBounds(half + x0, 101, cw, 29);
     bendRange.setBounds(x0, 145, cw, 28);
+    mpeToggle.setBounds(x0, 179, std::min(cw, 90), 24);
     resetButton.setBounds(half + x0, 145, cw, 28);
 }
 

@@ -16,7 +16,8 @@ namespace kelui
 {
 
 // The wheels page: on-screen pitch wheel (springs back to the centre) and mod
-// wheel (latches), their destinations and depths, the bend range and a reset.
+// wheel (latches), their destinations and depths, the bend range, a reset and
+// the MPE switch.
 // The wheels reach the audio thread through the processor's screen-wheel
 // atomics and follow what it publishes while the mouse is not on them.
 class Wheels : public juce::Component
@@ -40,6 +41,9 @@ public:
     keleditor::LearnableControl<juce::ComboBox> modRoute;
     keleditor::LearnableControl<juce::ComboBox> bendRange;
     juce::TextButton resetButton { "RESET WHEELS" };
+    // Per-note expression: each note on its own channel, with its own bend
+    // and pressure.
+    juce::ToggleButton mpeToggle { "MPE" };
     // "PITCH WHEEL", "MOD WHEEL / CC1", "DESTINATION" twice, "DEPTH" twice.
     std::array<juce::Label, 6> labels;
 
@@ -59,6 +63,7 @@ private:
     std::unique_ptr<ComboBoxAttachment> pitchRouteAttachment;
     std::unique_ptr<ComboBoxAttachment> modRouteAttachment;
     std::unique_ptr<ComboBoxAttachment> bendRangeAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> mpeAttachment;
 
     keleditor::FrameClock refreshClock { *this, 20.0, [this] { refresh(); } };
 

@@ -50,6 +50,9 @@ const std::vector<NamedTooltip>& windowTooltips()
         { "pitchDepth", "Pitch wheel depth", "How far the pitch wheel moves its destination." },
         { "modDepth", "Mod wheel depth", "How far the mod wheel moves its destination." },
         { "bendRange", "Bend range", "How far the pitch wheel bends the pitch, in semitones." },
+        { "mpe", "MPE", "Per-note expression for MPE controllers: each note on its own channel bends on its own "
+                 "(48 semitones unless the controller sets another range) and grows louder with its own pressure. "
+                 "Channel 1 is the master channel; a controller's MPE configuration message sets the zones." },
         { "chord", "Chord", "Every note played becomes this chord." },
         { "stepGate", "Step gate", "How long each pattern step sounds, as a share of the step." },
         { "acid", "Acid", "Accent and slide intensity of the pattern: the acid squelch." },

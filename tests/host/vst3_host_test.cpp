@@ -59,7 +59,7 @@ const char* const parameterNames[] = {
 const char* const tailNames[] = {
     "Weirdness", "Acid filter", "Chord voices", "Held-note pattern", "Free tempo", "Host sync", "Pattern gate",
     "Pitch wheel destination", "Mod wheel destination", "Pitch bend semitones", "Pitch wheel depth",
-    "Mod wheel depth", "Captured vibrato",
+    "Mod wheel depth", "Captured vibrato", "MPE",
 };
 
 juce::StringArray expectedNames()
@@ -67,7 +67,7 @@ juce::StringArray expectedNames()
     juce::StringArray names(parameterNames, 15);
     for (int i = 1; i <= 24; ++i)
         names.add("Core gene " + juce::String(i));
-    names.addArray(juce::StringArray(tailNames, 13));
+    names.addArray(juce::StringArray(tailNames, 14));
     return names;
 }
 
@@ -134,8 +134,8 @@ TEST_F(Vst3Host, InstanceShowsParametersProgramsAndAStereoOutput)
 
     const auto expected = expectedNames();
     const auto& params = plugin->getParameters();
-    ASSERT_GE(params.size(), 52);
-    for (int i = 0; i < 52; ++i)
+    ASSERT_GE(params.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
     {
         EXPECT_EQ(params[i]->getName(100), expected[i]) << i;
         // "Factory sound" only labels the sound: the host offers no automation for it.
@@ -144,8 +144,8 @@ TEST_F(Vst3Host, InstanceShowsParametersProgramsAndAStereoOutput)
     // Beyond ours the host sees the client's bypass and program parameters
     // and, after them, the controllers of the 16 MIDI channels that VST3
     // hosts deliver as parameters (pitch bend, mod wheel, pedal and the rest).
-    EXPECT_EQ(params.size(), 52 + 2 + 16 * 130);
-    for (int i = 52; i < params.size(); ++i)
+    EXPECT_EQ(params.size(), expected.size() + 2 + 16 * 130);
+    for (int i = expected.size(); i < params.size(); ++i)
         EXPECT_FALSE(expected.contains(params[i]->getName(100))) << i;
 
     ASSERT_EQ(plugin->getNumPrograms(), 96);
@@ -237,6 +237,41 @@ TEST_F(Vst3Host, NotesSentThroughTheHostMakeSound)
     EXPECT_TRUE(finite);
     EXPECT_GT(peak, 0.01f);
     EXPECT_LE(peak, 1.0f);
+}
+
+// The wrapper carries each channel's bend as a parameter of that channel and
+// gives it back as MIDI of that channel: with MPE on, a bend on member
+// channel 2 leaves a note on member channel 3 alone, one on channel 3 moves it.
+TEST_F(Vst3Host, PerChannelBendsReachOnlyTheirChannelWithMpe)
+{
+    auto play = [&](int bendChannel) {
+        auto plugin = instantiate();
+        std::vector<float> out;
+        if (plugin == nullptr)
+            return out;
+        for (auto* parameter : plugin->getParameters())
+            if (parameter->getName(100) == "MPE")
+                parameter->setValueNotifyingHost(1.0f);
+        plugin->prepareToPlay(48000.0, 512);
+        for (int b = 0; b < 12; ++b)
+        {
+            juce::AudioBuffer<float> buffer(2, 512);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent(juce::MidiMessage::noteOn(3, 60, static_cast<juce::uint8>(110)), 0);
+            if (b == 2 && bendChannel > 0)
+                midi.addEvent(juce::MidiMessage::pitchWheel(bendChannel, 8192 + 2048), 0);
+            plugin->processBlock(buffer, midi);
+            out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + 512);
+        }
+        plugin->releaseResources();
+        return out;
+    };
+    const std::vector<float> alone = play(0);
+    ASSERT_FALSE(alone.empty());
+    EXPECT_EQ(play(2), alone);
+    EXPECT_NE(play(3), alone);
 }
 
 TEST_F(Vst3Host, StateFromOneInstanceRestoresEveryParameterInAnother)

@@ -40,6 +40,7 @@ struct Controls
     int modRoute = 0;
     int bendRange = 2;
     bool sync = true;
+    bool mpe = false; // per-note expression: MPE zones (a lower zone of 15 members unless configured)
     Genome genes = makeCore(0, 31);
 };
 

@@ -72,6 +72,8 @@ inline constexpr Parameter after[] = {
     real("pitchDepth", "Pitch wheel depth", &Controls::pitchDepth),
     real("modDepth", "Mod wheel depth", &Controls::modDepth),
     real("vibrato", "Captured vibrato", &Controls::vibrato).glides(),
+    // How the controller plays, not part of a sound.
+    toggle("mpe", "MPE", &Controls::mpe).loaded(FactoryLoad::keep),
 };
 
 inline constexpr std::size_t count = std::size(before) + geneCount + std::size(after);

@@ -209,6 +209,36 @@ void Engine::releaseNote(int note, int channel) noexcept
     }
 }
 
+void Engine::releaseNoteKeepingBend(int note, int channel) noexcept
+{
+    for (int i = 0; i < playableVoices; ++i)
+    {
+        Voice& v = voiceTable[static_cast<std::size_t>(i)];
+        if (v.note == note && v.channel == channel && v.gate)
+        {
+            v.gate = false;
+            v.releasedBend = static_cast<double>(bends[static_cast<std::size_t>(channel - 1)]);
+        }
+    }
+}
+
+void Engine::setPressure(int channel, int note, float amount) noexcept
+{
+    for (int i = 0; i < playableVoices; ++i)
+    {
+        Voice& v = voiceTable[static_cast<std::size_t>(i)];
+        if (v.gate && v.channel == channel && (note < 0 || v.note == note))
+            v.pressure = clamp01(amount);
+    }
+}
+
+void Engine::startPressure(int i, float amount) noexcept
+{
+    Voice& v = voiceTable[static_cast<std::size_t>(i)];
+    v.pressure = clamp01(amount);
+    v.pressureNow = v.pressure;
+}
+
 void Engine::startAudition() noexcept
 {
     startVoice(voiceTable[auditionVoice], auditionNote, auditionChannel, auditionVelocity);

@@ -55,6 +55,7 @@ public:
         int channel = 1;         // MIDI channel 1..16, 17 for the audition voice
         bool gate = false;       // key (or audition request) held
         std::uint64_t age = 0;   // voiceCounter when the voice started
+        double releasedBend = 0.0; // > 0: the bend ratio kept from the note-off instead of the channel's
     };
 
     enum Stage : int
@@ -196,6 +197,15 @@ public:
     // 0..15 (MIDI channel 1..16).
     void setSustain(int channelIndex, bool down) noexcept { sustainDown[static_cast<std::size_t>(channelIndex)] = down; }
     void setBend(int channelIndex, float ratio) noexcept { bends[static_cast<std::size_t>(channelIndex)] = ratio; }
+
+    // Per-note expression. The pressure (0..1) of the held voices of a
+    // channel (and of one key of it where note >= 0); the voices glide to it.
+    void setPressure(int channel, int note, float amount) noexcept;
+    // Voice i's pressure from its first sample, without a glide.
+    void startPressure(int i, float amount) noexcept;
+    // Releases a note like releaseNote, each voice keeping its channel's bend
+    // of that moment for its release.
+    void releaseNoteKeepingBend(int note, int channel) noexcept;
     // Lets go of the audition voice (its gate closes; it releases).
     void releaseAudition() noexcept { voiceTable[auditionVoice].gate = false; }
     // Which engine the instrument plays: 1 this one, 0 the legacy one (set
@@ -240,6 +250,9 @@ private:
     // The voices into the lanes, with their hold and bend for the segment,
     // and the pan gains of voices whose note changed.
     void gatherLanes() noexcept;
+    // The bend ratio a voice renders with: its own from the note-off where
+    // kept, else its channel's, 1 off-channel.
+    double bendOf(const Voice& v) const noexcept;
     // What rendering changed, from the lanes back into the voices.
     void scatterLanes() noexcept;
     // v alone in lane 0, every other lane free.

@@ -61,14 +61,20 @@ void freeLane(VoiceLanes& L, std::size_t i) noexcept
 
 } // namespace
 
+double Engine::bendOf(const Voice& v) const noexcept
+{
+    if (v.releasedBend > 0.0)
+        return v.releasedBend;
+    const bool onChannel = v.channel >= 1 && v.channel <= channelCount;
+    return onChannel ? static_cast<double>(bends[static_cast<std::size_t>(v.channel - 1)]) : 1.0;
+}
+
 void Engine::gatherLanes() noexcept
 {
     for (std::size_t i = 0; i < voiceTable.size(); ++i)
     {
         const Voice& v = voiceTable[i];
-        const bool onChannel = v.channel >= 1 && v.channel <= channelCount;
-        const double bend = onChannel ? static_cast<double>(bends[static_cast<std::size_t>(v.channel - 1)]) : 1.0;
-        loadLane(lanes, i, v, isHeld(v), bend);
+        loadLane(lanes, i, v, isHeld(v), bendOf(v));
         if (v.note >= 0 && v.note != panNote[i])
             panSpread = -1.0f; // worked out again before the next mix
     }
@@ -84,9 +90,7 @@ void Engine::scatterLanes() noexcept
 
 void Engine::loadSingleLane(const Voice& v) noexcept
 {
-    const bool onChannel = v.channel >= 1 && v.channel <= channelCount;
-    const double bend = onChannel ? static_cast<double>(bends[static_cast<std::size_t>(v.channel - 1)]) : 1.0;
-    loadLane(lanes, 0, v, isHeld(v), bend);
+    loadLane(lanes, 0, v, isHeld(v), bendOf(v));
     for (std::size_t i = 1; i < static_cast<std::size_t>(VoiceLanes::capacity); ++i)
         freeLane(lanes, i);
 }
@@ -179,6 +183,8 @@ void workOutSampleConstants(const SampleInputs& in, const Genome& g, const Coeff
     k.morph = 2.0f * g[gene::pulseShape];
     k.formantGene = g[gene::formantAmount];
     k.accent = stepState.active ? stepState.accent : 1.0f;
+    // Pressure glides with a time constant of 5 ms.
+    k.pressureCoef = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * rate)));
 }
 
 const SampleConstants& Engine::sampleConstants() noexcept

@@ -544,7 +544,10 @@ HWY_INLINE void RenderGroup(const Engine& e, VoiceLanes& L, size_t o, const Samp
 
     // 6. Level.
     const VF velocity = hn::Load(df, L.velocity.data() + o);
-    const VF level = F(k.tremolo) * acc * env * velocity * F(0.15f) * F(k.accent);
+    const VF pressureNow = hn::Load(df, L.pressureNow.data() + o);
+    const VF pressure = pressureNow + (hn::Load(df, L.pressure.data() + o) - pressureNow) * F(k.pressureCoef);
+    StoreWhere(live, pressure, L.pressureNow.data() + o);
+    const VF level = F(k.tremolo) * acc * env * velocity * F(0.15f) * F(k.accent) * (F(1.0f) + pressure);
     hn::Store(hn::IfThenElseZero(live, level), df, out + o);
 }
 

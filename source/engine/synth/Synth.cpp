@@ -52,6 +52,9 @@ void Synth::prepare(double sampleRate, const Controls& c)
     wheeled = c;
     host = {};
     auditionCancel = false;
+    mpe = MpeInput {};
+    mpeSwitch = false;
+    followMpeSwitch(c.mpe);
     resetControllers();
 }
 
@@ -80,6 +83,15 @@ void Synth::applyChannelBend(int channelIndex) noexcept
 {
     const auto k = static_cast<std::size_t>(channelIndex);
     const Controls& c = blockControls;
+    if (mpe.zones().role(channelIndex).kind != MpeRole::none)
+    {
+        // In a zone every bend bends its notes, over the zone's ranges.
+        const float zoneBend = mpe.bendSemitones(channelIndex, 0.0f);
+        const float limit = static_cast<float>(2 * maxBendSemitones);
+        legacyEngine.setBend(channelIndex, std::min(std::max(zoneBend, -kellegacy::Engine::maxBend), kellegacy::Engine::maxBend));
+        current.setBend(channelIndex, math::exp2(std::min(std::max(zoneBend, -limit), limit) / 12.0f));
+        return;
+    }
     if (c.pitchRoute != 0)
     {
         // Routed elsewhere, the pitch wheel acts only through the wheels.
@@ -103,6 +115,7 @@ void Synth::beginBlock(const Controls& c, const BlockRequests& r, const HostPosi
 {
     blockControls = c;
     blockLength = length;
+    followMpeSwitch(c.mpe);
 
     if (r.panic)
         fullReset();
@@ -133,6 +146,59 @@ void Synth::beginBlock(const Controls& c, const BlockRequests& r, const HostPosi
     holdAudition(r.audition);
 }
 
+void Synth::followMpeSwitch(bool on) noexcept
+{
+    if (on == mpeSwitch)
+        return;
+    mpeSwitch = on;
+    if (on)
+        mpe.zones().switchOn();
+    else
+        mpe.zones().switchOff();
+    applyBends();
+}
+
+float Synth::notePressure(int note, int channel) const noexcept
+{
+    const int k = channel - 1;
+    if (mpe.zones().isMember(k))
+        return mpe.expression(k).pressureAmount();
+    return static_cast<float>(mpe.keyPressure(k, note)) / 127.0f;
+}
+
+void Synth::takeExpression(const MpeChange& change, int key) noexcept
+{
+    const int k = change.channel;
+    switch (change.kind)
+    {
+        case MpeChange::zones:
+        case MpeChange::bendRange:
+            applyBends();
+            break;
+        case MpeChange::pressure:
+            if (mpe.zones().isMember(k))
+                current.setPressure(k + 1, -1, mpe.expression(k).pressureAmount());
+            break;
+        case MpeChange::keyPressure:
+            current.setPressure(k + 1, key, static_cast<float>(mpe.keyPressure(k, key)) / 127.0f);
+            break;
+        case MpeChange::reset:
+            current.setPressure(k + 1, -1, 0.0f);
+            break;
+        default:
+            break;
+    }
+}
+
+void Synth::releaseNote(int note, int channel) noexcept
+{
+    legacyEngine.noteOff(note, channel);
+    if (mpe.zones().isMember(channel - 1))
+        current.releaseNoteKeepingBend(note, channel);
+    else
+        current.releaseNote(note, channel);
+}
+
 void Synth::holdAudition(bool requested) noexcept
 {
     if (!requested)
@@ -157,7 +223,8 @@ void Synth::noteOn(int note, int channel, int velocity) noexcept
     current.restartFreeClockIfIdle();
     const float v = std::min(std::max(static_cast<float>(velocity) / 127.0f, 0.0f), 1.0f);
     legacyEngine.noteOn(note, channel, v);
-    current.startNote(note, channel, v);
+    const int voice = current.startNote(note, channel, v);
+    current.startPressure(voice, notePressure(note, channel));
 }
 
 void Synth::noteReset(int sampleIndex) noexcept
@@ -175,6 +242,9 @@ void Synth::handleMidi(const std::uint8_t* bytes, int size, int sampleIndex) noe
         return; // running status, system messages
     const MidiMessage m = parse(bytes, size);
     const auto k = static_cast<std::size_t>(m.channel - 1);
+    const MpeChange expression = mpe.take({ bytes[0], static_cast<std::uint8_t>(m.data1), static_cast<std::uint8_t>(m.data2) });
+    takeExpression(expression, m.data1);
+    const bool inZone = mpe.zones().role(static_cast<int>(k)).kind != MpeRole::none;
 
     switch (m.status)
     {
@@ -187,8 +257,7 @@ void Synth::handleMidi(const std::uint8_t* bytes, int size, int sampleIndex) noe
             }
             [[fallthrough]]; // velocity 0 releases
         case 0x80:
-            legacyEngine.noteOff(m.data1, m.channel);
-            current.releaseNote(m.data1, m.channel);
+            releaseNote(m.data1, m.channel);
             break;
         case 0xB0:
             switch (m.data1)
@@ -218,6 +287,11 @@ void Synth::handleMidi(const std::uint8_t* bytes, int size, int sampleIndex) noe
             break;
         case 0xE0:
             channelBend[k] = static_cast<float>((m.data1 | (m.data2 << 7)) - 8192) / 8192.0f;
+            if (inZone) // a zone's bends bend notes (a master's all of them), not the wheels' routes
+            {
+                applyBends();
+                break;
+            }
             latestBend = static_cast<int>(k);
             applyChannelBend(static_cast<int>(k));
             break;

@@ -6,6 +6,7 @@
 #include "Controls.h"
 #include "Engine.h"
 #include "LegacyEngine.h"
+#include "MpeInput.h"
 
 namespace kel
 {
@@ -86,6 +87,8 @@ public:
     const std::array<float, channelCount>& channelMods() const noexcept { return channelMod; }
     int latestBendChannel() const noexcept { return latestBend; }
     int latestModChannel() const noexcept { return latestMod; }
+    // The MPE zones and each channel's expression as received.
+    const MpeInput& mpeInput() const noexcept { return mpe; }
 
 private:
     Engine current;
@@ -101,6 +104,12 @@ private:
     void applyChannelBend(int channelIndex) noexcept;
     void applyWheels() noexcept;
     void holdAudition(bool requested) noexcept;
+    void followMpeSwitch(bool on) noexcept;
+    void takeExpression(const MpeChange& change, int key) noexcept;
+    void releaseNote(int note, int channel) noexcept;
+    // The pressure (0..1) a note on a channel (1..16) plays with: its member
+    // channel's pressure in a zone, its own poly aftertouch elsewhere.
+    float notePressure(int note, int channel) const noexcept;
 
     Controls blockControls {}; // the controls at the block start
     Controls wheeled {};       // and as the wheels bend them: what the engines glide toward
@@ -108,6 +117,8 @@ private:
     double hostSampleRate = 48000.0;
     int blockLength = 0;
     bool auditionCancel = false;
+    MpeInput mpe {};
+    bool mpeSwitch = false; // the switch as last followed
 };
 
 } // namespace kel

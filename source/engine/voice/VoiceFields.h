@@ -30,13 +30,15 @@
     X(float, toneState, 2, 0.0f)                                                                                      \
     X(float, formantLowState, 2, 0.0f)                                                                                \
     X(float, formantHighState, 2, 0.0f)                                                                               \
-    X(std::uint32_t, random, 1, 1u)    /* xorshift noise state, never 0 */
+    X(std::uint32_t, random, 1, 1u)    /* xorshift noise state, never 0 */                                           \
+    X(float, pressureNow, 1, 0.0f)     /* the note's pressure 0..1 as smoothed toward `pressure` */
 
 // Fixed while a segment renders (MIDI events fall between segments): into
 // the lanes only.
 #define KELVATRO_VOICE_FIXED(X)                                                                                      \
     X(double, frequency, 1, 440.0)                                                                                    \
-    X(float, velocity, 1, 0.0f)
+    X(float, velocity, 1, 0.0f)                                                                                       \
+    X(float, pressure, 1, 0.0f)        /* the note's own pressure 0..1: raises its level up to twice */
 
 namespace kel
 {

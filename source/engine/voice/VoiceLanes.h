@@ -122,6 +122,7 @@ struct SampleConstants
     // Level.
     float tremolo;          // 1 - (0.5 tr + 0.5) * depth
     float accent;           // 1 without a pattern
+    float pressureCoef;     // the share of the way to a note's pressure target each sample
 };
 
 } // namespace kel
