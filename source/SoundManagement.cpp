@@ -32,6 +32,9 @@ const juce::Identifier zoomProperty { "windowZoom" };
 // The learned controllers, kept by host states only, as a map file's text.
 const juce::Identifier midiMapProperty { "midiMap" };
 
+// The MPE switch: a setting of the instrument that sound files do not carry.
+const juce::String instrumentSwitchId { "mpe" };
+
 // The entry of a state tree that holds one parameter, created if missing.
 juce::ValueTree entryFor(juce::ValueTree& state, const juce::String& id)
 {
@@ -212,7 +215,9 @@ juce::ValueTree KelvatroProcessor::soundSnapshot()
 bool KelvatroProcessor::savePatchFile(const juce::File& file)
 {
     // The file holds the values alone: the name is the file's.
-    const auto xml = parameters.copyState().createXml();
+    auto values = parameters.copyState();
+    values.removeChild(entryFor(values, instrumentSwitchId), nullptr);
+    const auto xml = values.createXml();
     if (xml == nullptr || !kelsound::writeFileSafely(file.getFullPathName().toStdString(), xml->toString().toStdString()))
         return false;
 
@@ -239,6 +244,9 @@ bool KelvatroProcessor::loadPatchFile(const std::string& path, const juce::Strin
     stored.removeChild(stored.getChildWithName(loadedType), nullptr);
     stored.removeProperty(fileGoneProperty, nullptr);
     stored.setProperty(nameProperty, name, nullptr);
+    // MPE belongs to the player's controller, not to a sound: a sound file
+    // (and files of versions that saved the switch) leaves it as it is.
+    entryFor(stored, instrumentSwitchId).setProperty(valueProperty, parameters.getRawParameterValue(instrumentSwitchId)->load(), nullptr);
     return restorePatch(stored, true);
 }
 

@@ -503,7 +503,7 @@ TEST_F(SoundTest, UnusableStateBlobsAreIgnored)
 // ---------------------------------------------------------------------------
 // Sound files
 
-TEST_F(SoundTest, SavedFileIsUtf8XmlWithOneEntryPerParameter)
+TEST_F(SoundTest, SavedFileIsUtf8XmlWithOneEntryPerSoundParameter)
 {
     const auto f = file("Discovery.kelvatro");
     ASSERT_TRUE(p.savePatchFile(f));
@@ -514,7 +514,9 @@ TEST_F(SoundTest, SavedFileIsUtf8XmlWithOneEntryPerParameter)
     ASSERT_NE(xml, nullptr);
     EXPECT_TRUE(xml->hasTagName("KELVATRO_V1"));
     EXPECT_EQ(xml->getNumAttributes(), 0);
-    EXPECT_EQ(xml->getNumChildElements(), 53);
+    // Every parameter but the MPE switch, which is the instrument's.
+    EXPECT_EQ(xml->getNumChildElements(), 52);
+    EXPECT_EQ(xml->getChildByAttribute("id", "mpe"), nullptr);
     for (auto* entry : xml->getChildIterator())
     {
         EXPECT_TRUE(entry->hasTagName("PARAM"));
@@ -540,6 +542,30 @@ TEST_F(SoundTest, EditedFactorySoundReloadsUnderItsFileNameWithoutModifiedMark)
     EXPECT_EQ(p.soundName(), "edited");
     EXPECT_FALSE(p.soundModified.load());
     EXPECT_EQ(snapshot(p).values, saved.values);
+}
+
+// MPE follows the player's controller: loading a sound file, whatever it
+// holds (files of a version that saved the switch do), leaves it as it is.
+TEST_F(SoundTest, LoadingASoundFileKeepsTheMpeSwitch)
+{
+    for (const bool on : { false, true })
+    {
+        SCOPED_TRACE(on ? "MPE on" : "MPE off");
+        set("mpe", on ? 1.0f : 0.0f);
+        const auto plain = file("plain.kelvatro");
+        ASSERT_TRUE(p.savePatchFile(plain));
+        const auto carrying = file("carrying.kelvatro");
+        carrying.replaceWithText(stored({ { "engine", 1.0f }, { "matter", 0.3f }, { "mpe", on ? 0.0f : 1.0f } })
+                                     .toXmlString());
+
+        set("mpe", on ? 1.0f : 0.0f);
+        for (const auto& f : { plain, carrying })
+        {
+            ASSERT_TRUE(p.loadPatchFile(f)) << f.getFileName();
+            EXPECT_EQ(get("mpe"), on ? 1.0f : 0.0f) << f.getFileName();
+        }
+        EXPECT_NEAR(get("matter"), 0.3f, 1e-6f);
+    }
 }
 
 TEST_F(SoundTest, FileAtTheSizeLimitIsReadOneByteMoreIsRefused)
