@@ -73,29 +73,6 @@ struct Player
     }
 };
 
-// The frequency of the strongest partial within 40 cents of `near`: a
-// Hann-windowed spectrum, the peak refined by a parabola through the
-// logarithms of its bin and its neighbours.
-double partialNear(const std::vector<float>& s, double near)
-{
-    std::vector<std::complex<double>> bins(s.size());
-    const double n = static_cast<double>(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i)
-        bins[i] = s[i] * (0.5 - 0.5 * std::cos(6.283185307179586 * static_cast<double>(i) / n));
-    fft(bins);
-    const double binHz = rate / n;
-    const auto lo = static_cast<std::size_t>(near * std::pow(2.0, -40.0 / 1200.0) / binHz);
-    const auto hi = static_cast<std::size_t>(near * std::pow(2.0, 40.0 / 1200.0) / binHz) + 1;
-    std::size_t best = lo;
-    for (std::size_t k = lo; k <= hi; ++k)
-        if (std::abs(bins[k]) > std::abs(bins[best]))
-            best = k;
-    const double a = std::log(std::abs(bins[best - 1]));
-    const double b = std::log(std::abs(bins[best]));
-    const double c = std::log(std::abs(bins[best + 1]));
-    return (static_cast<double>(best) + 0.5 * (a - c) / (a - 2.0 * b + c)) * binHz;
-}
-
 double cents(double f, double reference) { return 1200.0 * std::log2(f / reference); }
 
 struct PitchCase
@@ -118,7 +95,7 @@ TEST_P(TunedPitch, SpectrumPeaksAtTheKeysFrequency)
     Player player(plainControls(p.engine), tableOf(p.scale, p.mapping));
     player.midi({ 0x90, static_cast<std::uint8_t>(p.key), 100 });
     player.render(12000); // past the attack
-    const double f = partialNear(player.render(1 << 16), p.hz);
+    const double f = partialNear(player.render(1 << 16), rate, p.hz);
     EXPECT_NEAR(cents(f, p.hz), 0.0, 0.5) << p.what << ": " << f << " Hz";
 }
 
