@@ -101,6 +101,7 @@ public:
     // audio thread takes the new table at its next block start.
     kel::Tuning tuning() const { return tuningExchange.current(); }
     void setTuning(kel::Tuning t) { tuningExchange.set(std::move(t)); }
+    unsigned tuningRevision() const noexcept { return tuningExchange.revision(); }
     // Reads a .scl (scale) or .kbm (keyboard mapping) file and plays it with
     // the other file of the tuning; a refused file leaves the tuning as it
     // was. Empty on success, else one line: file, line, what is wrong.

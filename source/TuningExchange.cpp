@@ -18,6 +18,7 @@ void TuningExchange::set(kel::Tuning t)
     tuning = std::move(t);
     slots[back] = tuning.table;
     back = middle.exchange(back | fresh, std::memory_order_acq_rel) & 3u;
+    ++revisions;
 }
 
 const kel::TuningTable* TuningExchange::take() noexcept

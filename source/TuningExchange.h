@@ -17,6 +17,8 @@ public:
     // Any thread but the audio thread.
     kel::Tuning current() const;
     void set(kel::Tuning tuning);
+    // Counts the tunings set, so that a view knows when to show the tuning again.
+    unsigned revision() const noexcept { return revisions.load(); }
 
     // Audio thread: the table set since the last call, or nullptr. The table
     // stays valid until the next call.
@@ -30,6 +32,7 @@ private:
     unsigned back = 0;                      // the writer's, under the lock
     std::atomic<unsigned> middle { 1u };    // handed over
     unsigned front = 2;                     // the audio thread's
+    std::atomic<unsigned> revisions { 0 };
 };
 
 // A tuning file's text, read as the instrument reads every file it loads (a

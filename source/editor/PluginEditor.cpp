@@ -124,6 +124,7 @@ void Editor::setUpKeyboard()
     };
     keyboard.onOctaveChange();
     addAndMakeVisible(octaveLabel);
+    addAndMakeVisible(tuningBar);
 }
 
 void Editor::addPanels()
@@ -373,6 +374,7 @@ void Editor::resized()
 
     keyboard.setBounds(20, keysTop, W - 40, keysHeight);
     octaveLabel.setBounds(W - 260, H - 27, 240, 20);
+    tuningBar.setBounds(20, H - 28, W - 290, 22);
     keyboard.setKeyWidth(static_cast<float>(W - 40) / 36.0f);
 
     // Header.
@@ -407,6 +409,21 @@ juce::String Editor::readoutTooltip(juce::Point<int> p) const
 void Editor::setScaleFactor(float newScale)
 {
     zoom.setHostScale(newScale);
+}
+
+bool Editor::isInterestedInFileDrag(const juce::StringArray& files)
+{
+    for (const auto& f : files)
+        if (keleditor::TuningBar::isTuningFile(f))
+            return true;
+    return false;
+}
+
+void Editor::filesDropped(const juce::StringArray& files, int, int)
+{
+    for (const auto& f : files)
+        if (keleditor::TuningBar::isTuningFile(f))
+            tuningBar.loadFile(juce::File(f));
 }
 
 bool Editor::keyPressed(const juce::KeyPress& key)
@@ -487,6 +504,7 @@ void Editor::paint(juce::Graphics& g)
 
 void Editor::refresh()
 {
+    tuningBar.refresh();
     const float levelBefore = displayLevel;
     const int voicesBefore = shownVoices;
     const auto genesBefore = shownGenes;
