@@ -49,7 +49,7 @@ user_install_folder() {
         .vst3 | .vst3/KELVATRO.vst3 | .vst3/KELVATRO.vst3/* | .lv2 | .lv2/KELVATRO.lv2 | .lv2/KELVATRO.lv2/* \
             | .local | .local/bin | .local/share | .local/share/applications | .local/share/icons \
             | .local/share/icons/hicolor | .local/share/icons/hicolor/* | .local/share/man \
-            | .local/share/man/man1 | .local/share/doc | .local/share/doc/kelvatro \
+            | .local/share/man/man1 | .local/share/doc | .local/share/doc/kelvatro | .local/share/doc/kelvatro/* \
             | .local/share/kelvatro) return 0 ;;
     esac
     return 1

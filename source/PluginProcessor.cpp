@@ -62,6 +62,13 @@ kel::Controls KelvatroProcessor::visualControls() const noexcept
 void KelvatroProcessor::parameterChanged(const juce::String& parameterID, float newValue)
 {
     soundModified.store(differsFromLoaded());
+    for (std::size_t row = 0; row < kel::parameterCount; ++row)
+        if (parameterID == kel::parameterTable[row].id)
+        {
+            if (controllerWrite.load() != static_cast<int>(row))
+                midiLearning.moved(static_cast<int>(row));
+            break;
+        }
     if (parameterID == "factory" && ownSoundWrites.load() == 0)
         hostChoseFactorySound(newValue);
 }

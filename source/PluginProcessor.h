@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "ControllerLearning.h"
 #include "Controls.h"
 #include "Engine.h"
 #include "LegacyEngine.h"
@@ -128,6 +129,10 @@ public:
     // What the window and the audio thread pass each other.
     WindowBridge bridge;
 
+    // The hardware controllers learned for parameters: they belong to the
+    // instrument (host state, map files), not to a sound.
+    ControllerLearning midiLearning;
+
     // The sound differs from the last one loaded or saved: every write of a
     // parameter, by the window or the host, compares all values with those
     // it had then; loading and saving lower it. The window shows it.
@@ -196,6 +201,13 @@ private:
     // Every parameter's current value to the host again, nothing changed (any
     // thread; allocates nothing).
     void announceParameters() noexcept;
+
+    // A controller message through the learned map: every parameter it moves
+    // is set and announced to the host as its own automation (audio thread).
+    void applyController(const kel::ChannelMessage& m) noexcept;
+    // The row the audio thread is writing for a controller, else -1: that
+    // write keeps its soft takeover, every other write loses it.
+    std::atomic<int> controllerWrite { -1 };
 
     kel::HostPosition readHost() noexcept;
     // The window's requests for this block, taken from their flags.

@@ -87,6 +87,19 @@ void KelvatroProcessor::publish(float peak, int scopeCursor) noexcept
     voicesShown.exchange(synth.soundingVoices());
 }
 
+void KelvatroProcessor::applyController(const kel::ChannelMessage& m) noexcept
+{
+    const auto moves = midiLearning.hear(m, false, [this](int row) {
+        return sound.parameter(static_cast<std::size_t>(row))->getValue();
+    });
+    for (const kel::ParameterMove& move : moves)
+    {
+        controllerWrite.store(move.parameter);
+        sound.parameter(static_cast<std::size_t>(move.parameter))->setValueNotifyingHost(move.value);
+        controllerWrite.store(-1);
+    }
+}
+
 void KelvatroProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
@@ -111,6 +124,7 @@ void KelvatroProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
 
     if (const kel::TuningTable* table = tuningExchange.take())
         synth.setTuning(*table);
+    midiLearning.beginBlock();
     const kel::BlockRequests requests = takeRequests();
     synth.beginBlock(controls(), requests, readHost(), n);
 
@@ -131,7 +145,11 @@ void KelvatroProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
         // system exclusive (tuning changes).
         for (; event != lastEvent && (*event).samplePosition <= i; ++event)
             if ((*event).numBytes <= 3)
+            {
+                if ((*event).numBytes == 3)
+                    applyController({ (*event).data[0], (*event).data[1], (*event).data[2] });
                 synth.handleMidi((*event).data, (*event).numBytes, i);
+            }
             else
                 synth.handleSysex((*event).data, static_cast<std::size_t>((*event).numBytes));
 

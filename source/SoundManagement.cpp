@@ -30,6 +30,8 @@ const juce::Identifier loadedType { "LOADED" };
 const juce::Identifier fileGoneProperty { "fileGone" };
 // The window's zoom, kept by host states only.
 const juce::Identifier zoomProperty { "windowZoom" };
+// The learned controllers, kept by host states only, as a map file's text.
+const juce::Identifier midiMapProperty { "midiMap" };
 
 // The entry of a state tree that holds one parameter, created if missing.
 juce::ValueTree entryFor(juce::ValueTree& state, const juce::String& id)
@@ -247,6 +249,8 @@ void KelvatroProcessor::getStateInformation(juce::MemoryBlock& destData)
     if (const float zoom = windowZoom.load(); zoom > 0.0f)
         state.setProperty(zoomProperty, zoom, nullptr);
     storeTuning(tuning(), state);
+    if (const auto map = midiLearning.map(); !map.empty())
+        state.setProperty(midiMapProperty, juce::String(kel::writeMidiMap(map)), nullptr);
     if (const auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
 }
@@ -314,6 +318,13 @@ void KelvatroProcessor::setStateInformation(const void* data, int sizeInBytes)
     // the zoom the window has.
     if (const double zoom = xml->getDoubleAttribute(zoomProperty, 0.0); zoom > 0.0 && zoom <= 4.0)
         windowZoom.store(static_cast<float>(zoom));
+
+    // The session's controllers replace the instrument's; a state from before
+    // controllers were learned has none. One that cannot be read keeps them.
+    if (const auto text = xml->getStringAttribute(midiMapProperty); text.isNotEmpty())
+        midiLearning.readText(text.toStdString());
+    else
+        midiLearning.setMap({});
 
     // LV2 hosts hear every restored value at once. The VST3 client drops what
     // the plug-in reports during the restore, yet still delivers reports it

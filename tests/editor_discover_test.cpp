@@ -209,9 +209,10 @@ TEST_F(Discover, RightClickMenuOfAKnobResetsTypesAndTakesMoreEntries)
     for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
         if (it.getItem().itemID != 0)
             items.add(it.getItem().text);
-    EXPECT_EQ(items.size(), 2);
+    ASSERT_GE(items.size(), 3);
     EXPECT_TRUE(items[0].startsWith("Reset to "));
     EXPECT_EQ(items[1], "Type a value...");
+    EXPECT_EQ(items[2], "Learn MIDI controller") << "the window's own extension";
 
     knob.menuChosen(keleditor::Knob::resetItem);
     EXPECT_EQ(knob.getValue(), knob.getDoubleClickReturnValue());

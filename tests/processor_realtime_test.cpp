@@ -46,6 +46,13 @@ juce::MidiBuffer denseMidi(int blockNumber, int n)
     return midi;
 }
 
+// A host that listens to every parameter announcement and does nothing.
+struct SilentHost : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+};
+
 struct OutputCheck
 {
     int nonFinite = 0;
@@ -249,11 +256,7 @@ TEST(ProcessorRealtime, HostProgramChangeInsideProcessAllocatesNothingAndTakesNo
 {
     constexpr int blockSize = 128;
     PlayedProcessor pp(48000.0, blockSize);
-    struct SilentHost : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-    } host;
+    SilentHost host;
     pp.processor->addListener(&host);
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
@@ -358,4 +361,65 @@ TEST(ProcessorRealtime, MpeInputMidiLearnAndControllerMapAllocateNothingAndTakeN
     EXPECT_EQ(heapCalls.load(), 0);
     EXPECT_EQ(lockCalls.load(), 0);
     EXPECT_GT(moves, 20000);
+}
+
+// A controller storm through the block loop: learned 7-bit and 14-bit
+// controllers (one of them driving two parameters, one with soft takeover)
+// move their parameters and announce them, a learn is waiting (so every
+// controller is posted to the message thread, past the ring's size), and a
+// new map arrives between blocks. The only locks are the framework's
+// parameter path, as for any host automation.
+TEST(ProcessorRealtime, ControllerStormThroughLearnedMapAllocatesNothing)
+{
+    constexpr int blockSize = 256;
+    PlayedProcessor pp(48000.0, blockSize);
+    SilentHost host;
+    pp.processor->addListener(&host);
+    kel::MidiMap map;
+    ASSERT_TRUE(map.assign(kel::parameterIndex("matter"), { { 20, false }, 0.0f, 1.0f, false, true }));
+    ASSERT_TRUE(map.assign(kel::parameterIndex("bloom"), { { 20, false }, 0.2f, 0.8f, true, false }));
+    ASSERT_TRUE(map.assign(kel::parameterIndex("alien"), { { 2, true }, 0.0f, 1.0f, false, false }));
+    pp.processor->midiLearning.setMap(map);
+    ASSERT_TRUE(pp.processor->midiLearning.arm(kel::parameterIndex("space")));
+
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    std::vector<juce::MidiBuffer> midi;
+    for (int b = 0; b < 40; ++b)
+    {
+        juce::MidiBuffer m = denseMidi(b, blockSize);
+        for (int i = 0; i < 48; ++i)
+        {
+            const int value = (b * 48 + i) * 37 % 128;
+            m.addEvent(cc(20, value, 1 + i % 16), i * 5);
+            m.addEvent(cc(2, value, 1 + i % 16), i * 5 + 1);
+            m.addEvent(cc(34, 127 - value, 1 + i % 16), i * 5 + 2);
+        }
+        midi.push_back(m);
+    }
+    juce::MidiBuffer scratch;
+    scratch.ensureSize(8192);
+    scratch = midi[0];
+    pp.processor->processBlock(buffer, scratch);
+
+    Watch framework;
+    framework.run([&] {
+        pp.processor->keyboardState.processNextMidiBuffer(scratch, 0, blockSize, false);
+        for (auto* p : pp.processor->getParameters())
+            p->setValueNotifyingHost(p->getValue() < 0.5f ? 1.0f : 0.0f);
+    });
+    const auto allowed = framework.mutexes();
+
+    for (int b = 1; b < static_cast<int>(midi.size()); ++b)
+    {
+        scratch = midi[static_cast<std::size_t>(b)];
+        if (b == 20)
+            pp.processor->midiLearning.setMap(map);
+        Watch w;
+        w.run([&] { pp.processor->processBlock(buffer, scratch); });
+        EXPECT_EQ(heapCalls.load(), 0) << "block " << b;
+        for (const void* m : w.mutexes())
+            EXPECT_EQ(allowed.count(m), 1u) << "block " << b << ": a lock the framework's parameter path does not take";
+    }
+    pp.processor->removeListener(&host);
+    EXPECT_EQ(pp.processor->midiLearning.poll(), kel::parameterIndex("space")) << "the ring kept what the learn needs";
 }

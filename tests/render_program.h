@@ -51,12 +51,14 @@ inline juce::AudioBuffer<float> readWav(const juce::File& file)
 }
 
 // One note, 60, from 0.5 s to 0.75 s at 120 beats per minute (at the given
-// tempo in microseconds per quarter note).
-inline void writeOneNote(const juce::File& file, int microsecondsPerQuarter = 500000)
+// tempo in microseconds per quarter note), after the given messages (their
+// time stamps in ticks, 480 a quarter note).
+inline void writeOneNote(const juce::File& file, int microsecondsPerQuarter = 500000,
+                         const juce::MidiMessageSequence& before = {})
 {
     juce::MidiFile midi;
     midi.setTicksPerQuarterNote(480);
-    juce::MidiMessageSequence track;
+    juce::MidiMessageSequence track(before);
     auto tempo = juce::MidiMessage::tempoMetaEvent(microsecondsPerQuarter);
     tempo.setTimeStamp(0);
     track.addEvent(tempo);

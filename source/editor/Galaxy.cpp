@@ -5,6 +5,7 @@
 #include "Palette.h"
 #include "TextLook.h"
 
+#include <utility>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -270,8 +271,40 @@ void Galaxy::moveTo(juce::Point<float> mouse, bool fine, juce::Point<float> mous
     parameters.write("y", y, false);
 }
 
+void Galaxy::paintOverChildren(juce::Graphics& g)
+{
+    if (badgeText.isEmpty())
+        return;
+    const juce::Font font(11.0f, juce::Font::bold);
+    const float w = static_cast<float>(font.getStringWidth(badgeText)) + 8.0f;
+    const juce::Rectangle<float> box(static_cast<float>(getWidth()) - w - 4.0f, 4.0f, w, 15.0f);
+    g.setColour(juce::Colours::black.withAlpha(0.6f));
+    g.fillRoundedRectangle(box, 3.0f);
+    g.setColour(juce::Colours::white.withAlpha(0.85f));
+    g.setFont(font);
+    g.drawText(badgeText, box, juce::Justification::centred, false);
+}
+
+void Galaxy::setBadge(const juce::String& text)
+{
+    if (text == badgeText)
+        return;
+    badgeText = text;
+    repaint();
+}
+
 void Galaxy::mouseDown(const juce::MouseEvent& e)
 {
+    menuPress = e.mods.isPopupMenu() && menu != nullptr;
+    if (menuPress)
+    {
+        juce::Component::SafePointer<Galaxy> safe(this);
+        menu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this), [safe](int item) {
+            if (safe != nullptr && item != 0 && safe->onMenuItem)
+                safe->onMenuItem(item);
+        });
+        return;
+    }
     const auto c = parameters.controls();
     dragStart = { c.x, c.y };
     // A second press while one is still open (another finger) shares its gestures.
@@ -292,11 +325,15 @@ void Galaxy::mouseDown(const juce::MouseEvent& e)
 
 void Galaxy::mouseDrag(const juce::MouseEvent& e)
 {
+    if (menuPress)
+        return;
     moveTo(e.position, e.mods.isShiftDown(), e.mouseDownPosition);
 }
 
 void Galaxy::mouseUp(const juce::MouseEvent&)
 {
+    if (std::exchange(menuPress, false))
+        return;
     endGestures();
     if (previewStarted)
     {

@@ -73,6 +73,7 @@ public:
     ~Galaxy() override;
 
     void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
     // The 24 Hz refresh: takes the moving layer's view and repaints what changed.
     void refresh();
@@ -89,6 +90,13 @@ public:
     bool auditionEnabled = true;
     // Called at the end of every mouse release.
     std::function<void()> onRelease;
+    // The right-click menu (none when unset) and what a chosen entry does.
+    std::function<juce::PopupMenu()> menu;
+    std::function<void(int item)> onMenuItem;
+    // A few words shown small in the top right corner (the MIDI controllers
+    // of x and y); empty for none.
+    void setBadge(const juce::String& text);
+    const juce::String& badge() const noexcept { return badgeText; }
 
     // Read-only views for the window and its tests.
     int trailLength() const noexcept { return shown.trailCount; }
@@ -117,6 +125,8 @@ private:
     juce::Rectangle<int> statusArea() const;
 
     void moveTo(juce::Point<float> mouse, bool fine, juce::Point<float> mouseDownPosition);
+    juce::String badgeText;
+    bool menuPress = false; // the press opened the menu: no drag, no gesture
     void drawStarField(int seed);
     // The moving layer: the marker with its trail, tether and glow, and the scope.
     void drawMarker(juce::Graphics& g, const FieldSquare& f, juce::Colour colour) const;

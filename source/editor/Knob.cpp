@@ -23,6 +23,31 @@ void Knob::mouseDown(const juce::MouseEvent& e)
     juce::Slider::mouseDown(e);
 }
 
+void Knob::setBadge(const juce::String& text)
+{
+    if (text == badgeText)
+        return;
+    badgeText = text;
+    repaint();
+}
+
+void Knob::paintOverChildren(juce::Graphics& g)
+{
+    if (badgeText.isEmpty())
+        return;
+    const juce::Font font(10.0f, juce::Font::bold);
+    const float w = static_cast<float>(font.getStringWidth(badgeText)) + 6.0f;
+    const juce::Rectangle<float> box(static_cast<float>(getWidth()) - w, 0.0f, w, 13.0f);
+    // The knob's own accent where the window gave it one.
+    const auto accent = getProperties()["accent"];
+    g.setColour((accent.isVoid() ? juce::Colours::white : juce::Colour(static_cast<juce::uint32>(static_cast<int>(accent))))
+                    .withAlpha(0.85f));
+    g.fillRoundedRectangle(box, 3.0f);
+    g.setColour(juce::Colours::black);
+    g.setFont(font);
+    g.drawText(badgeText, box, juce::Justification::centred, false);
+}
+
 bool Knob::keyPressed(const juce::KeyPress& key)
 {
     if (key == juce::KeyPress::returnKey)

@@ -28,6 +28,8 @@ public:
     Knob();
 
     void mouseDown(const juce::MouseEvent& e) override;
+    // The badge over the dial's corner.
+    void paintOverChildren(juce::Graphics& g) override;
     // Arrows turn it; Return opens its value for typing.
     bool keyPressed(const juce::KeyPress& key) override;
 
@@ -39,6 +41,14 @@ public:
     // Adds entries to the menu (a later MIDI learn, for one).
     std::function<void(juce::PopupMenu&)> extendMenu;
     std::function<void(int item)> onExtraItem;
+
+    // A few characters shown small over the dial's top right corner (a MIDI
+    // controller's number); empty for none.
+    void setBadge(const juce::String& text);
+    const juce::String& badge() const noexcept { return badgeText; }
+
+private:
+    juce::String badgeText;
 };
 
 } // namespace keleditor

@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "ControllerMenu.h"
+#include "MidiMapFile.h"
+
 namespace
 {
 
@@ -102,6 +105,7 @@ Editor::Editor(KelvatroProcessor& owner)
     setSize(1280, 860);
     zoom.start();
 
+    showControllers();
     refresh();
 }
 
@@ -230,6 +234,13 @@ void Editor::connectActions()
         refresh();
     };
     galaxy.onRelease = [this] { keyboard.grabKeyboardFocus(); };
+    galaxy.menu = [this] { return galaxyMenu(); };
+    galaxy.onMenuItem = [this](int item) {
+        const int offset = item >= keleditor::ControllerMenu::learnItem + keleditor::ControllerMenu::offsetStep
+                               ? keleditor::ControllerMenu::offsetStep
+                               : 0;
+        controllerItem(item, kel::parameterIndex(offset == 0 ? "x" : "y"), offset);
+    };
     browser.search.addKeyListener(&searchKeys);
     searchKeys.onEscape = [this] { keyboard.grabKeyboardFocus(); };
 }
@@ -285,6 +296,10 @@ void Editor::configureKnob(int k)
 
     if (auto* parameter = kelvatro.parameters.getParameter(info.id))
         knob.setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()));
+
+    const int row = kel::parameterIndex(info.id);
+    knob.extendMenu = [this, row](juce::PopupMenu& m) { keleditor::ControllerMenu::add(m, kelvatro.midiLearning, row); };
+    knob.onExtraItem = [this, row](int item) { controllerItem(item, row, 0); };
 
     label.setText(info.title, juce::dontSendNotification);
     label.setName(juce::String(info.id) + "Label");
@@ -428,6 +443,12 @@ void Editor::filesDropped(const juce::StringArray& files, int, int)
 
 bool Editor::keyPressed(const juce::KeyPress& key)
 {
+    if (key == juce::KeyPress::escapeKey && kelvatro.midiLearning.armed() >= 0)
+    {
+        kelvatro.midiLearning.cancel();
+        showControllers();
+        return true;
+    }
     return zoom.keyPressed(key) || juce::AudioProcessorEditor::keyPressed(key);
 }
 
@@ -502,9 +523,92 @@ void Editor::paint(juce::Graphics& g)
                juce::Justification::centredLeft, true);
 }
 
+void Editor::showControllers()
+{
+    for (std::size_t k = 0; k < knobs.size(); ++k)
+    {
+        const int row = kel::parameterIndex(knobTable[k].id);
+        knobs[k].setBadge(keleditor::ControllerMenu::badge(kelvatro.midiLearning, row));
+        const auto line = keleditor::ControllerMenu::tooltipLine(kelvatro.midiLearning, row);
+        knobs[k].setTooltip(juce::String(knobTable[k].tooltip) + keleditor::knobHowTo + (line.isEmpty() ? "" : "\n" + line));
+    }
+    // The galaxy's tooltip as the window's table gave it, then a line for x and y.
+    static const juce::Identifier baseTooltip { "baseTooltip" };
+    if (!galaxy.getProperties().contains(baseTooltip))
+        galaxy.getProperties().set(baseTooltip, galaxy.getTooltip());
+    juce::StringArray badges;
+    auto tooltip = galaxy.getProperties()[baseTooltip].toString();
+    for (const char* id : { "x", "y" })
+    {
+        const int row = kel::parameterIndex(id);
+        const juce::String axis = juce::String(id).toUpperCase();
+        if (const auto b = keleditor::ControllerMenu::badge(kelvatro.midiLearning, row); b.isNotEmpty())
+            badges.add(axis + " " + b);
+        if (const auto line = keleditor::ControllerMenu::tooltipLine(kelvatro.midiLearning, row); line.isNotEmpty())
+            tooltip += "\n" + axis + ": " + line;
+    }
+    galaxy.setBadge(badges.joinIntoString("  "));
+    galaxy.setTooltip(tooltip);
+}
+
+void Editor::controllerItem(int item, int row, int offset)
+{
+    if (bool save = false; keleditor::ControllerMenu::isMapFileItem(item, offset, save))
+        midiMapDialog(save);
+    else
+        keleditor::ControllerMenu::choose(item, kelvatro.midiLearning, row, offset);
+    showControllers();
+}
+
+juce::PopupMenu Editor::galaxyMenu()
+{
+    juce::PopupMenu menu;
+    int offset = 0;
+    for (const auto& [id, title] : { std::pair { "x", "Galaxy X (across)" }, std::pair { "y", "Galaxy Y (up)" } })
+    {
+        menu.addSectionHeader(title);
+        keleditor::ControllerMenu::add(menu, kelvatro.midiLearning, kel::parameterIndex(id), offset);
+        offset += keleditor::ControllerMenu::offsetStep;
+    }
+    return menu;
+}
+
+void Editor::midiMapDialog(bool save)
+{
+    const auto folder = keleditor::midiMapFolder();
+    folder.createDirectory();
+    const juce::String extension(kel::midiMapExtension.data(), kel::midiMapExtension.size());
+    chooser = std::make_unique<juce::FileChooser>(save ? "Save MIDI map" : "Load MIDI map",
+                                                  save ? folder.getChildFile("Controllers" + extension) : folder,
+                                                  "*" + extension);
+    const int flags = (save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+                            : juce::FileBrowserComponent::openMode)
+                      | juce::FileBrowserComponent::canSelectFiles;
+    juce::Component::SafePointer<Editor> safe(this);
+    chooser->launchAsync(flags, [safe, save, extension](const juce::FileChooser& fc) {
+        if (safe == nullptr || fc.getResult() == juce::File())
+            return;
+        safe->midiMapChosen(fc.getResult().withFileExtension(save ? extension : fc.getResult().getFileExtension()), save);
+    });
+}
+
+void Editor::midiMapChosen(const juce::File& file, bool save)
+{
+    const auto path = file.getFullPathName().toStdString();
+    const auto error = save ? kelmidimap::save(kelvatro.midiLearning, path) : kelmidimap::load(kelvatro.midiLearning, path);
+    showControllers();
+    if (!error.empty())
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon,
+                                               save ? "The MIDI map was not saved" : "The MIDI map was not loaded",
+                                               file.getFileName() + ": " + juce::String(error)
+                                                   + (save ? "" : "\nThe controllers stay as they were."));
+}
+
 void Editor::refresh()
 {
     tuningBar.refresh();
+    if (kelvatro.midiLearning.poll() >= 0 || kelvatro.midiLearning.armed() >= 0)
+        showControllers();
     const float levelBefore = displayLevel;
     const int voicesBefore = shownVoices;
     const auto genesBefore = shownGenes;

@@ -57,6 +57,17 @@ public:
     // did not ask about), or take an undo snapshot and load it; a failure
     // shows a warning box.
     void fileChosen(const juce::File& file, bool save);
+    // The knobs' MIDI controller badges and tooltip lines as they are now.
+    void showControllers();
+    // A MIDI learn entry of a knob's or the galaxy's menu, for the parameter
+    // its offset belongs to.
+    void controllerItem(int item, int row, int offset);
+    // The galaxy's right-click menu: MIDI learn for its x and its y.
+    juce::PopupMenu galaxyMenu();
+    // Opens the map-file dialog in the user's map folder (made if missing);
+    // what a completed one does: save or load, a refusal in a warning box.
+    void midiMapDialog(bool save);
+    void midiMapChosen(const juce::File& file, bool save);
 
 private:
     // The steps of construction, in this order: the keyboard's range and

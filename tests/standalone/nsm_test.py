@@ -136,8 +136,16 @@ def main():
         manager.pump(1.0)
 
         # A change makes the session dirty; saving makes it clean.
-        window.click_editor(*NEXT_SOUND_BUTTON)
-        manager.wait("/nsm/client/is_dirty", 10)
+        # Under load the window may take the first click before it lays itself
+        # out again after being shown: a click that changed nothing is repeated.
+        for attempt in range(3):
+            window.click_editor(*NEXT_SOUND_BUTTON)
+            try:
+                manager.wait("/nsm/client/is_dirty", 10)
+                break
+            except AssertionError:
+                if attempt == 2:
+                    raise
         manager.send("/nsm/client/save")
         reply = manager.wait("/reply", first="/nsm/client/save")
         print("save:", reply)

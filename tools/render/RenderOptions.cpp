@@ -148,6 +148,8 @@ private:
             return takeFileName(o.scalePath);
         if (option == "--keyboard-map")
             return takeFileName(o.keyboardMapPath);
+        if (option == "--midi-map")
+            return takeFileName(o.midiMapPath);
         if (option == "--set")
             return readSetting();
         if (option == "--rate")

@@ -2,6 +2,7 @@
 
 #include "InputFile.h"
 #include "MidiEvents.h"
+#include "MidiMapFile.h"
 #include "ParameterSettings.h"
 #include "PluginProcessor.h"
 #include "Progress.h"
@@ -49,6 +50,8 @@ std::vector<std::pair<juce::String, juce::String>> inputFiles(const RenderOption
     std::vector<std::pair<juce::String, juce::String>> inputs;
     if (options.midiPath.isNotEmpty())
         inputs.push_back({ "--midi", options.midiPath });
+    if (options.midiMapPath.isNotEmpty())
+        inputs.push_back({ "--midi-map", options.midiMapPath });
     if (options.source == SoundSource::soundFile)
         inputs.push_back({ "--sound", options.soundArgument });
     if (options.source == SoundSource::stateFile)
@@ -130,6 +133,14 @@ int runRenderer(const juce::StringArray& args, std::ostream& out, std::ostream& 
         return report(err, exitBadInput, error);
     if (error = loadTuning(*processor, options); error.isNotEmpty())
         return report(err, exitBadArguments, error);
+    // A map file replaces the controllers a state file brought.
+    if (options.midiMapPath.isNotEmpty())
+    {
+        const auto path = juce::File::getCurrentWorkingDirectory().getChildFile(options.midiMapPath);
+        if (const auto refused = kelmidimap::load(processor->midiLearning, path.getFullPathName().toStdString());
+            !refused.empty())
+            return report(err, exitBadInput, "--midi-map " + options.midiMapPath + ": " + juce::String(refused));
+    }
     juce::StringArray adjusted;
     if (error = applySettings(*processor, options.settings, options.strict, &adjusted); error.isNotEmpty())
         return report(err, exitBadArguments, error);

@@ -40,6 +40,11 @@ Tuning (default: twelve-tone equal temperament, A = 440 Hz):
 Music:
   --midi FILE.mid        MIDI file (type 0 or 1, all channels, tempo map or SMPTE
                          timing honoured); without it a short demo phrase is played
+  --midi-map FILE        controllers learned in the instrument (a map file saved
+                         from its window, usually in $XDG_DATA_HOME/kelvatro/midi-maps):
+                         the MIDI file's controller moves move their parameters as
+                         they did while playing. Without it, a --state file's
+                         mappings apply
   --tempo BPM            constant tempo of the simulated host transport, which plays
                          from quarter note 0 (default: the MIDI file's tempo map, or
                          for the demo phrase the sound's own pattern tempo)
