@@ -27,39 +27,24 @@ juce::StringArray plainSound()
              "--set",   "halo=0", "--set", "space=0", "--set", "vibrato=0", "--quiet" };
 }
 
-// Key `key` held from 0 to 2 s, after the messages at its start.
+// Key `key` held from 0.5 s to 2.5 s, after the messages (at its start).
 void writeHeldKey(const juce::File& file, int key, const std::vector<std::vector<juce::uint8>>& sysex = {})
 {
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote(480);
-    juce::MidiMessageSequence track;
+    juce::MidiMessageSequence before;
     for (const auto& bytes : sysex)
-    {
-        auto m = juce::MidiMessage::createSysExMessage(bytes.data(), (int) bytes.size());
-        m.setTimeStamp(0);
-        track.addEvent(m);
-    }
-    auto on = juce::MidiMessage::noteOn(1, key, (juce::uint8) 100);
-    on.setTimeStamp(1);
-    track.addEvent(on);
-    auto off = juce::MidiMessage::noteOff(1, key);
-    off.setTimeStamp(1920);
-    track.addEvent(off);
-    midi.addTrack(track);
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    midi.writeTo(out, 0);
+        before.addEvent(juce::MidiMessage::createSysExMessage(bytes.data(), (int) bytes.size()), 0.0);
+    writeOneNote(file, 500000, before, key, 2400);
 }
 
-// The pitch near `expected` in the second half second to 1.87 s of the render.
+// The pitch near `expected` from 0.75 s to 2.1 s of the render.
 double pitchNear(const juce::File& wav, double expected)
 {
     const auto b = readWav(wav);
     std::vector<float> s(1 << 16);
-    if (b.getNumSamples() < 24000 + (int) s.size())
+    if (b.getNumSamples() < 36000 + (int) s.size())
         return 0.0;
     for (std::size_t i = 0; i < s.size(); ++i)
-        s[i] = b.getSample(0, 24000 + (int) i);
+        s[i] = b.getSample(0, 36000 + (int) i);
     return partialNear(s, 48000.0, expected);
 }
 
