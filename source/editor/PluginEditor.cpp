@@ -389,7 +389,10 @@ void Editor::resized()
 
     keyboard.setBounds(20, keysTop, W - 40, keysHeight);
     octaveLabel.setBounds(W - 260, H - 27, 240, 20);
-    tuningBar.setBounds(20, H - 28, W - 290, 22);
+    // The tuning row beside the footer's line where the window is wide enough
+    // for both, in its place where it is not.
+    const int tuningLeft = W >= 1070 ? 300 : 20;
+    tuningBar.setBounds(tuningLeft, H - 28, W - 290 - tuningLeft, 22);
     keyboard.setKeyWidth(static_cast<float>(W - 40) / 36.0f);
 
     // Header.
@@ -519,8 +522,9 @@ void Editor::paint(juce::Graphics& g)
 
     painted::footer.use(g);
 
-    g.drawText("SOMETHING UNKNOWN. SOMETHING YOU REMEMBER.", 22, H - 25, W - 300, 16,
-               juce::Justification::centredLeft, true);
+    if (tuningBar.getX() > 22)
+        g.drawText("SOMETHING UNKNOWN. SOMETHING YOU REMEMBER.", 22, H - 25, tuningBar.getX() - 30, 16,
+                   juce::Justification::centredLeft, true);
 }
 
 void Editor::showControllers()
