@@ -1,17 +1,25 @@
 // The engine benchmarks, then a summary of the per-sound table: twelve held
 // notes of every factory sound as real-time factors (min, median, max), the
-// slowest three, and the two sounds the issue tracker follows.
+// slowest three, and the two sounds the issue tracker follows; and the moving
+// galaxy at small blocks against the still one.
+//
+// --simd=scalar|ssse3|sse4|avx2|avx512 renders with that path (the same as
+// the KELVATRO_SIMD environment variable; a path this processor lacks is
+// refused with a message and the fastest one used).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Engine.h"
 #include "Presets.h"
+#include "SimdPath.h"
 
 namespace
 {
@@ -26,6 +34,8 @@ public:
     };
     // Every repetition's real-time factor, per sound.
     std::map<int, std::vector<double>> runsPerSound;
+    // The moving and the still galaxy's real-time factors, per repetition.
+    std::map<std::string, std::vector<double>> galaxyRuns;
 
     // The median repetition of each sound.
     std::vector<Sound> sounds() const
@@ -49,6 +59,8 @@ public:
             const auto counter = run.counters.find("realtime");
             if (name.rfind(prefix, 0) == 0 && run.run_type == Run::RT_Iteration && counter != run.counters.end())
                 runsPerSound[std::stoi(name.substr(prefix.size()))].push_back(counter->second.value);
+            if (name.rfind("BM_Galaxy", 0) == 0 && run.run_type == Run::RT_Iteration && counter != run.counters.end())
+                galaxyRuns[name.substr(0, name.find('/'))].push_back(counter->second.value);
         }
     }
 };
@@ -60,7 +72,7 @@ void printSummary(std::vector<SummaryReporter::Sound> sounds)
     std::sort(sounds.begin(), sounds.end(), [](const auto& a, const auto& b) { return a.realtime < b.realtime; });
     const auto name = [](int i) { return kel::presets[static_cast<std::size_t>(i)].name; };
     std::printf("\nTwelve held notes, real-time factor over %zu sounds (SIMD path %s):\n", sounds.size(),
-                kel::simdPathName(kel::fastestSimdPath()));
+                kel::simdPathName(kel::startupSimdPath()));
     std::printf("  min %.1f  median %.1f  max %.1f\n", sounds.front().realtime,
                 sounds[sounds.size() / 2].realtime, sounds.back().realtime);
     for (std::size_t i = 0; i < std::min<std::size_t>(3, sounds.size()); ++i)
@@ -71,16 +83,54 @@ void printSummary(std::vector<SummaryReporter::Sound> sounds)
             std::printf("  %2d \"%s\" %.1f\n", s.index, name(s.index), s.realtime);
 }
 
+double median(std::vector<double> runs)
+{
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
+void printGalaxy(const std::map<std::string, std::vector<double>>& runs)
+{
+    const auto moving = runs.find("BM_GalaxyMoving64");
+    const auto still = runs.find("BM_GalaxyStill256");
+    if (moving == runs.end() || still == runs.end())
+        return;
+    const double m = median(moving->second);
+    const double s = median(still->second);
+    std::printf("\nMoving galaxy at 64-sample blocks against still at 256 (SIMD path %s): %.1f x / %.1f x real "
+                "time, %.0f %% slower\n",
+                kel::simdPathName(kel::startupSimdPath()), m, s, 100.0 * (s / m - 1.0));
+}
+
+// Takes --simd=NAME out of the arguments into the environment, before any
+// engine starts.
+void takeSimdOption(int& argc, char** argv)
+{
+    const char* option = "--simd=";
+    int kept = 0;
+    for (int i = 0; i < argc; ++i)
+    {
+        if (i > 0 && std::strncmp(argv[i], option, std::strlen(option)) == 0)
+            setenv(kel::simdPathVariable, argv[i] + std::strlen(option), 1);
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    takeSimdOption(argc, argv);
+    std::printf("SIMD path: %s\n", kel::simdPathName(kel::startupSimdPath()));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printSummary(reporter.sounds());
+    printGalaxy(reporter.galaxyRuns);
     benchmark::Shutdown();
     return 0;
 }

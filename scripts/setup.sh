@@ -16,6 +16,7 @@ packages=(
     libhwy-dev
     help2man librsvg2-bin dpkg-dev file desktop-file-utils lintian man-db
     cmark sox sndfile-programs
+    zynaddsubfx-lv2 synthv1-lv2 yoshimi valgrind  # speed figures: the LV2 peers, callgrind
 )
 
 missing=()

@@ -1,6 +1,11 @@
 #include "SimdPath.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -71,6 +76,52 @@ const char* simdPathName(SimdPath path) noexcept
         case SimdPath::avx512: return "AVX-512";
     }
     return "unknown";
+}
+
+std::optional<SimdPath> parseSimdPath(std::string_view name) noexcept
+{
+    static constexpr std::pair<const char*, SimdPath> names[] = {
+        { "scalar", SimdPath::scalar }, { "ssse3", SimdPath::ssse3 }, { "sse4", SimdPath::sse4 },
+        { "avx2", SimdPath::avx2 },     { "avx512", SimdPath::avx512 },
+    };
+    for (const auto& [known, path] : names)
+    {
+        const std::string_view k(known);
+        if (k.size() == name.size()
+            && std::equal(k.begin(), k.end(), name.begin(), [](char a, char b) {
+                   return a == std::tolower(static_cast<unsigned char>(b));
+               }))
+            return path;
+    }
+    return std::nullopt;
+}
+
+SimdChoice chooseSimdPath(const char* request)
+{
+    const SimdPath fastest = fastestSimdPath();
+    if (request == nullptr || *request == '\0')
+        return { fastest, {} };
+    const std::string asked(request);
+    const std::optional<SimdPath> path = parseSimdPath(asked);
+    if (!path)
+        return { fastest, std::string(simdPathVariable) + "=" + asked
+                              + " names no SIMD path (scalar, ssse3, sse4, avx2, avx512); using "
+                              + simdPathName(fastest) };
+    if (!cpuSupports(*path))
+        return { fastest, std::string(simdPathVariable) + "=" + asked + ": this processor has no "
+                              + simdPathName(*path) + "; using " + simdPathName(fastest) };
+    return { *path, {} };
+}
+
+SimdPath startupSimdPath()
+{
+    static const SimdPath path = [] {
+        const SimdChoice choice = chooseSimdPath(std::getenv(simdPathVariable));
+        if (!choice.refusal.empty())
+            std::fprintf(stderr, "KELVATRO: %s\n", choice.refusal.c_str());
+        return choice.path;
+    }();
+    return path;
 }
 
 } // namespace kel

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace kel
 {
 
@@ -22,5 +26,29 @@ bool cpuSupports(SimdPath path) noexcept;
 SimdPath fastestSimdPath() noexcept;
 
 const char* simdPathName(SimdPath path) noexcept;
+
+// The path a request names ("scalar", "ssse3", "sse4", "avx2", "avx512",
+// any case), or nothing when it names none.
+std::optional<SimdPath> parseSimdPath(std::string_view name) noexcept;
+
+// The path to render with when `request` asks for one (null or empty: no
+// request): the requested path when this processor runs it, otherwise the
+// fastest it does, with `refusal` saying why the request was not taken.
+struct SimdChoice
+{
+    SimdPath path;
+    std::string refusal; // empty when the request was taken or there was none
+};
+SimdChoice chooseSimdPath(const char* request);
+
+// The environment variable that asks for a path, for measuring one path on a
+// machine that has faster ones.
+inline constexpr const char* simdPathVariable = "KELVATRO_SIMD";
+
+// The path engines start with: chooseSimdPath of the environment variable,
+// read once per process on the first call (a refusal goes to standard error
+// then). Call it first from a thread that may write to standard error, not
+// from the audio thread.
+SimdPath startupSimdPath();
 
 } // namespace kel

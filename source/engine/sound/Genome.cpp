@@ -86,7 +86,21 @@ Genome genome(const Controls& c) noexcept
     return genome(GenomeInputs::of(c));
 }
 
+SectorCores SectorCores::of(std::uint32_t seed) noexcept
+{
+    SectorCores s;
+    s.seed = seed;
+    for (int sector = 0; sector < 8; ++sector)
+        s.cores[static_cast<std::size_t>(sector)] = sectorCore(sector, seed);
+    return s;
+}
+
 Genome genome(const GenomeInputs& c) noexcept
+{
+    return genome(c, SectorCores::of(static_cast<std::uint32_t>(c.seed)));
+}
+
+Genome genome(const GenomeInputs& c, const SectorCores& cores) noexcept
 {
     constexpr float eighthsPerRadian = 1.2732395f;
 
@@ -106,8 +120,8 @@ Genome genome(const GenomeInputs& c) noexcept
     const float s = f * f * (3.0f - 2.0f * f);
 
     const auto seed = static_cast<std::uint32_t>(c.seed);
-    const Genome coreA = sectorCore(a, seed);
-    const Genome coreB = sectorCore(b, seed);
+    const Genome& coreA = cores.cores[static_cast<std::size_t>(a)];
+    const Genome& coreB = cores.cores[static_cast<std::size_t>(b)];
 
     const float m = mutationAmount(dx, dy, c.depth);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "InputFields.h"
 
@@ -71,9 +72,22 @@ struct GenomeInputs
     bool operator!=(const GenomeInputs& o) const noexcept { return !(*this == o); }
 };
 
+// The eight sectors' cores for one constellation seed, with the mutation each
+// sector adds, as the galaxy plays them: all genome() needs of the seed, so a
+// caller whose galaxy moves works them out once per seed.
+struct SectorCores
+{
+    std::uint32_t seed = 0;
+    std::array<Genome, 8> cores {};
+
+    static SectorCores of(std::uint32_t seed) noexcept;
+};
+
 // The genome actually played for a record: its genes pulled towards the cores
-// of the galaxy sector it stands in. Pure; allocates nothing.
+// of the galaxy sector it stands in. Pure; allocates nothing. The second form
+// takes the cores of in.seed already worked out (SectorCores::of(in.seed)).
 Genome genome(const GenomeInputs& in) noexcept;
+Genome genome(const GenomeInputs& in, const SectorCores& cores) noexcept;
 Genome genome(const Controls& c) noexcept;
 
 } // namespace kel

@@ -42,7 +42,7 @@ Engine::Engine()
 {
     bends.fill(1.0f);
     panNote.fill(-1);
-    useSimdPath(fastestSimdPath());
+    useSimdPath(startupSimdPath());
     prepare(48000.0);
     refreshCoefficients();
 }
@@ -81,9 +81,11 @@ void Engine::glide(const Controls& w) noexcept
         const GenomeInputs source = GenomeInputs::of(w);
         if (!genomeSourceKnown || source != genomeSource)
         {
+            if (static_cast<std::uint32_t>(source.seed) != sectorCores.seed)
+                sectorCores = SectorCores::of(static_cast<std::uint32_t>(source.seed));
             genomeSource = source;
             genomeSourceKnown = true;
-            genomeGoal = genome(source);
+            genomeGoal = genome(source, sectorCores);
         }
         for (int i = 0; i < geneCount; ++i)
             genomeNow[i] += (genomeGoal[i] - genomeNow[i]) * genomeCoef;

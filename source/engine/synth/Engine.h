@@ -317,6 +317,7 @@ private:
     // What the genome target, the coefficients and the sample constants were
     // last worked out from.
     GenomeInputs genomeSource {};
+    SectorCores sectorCores = SectorCores::of(0); // of genomeSource.seed once known
     bool genomeSourceKnown = false;
     CoefficientInputs coefficientSource {};
     SampleInputs constantsSource {};
