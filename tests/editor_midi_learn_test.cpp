@@ -5,6 +5,7 @@
 #include "ControllerMenu.h"
 #include "Galaxy.h"
 #include "Knob.h"
+#include "Learnable.h"
 #include "MidiMapFile.h"
 #include "ParameterTable.h"
 #include "editor_window.h"
@@ -131,4 +132,77 @@ TEST_F(EditorMidiLearn, GalaxyLearnsControllersForItsXAndY)
     galaxy.onMenuItem(ControllerMenu::forgetItem + yOffset);
     EXPECT_EQ(galaxy.badge(), "");
     EXPECT_FALSE(galaxy.getTooltip().contains("MIDI"));
+}
+
+TEST_F(EditorMidiLearn, EveryPerformanceControlLearnsAControllerAndShowsIt)
+{
+    const std::pair<int, const char*> controls[] = {
+        { 0, "pitchDepth" }, { 0, "modDepth" }, { 0, "pitchRoute" }, { 0, "modRoute" }, { 0, "bendRange" },
+        { 1, "pattern" },    { 1, "chord" },    { 1, "tempo" },      { 1, "stepGate" }, { 1, "acid" },
+        { 1, "sync" },
+    };
+    int cc = 20;
+    for (const auto& [page, id] : controls)
+    {
+        SCOPED_TRACE(id);
+        showPage(*editor, page);
+        auto& component = find<juce::Component>(id);
+        auto* control = dynamic_cast<keleditor::Learnable*>(&component);
+        ASSERT_NE(control, nullptr);
+        auto* tooltip = dynamic_cast<juce::SettableTooltipClient*>(&component);
+        ASSERT_NE(tooltip, nullptr);
+        const auto ownTooltip = tooltip->getTooltip();
+        const int row = kel::parameterIndex(id);
+
+        ASSERT_TRUE(control->menu != nullptr);
+        EXPECT_EQ(entries(control->menu())[ControllerMenu::learnItem], "Learn MIDI controller");
+        control->menuChosen(ControllerMenu::learnItem);
+        EXPECT_EQ(processor->midiLearning.armed(), row);
+        EXPECT_EQ(control->badge(), "MIDI?");
+        EXPECT_TRUE(tooltip->getTooltip().contains("Waiting for a MIDI controller"));
+
+        play({ juce::MidiMessage::controllerEvent(1, cc, 127) });
+        const juce::String badge = "CC " + juce::String(cc);
+        EXPECT_EQ(control->badge(), badge);
+        EXPECT_EQ(tooltip->getTooltip(), ownTooltip + "\nMIDI controller " + badge + ".");
+        const auto menu = entries(control->menu());
+        EXPECT_TRUE(menu.at(ControllerMenu::forgetItem).contains(badge));
+        for (int item : { ControllerMenu::upperHalfItem, ControllerMenu::invertedItem, ControllerMenu::softTakeoverItem,
+                          ControllerMenu::saveMapItem, ControllerMenu::loadMapItem })
+            EXPECT_EQ(menu.count(item), 1u) << item;
+
+        control->menuChosen(ControllerMenu::invertedItem);
+        play({ juce::MidiMessage::controllerEvent(1, cc, 127) });
+        EXPECT_FLOAT_EQ(processor->parameters.getParameter(id)->getValue(), 0.0f);
+        ++cc;
+    }
+
+    // Forgetting one leaves its tooltip as it was and its badge empty.
+    auto& tempo = find<juce::Component>("tempo");
+    dynamic_cast<keleditor::Learnable&>(tempo).menuChosen(ControllerMenu::forgetItem);
+    EXPECT_EQ(dynamic_cast<keleditor::Learnable&>(tempo).badge(), "");
+    EXPECT_FALSE(dynamic_cast<juce::SettableTooltipClient&>(tempo).getTooltip().contains("MIDI controller"));
+}
+
+TEST_F(EditorMidiLearn, RightClickOnAPerformanceSliderLeavesItsValue)
+{
+    showPage(*editor, 1);
+    auto& gate = find<juce::Slider>("stepGate");
+    gate.setSize(200, 28);
+    const double before = gate.getValue();
+    // An empty menu opens no window; what counts is that it was asked for.
+    auto& learnable = dynamic_cast<keleditor::Learnable&>(gate);
+    int asked = 0;
+    learnable.menu = [&asked] {
+        ++asked;
+        return juce::PopupMenu();
+    };
+    auto right = juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), { 190.0f, 14.0f },
+                                  juce::ModifierKeys::rightButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &gate, &gate,
+                                  juce::Time::getCurrentTime(), { 190.0f, 14.0f }, juce::Time::getCurrentTime(), 1, false);
+    gate.mouseDown(right);
+    gate.mouseDrag(right.withNewPosition(juce::Point<float>(0.0f, 14.0f)));
+    gate.mouseUp(right);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(gate.getValue(), before);
 }

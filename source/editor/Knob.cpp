@@ -1,5 +1,7 @@
 #include "Knob.h"
 
+#include "Learnable.h"
+
 namespace keleditor
 {
 
@@ -12,11 +14,7 @@ void Knob::mouseDown(const juce::MouseEvent& e)
 {
     if (e.mods.isPopupMenu())
     {
-        juce::Component::SafePointer<Knob> safe(this);
-        menu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this), [safe](int item) {
-            if (safe != nullptr && item != 0)
-                safe->menuChosen(item);
-        });
+        showMenuBy(*this, menu(), [this](int item) { menuChosen(item); });
         return;
     }
     setMouseDragSensitivity(e.mods.isShiftDown() ? fineDragPixels : normalDragPixels);
@@ -33,19 +31,8 @@ void Knob::setBadge(const juce::String& text)
 
 void Knob::paintOverChildren(juce::Graphics& g)
 {
-    if (badgeText.isEmpty())
-        return;
-    const juce::Font font(10.0f, juce::Font::bold);
-    const float w = static_cast<float>(font.getStringWidth(badgeText)) + 6.0f;
-    const juce::Rectangle<float> box(static_cast<float>(getWidth()) - w, 0.0f, w, 13.0f);
     // The knob's own accent where the window gave it one.
-    const auto accent = getProperties()["accent"];
-    g.setColour((accent.isVoid() ? juce::Colours::white : juce::Colour(static_cast<juce::uint32>(static_cast<int>(accent))))
-                    .withAlpha(0.85f));
-    g.fillRoundedRectangle(box, 3.0f);
-    g.setColour(juce::Colours::black);
-    g.setFont(font);
-    g.drawText(badgeText, box, juce::Justification::centred, false);
+    paintBadge(*this, g, badgeText);
 }
 
 bool Knob::keyPressed(const juce::KeyPress& key)

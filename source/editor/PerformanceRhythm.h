@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "FrameClock.h"
+#include "Learnable.h"
 #include "Patterns.h"
 #include "PerformanceStyle.h"
 
@@ -43,12 +44,12 @@ public:
 
     SoundParameters& parameters;
     WindowBridge& bridge;
-    juce::ComboBox patternBox;
-    juce::ComboBox chordBox;
-    juce::Slider tempoSlider;
-    juce::Slider gateSlider;
-    juce::Slider acidSlider;
-    juce::ToggleButton syncToggle { "HOST SYNC" };
+    keleditor::LearnableControl<juce::ComboBox> patternBox;
+    keleditor::LearnableControl<juce::ComboBox> chordBox;
+    keleditor::LearnableControl<juce::Slider> tempoSlider;
+    keleditor::LearnableControl<juce::Slider> gateSlider;
+    keleditor::LearnableControl<juce::Slider> acidSlider;
+    keleditor::LearnableControl<juce::ToggleButton> syncToggle { "HOST SYNC" };
     // "HELD-NOTE PATTERN", "GATE", "ACID", "CHORD".
     std::array<juce::Label, 4> labels;
     juce::Label statusLabel;

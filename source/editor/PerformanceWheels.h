@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "FrameClock.h"
+#include "Learnable.h"
 #include "PerformanceStyle.h"
 
 class SoundParameters;
@@ -33,11 +34,11 @@ public:
     WindowBridge& bridge;
     juce::Slider pitchWheel;
     juce::Slider modWheel;
-    juce::Slider pitchDepth;
-    juce::Slider modDepth;
-    juce::ComboBox pitchRoute;
-    juce::ComboBox modRoute;
-    juce::ComboBox bendRange;
+    keleditor::LearnableControl<juce::Slider> pitchDepth;
+    keleditor::LearnableControl<juce::Slider> modDepth;
+    keleditor::LearnableControl<juce::ComboBox> pitchRoute;
+    keleditor::LearnableControl<juce::ComboBox> modRoute;
+    keleditor::LearnableControl<juce::ComboBox> bendRange;
     juce::TextButton resetButton { "RESET WHEELS" };
     // "PITCH WHEEL", "MOD WHEEL / CC1", "DESTINATION" twice, "DEPTH" twice.
     std::array<juce::Label, 6> labels;

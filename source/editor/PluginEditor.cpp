@@ -241,6 +241,25 @@ void Editor::connectActions()
                                : 0;
         controllerItem(item, kel::parameterIndex(offset == 0 ? "x" : "y"), offset);
     };
+    for (juce::Component* page : { (juce::Component*) &performancePanel.wheels, (juce::Component*) &performancePanel.rhythm })
+        for (auto* c : page->getChildren())
+            if (auto* control = dynamic_cast<keleditor::Learnable*>(c))
+            {
+                const auto* parameter = kelvatro.parameters.getParameter(c->getName());
+                jassert(parameter != nullptr);
+                const int row = kel::parameterIndex(c->getName().toRawUTF8());
+                if (!kel::MidiMap::canMap(row))
+                    continue;
+                const auto title = parameter->getName(64);
+                control->menu = [this, row, title] {
+                    juce::PopupMenu menu;
+                    menu.addSectionHeader(title);
+                    keleditor::ControllerMenu::add(menu, kelvatro.midiLearning, row);
+                    return menu;
+                };
+                control->menuChosen = [this, row](int item) { controllerItem(item, row, 0); };
+                performanceControls.emplace_back(control, row);
+            }
     browser.search.addKeyListener(&searchKeys);
     searchKeys.onEscape = [this] { keyboard.grabKeyboardFocus(); };
 }
@@ -536,6 +555,9 @@ void Editor::showControllers()
         const auto line = keleditor::ControllerMenu::tooltipLine(kelvatro.midiLearning, row);
         knobs[k].setTooltip(juce::String(knobTable[k].tooltip) + keleditor::knobHowTo + (line.isEmpty() ? "" : "\n" + line));
     }
+    for (auto [control, row] : performanceControls)
+        control->showController(keleditor::ControllerMenu::badge(kelvatro.midiLearning, row),
+                                keleditor::ControllerMenu::tooltipLine(kelvatro.midiLearning, row));
     // The galaxy's tooltip as the window's table gave it, then a line for x and y.
     static const juce::Identifier baseTooltip { "baseTooltip" };
     if (!galaxy.getProperties().contains(baseTooltip))

@@ -6,6 +6,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "CosmicLook.h"
 #include "FrameClock.h"
@@ -64,6 +66,10 @@ public:
     void controllerItem(int item, int row, int offset);
     // The galaxy's right-click menu: MIDI learn for its x and its y.
     juce::PopupMenu galaxyMenu();
+    // The sliders, combo boxes and toggle of the performance pages that are
+    // parameters (named after them), with their parameter's row: their
+    // right-click opens the knobs' MIDI learn entries.
+    std::vector<std::pair<keleditor::Learnable*, int>> performanceControls;
     // Opens the map-file dialog in the user's map folder (made if missing);
     // what a completed one does: save or load, a refusal in a warning box.
     void midiMapDialog(bool save);

@@ -15,6 +15,11 @@ foreach(format VST3 LV2)
                          $<TARGET_FILE_DIR:KELVATRO_VST3>/../.. $<TARGET_FILE_DIR:KELVATRO_LV2>)
         set_tests_properties(Ardour.${format}.${session_case} PROPERTIES TIMEOUT 180)
     endforeach()
+    # A learned controller kept in the session's plug-in state moves its parameter after reopening.
+    add_test(NAME Ardour.${format}.midi-map
+             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/session_check.sh ${format} midi-map
+                     $<TARGET_FILE_DIR:KELVATRO_VST3>/../.. $<TARGET_FILE_DIR:KELVATRO_LV2>)
+    set_tests_properties(Ardour.${format}.midi-map PROPERTIES TIMEOUT 180)
     # A preset chosen in Ardour: the sound the plug-in plays and Ardour's view of it.
     add_test(NAME Ardour.${format}.preset-view
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/preset_check.sh ${format}

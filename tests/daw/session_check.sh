@@ -8,7 +8,7 @@
 # again), and that the host shows them too.
 #
 # usage: session_check.sh VST3|LV2 CASE VST3_BUNDLE LV2_BUNDLE
-#   CASE: preset-then-tweaks, tweaks-then-preset or captured
+#   CASE: preset-then-tweaks, tweaks-then-preset, captured or midi-map
 # Scratch files (session, Ardour's configuration and caches) live in a
 # temporary folder that is removed afterwards.
 set -euo pipefail
@@ -37,6 +37,7 @@ case $case_name in
     preset-then-tweaks) steps="$preset;$tweaks" expect="matter=0.83 gain=0.4 g0=0.33 factory=12" ;;
     tweaks-then-preset) steps="$tweaks;$preset" expect="matter=0.48 gain=0.4 g0=0.194877 factory=12" ;;
     captured) steps="$preset;$tweaks" expect="matter=0.83 gain=0.4 g0=0.33 factory=-1" ;;
+    midi-map) steps="$tweaks" expect="matter=0 gain=0.4 g0=0.33" ;;
     *) echo "unknown case $case_name" >&2; exit 2 ;;
 esac
 # A captured sound is no factory sound ("factory" -1) while Ardour still
@@ -57,7 +58,16 @@ if [ "$case_name" = captured ] && [ "$format" = VST3 ]; then
     [ "$edited" != "$chunk" ] || fail "the saved state names no factory sound 12"
     sed -i "s:<chunk>$chunk</chunk>:<chunk>$edited</chunk>:" "$session/s.ardour"
 fi
-SESSION_DIR=$session ardour7-lua "$here/session_reopen.lua" >"$scratch/reopen.log" 2>&1 || fail "reopening the session"
+# A mapping in the saved state (CC 20 moves Matter): after reopening, CC 20 at 0
+# moves Matter from 0.83 to 0 before the chord, and the state saved again
+# still holds the mapping.
+controllers=""
+if [ "$case_name" = midi-map ]; then
+    python3 "$here/state_midi_map.py" "$format" "$session" $'kelvatro-midimap 1\ncc 20 matter 0 1\nend\n' \
+        || fail "giving the saved state a MIDI map"
+    controllers="176 20 0"
+fi
+SESSION_DIR=$session CONTROLLERS=$controllers ardour7-lua "$here/session_reopen.lua" >"$scratch/reopen.log" 2>&1 || fail "reopening the session"
 grep -q '^REOPENED' "$scratch/reopen.log" || fail "reopening the session"
 
 # The chord: recorded, finite, audible, within full scale.
@@ -75,10 +85,17 @@ for pair in $expect; do
     close_to "$got" "$want" || fail "the reopened plug-in holds $id = ${got:-nothing}, saved $want"
 done
 
+if [ "$case_name" = midi-map ]; then
+    grep -aq 'midiMap="[^"]*cc 20 matter 0 1' "$scratch/state.bin" || fail "the state saved again lost the MIDI map"
+fi
+
 # What the host shows.
 shown() { grep -F "VALUE $1	" "$scratch/reopen.log" | cut -f2; }
 for pair in $expect; do
     id=${pair%%=*} want=${pair#*=}
+    # Ardour's LV2 control port for Matter keeps what the host last wrote (0.83)
+    # when the learned controller moves the parameter inside the plug-in.
+    [ "$case_name/$format/$id" = midi-map/LV2/matter ] && continue
     case $id in matter) name=$matter ;; gain) name=$output ;; g0) name=$gene1 ;; *) continue ;; esac
     close_to "$(shown "$name")" "$want" || fail "Ardour shows $name = $(shown "$name"), saved $want"
 done

@@ -2,7 +2,8 @@
 -- reopen the session, record a held chord played through KELVATRO, print the
 -- plug-in's parameter values as the host sees them after playing and what the
 -- recording holds, then save again (so the plug-in's own state is written).
--- Environment: SESSION_DIR, as for session_save.lua.
+-- Environment: SESSION_DIR, as for session_save.lua; CONTROLLERS, controller
+-- messages sent before the chord (optional).
 -- Output lines: "VALUE <control name>\t<value>" for every control of the
 -- plug-in, "AUDIO samples <n> nonfinite <n> peak <p>".
 dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "./") .. "ardour_plugin.lua")
@@ -34,6 +35,12 @@ local function send(status, data1, data2)
     end
   end
 end
+-- Controller messages first (CONTROLLERS: "status data1 data2" triples
+-- separated by ';'), for the controllers the plug-in has learned.
+for status, data1, data2 in string.gmatch(os.getenv("CONTROLLERS") or "", "(%d+) (%d+) (%d+)") do
+  send(tonumber(status), tonumber(data1), tonumber(data2))
+end
+ARDOUR.LuaAPI.usleep(300000)
 local chord = { 48, 55, 60, 64 }
 for _, n in ipairs(chord) do send(0x90, n, 100) end
 ARDOUR.LuaAPI.usleep(1000000)
