@@ -16,6 +16,7 @@
 #include "PatternPlayer.h"
 #include "SoundParameters.h"
 #include "Synth.h"
+#include "TuningExchange.h"
 #include "WindowBridge.h"
 
 // The instrument as the host and the standalone shell see it: the parameter
@@ -95,6 +96,17 @@ public:
     // The user's file of the sound is gone: it plays on under its name,
     // marked as unsaved until it is saved or another sound is loaded.
     void userSoundFileGone();
+
+    // The tuning the instrument plays (both files' texts with it), kept in the
+    // host's state and across sound changes. Not for the audio thread; the
+    // audio thread takes the new table at its next block start.
+    kel::Tuning tuning() const { return tuningExchange.current(); }
+    void setTuning(kel::Tuning t) { tuningExchange.set(std::move(t)); }
+    unsigned tuningRevision() const noexcept { return tuningExchange.revision(); }
+    // Reads a .scl (scale) or .kbm (keyboard mapping) file and plays it with
+    // the other file of the tuning; a refused file leaves the tuning as it
+    // was. Empty on success, else one line: file, line, what is wrong.
+    std::string loadTuningFile(const std::string& path, const std::string& shownName, bool mapping);
 
     // The current parameter values as a record; any thread, lock-free.
     kel::Controls controls() const noexcept;
@@ -205,6 +217,7 @@ private:
 
 
     bool prepared = false;
+    TuningExchange tuningExchange;
 
     // One segment of the block loop: the samples between two MIDI events.
     static constexpr int segmentLimit = 128;

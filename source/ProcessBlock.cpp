@@ -122,6 +122,8 @@ void KelvatroProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     if (n > 0)
         keyboardState.processNextMidiBuffer(midi, 0, n, true);
 
+    if (const kel::TuningTable* table = tuningExchange.take())
+        synth.setTuning(*table);
     midiLearning.beginBlock();
     const kel::BlockRequests requests = takeRequests();
     synth.beginBlock(controls(), requests, readHost(), n);
@@ -139,8 +141,8 @@ void KelvatroProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     // sample; each segment renders in one call.
     for (int i = 0; i < n;)
     {
-        // Every message we act on is at most three bytes long; longer ones
-        // (system exclusive) are skipped.
+        // Channel messages are at most three bytes long; longer ones are
+        // system exclusive (tuning changes).
         for (; event != lastEvent && (*event).samplePosition <= i; ++event)
             if ((*event).numBytes <= 3)
             {
@@ -148,6 +150,8 @@ void KelvatroProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
                     applyController({ (*event).data[0], (*event).data[1], (*event).data[2] });
                 synth.handleMidi((*event).data, (*event).numBytes, i);
             }
+            else
+                synth.handleSysex((*event).data, static_cast<std::size_t>((*event).numBytes));
 
         int end = std::min(n, i + segmentLimit);
         if (event != lastEvent)

@@ -5,6 +5,7 @@
 #include "SoundFileWriter.h"
 #include "SoundSeeds.h"
 #include "StoredSoundText.h"
+#include "TuningState.h"
 #include "Wheels.h"
 
 #include <cmath>
@@ -255,6 +256,7 @@ void KelvatroProcessor::getStateInformation(juce::MemoryBlock& destData)
     auto state = soundSnapshot();
     if (const float zoom = windowZoom.load(); zoom > 0.0f)
         state.setProperty(zoomProperty, zoom, nullptr);
+    storeTuning(tuning(), state);
     if (const auto map = midiLearning.map(); !map.empty())
         state.setProperty(midiMapProperty, juce::String(kel::writeMidiMap(map)), nullptr);
     if (const auto xml = state.createXml())
@@ -338,6 +340,10 @@ void KelvatroProcessor::setStateInformation(const void* data, int sizeInBytes)
     // the message thread) at the end of the next processed block, and the
     // host writes those old values back. Reporting every restored value at
     // the next block start replaces them in time.
+    // The tuning travels with the session; a state without one plays
+    // twelve-tone equal temperament.
+    setTuning(restoredTuning(*xml));
+
     if (restorePatch(juce::ValueTree::fromXml(*xml), false))
     {
         if (wrapperType == wrapperType_LV2)

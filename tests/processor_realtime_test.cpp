@@ -264,6 +264,54 @@ TEST(ProcessorRealtime, SystemExclusiveMessagesAddNoAllocationOfOurOwn)
     EXPECT_EQ(pp.engine().voices()[0].note, 60);
 }
 
+// Tuning changes reach the audio thread two ways: MIDI Tuning Standard
+// messages inside the block (single notes, and the scale/octave forms of one
+// and of two bytes a pitch class) and a tuning the window loaded, taken at the
+// block start. Neither may allocate or lock anything of ours; both retune the
+// sounding note.
+TEST(ProcessorRealtime, TuningChangesAllocateNothingAndTakeNoLock)
+{
+    constexpr int blockSize = 128;
+    PlayedProcessor pp(48000.0, blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    pp.block(blockSize, events({ { on(60), 0 } }));
+    const double before = pp.engine().voices()[0].frequency;
+
+    using Bytes = std::vector<juce::uint8>;
+    const Bytes singleNote { 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 60, 60, 0x20, 0x00 };
+    Bytes oneByte { 0x7F, 0x7F, 0x08, 0x08, 0x03, 0x7F, 0x7F };
+    oneByte.insert(oneByte.end(), 12, 0x50);
+    Bytes twoBytes { 0x7F, 0x7F, 0x08, 0x09, 0x03, 0x7F, 0x7F };
+    for (int i = 0; i < 12; ++i)
+        twoBytes.insert(twoBytes.end(), { 0x30, 0x00 });
+
+    for (const Bytes* message : std::initializer_list<const Bytes*> { &singleNote, &oneByte, &twoBytes })
+    {
+        juce::MidiBuffer midi;
+        midi.ensureSize(1024);
+        midi.addEvent(juce::MidiMessage::createSysExMessage(message->data(), static_cast<int>(message->size())), 10);
+        Watch keyboardOnly;
+        keyboardOnly.run([&] { pp.processor->keyboardState.processNextMidiBuffer(midi, 0, blockSize, false); });
+        const long keyboardHeap = heapCalls.load();
+        const long keyboardLocks = lockCalls.load();
+
+        Watch whole;
+        whole.run([&] { pp.processor->processBlock(buffer, midi); });
+        EXPECT_EQ(heapCalls.load(), keyboardHeap);
+        EXPECT_EQ(lockCalls.load(), keyboardLocks);
+    }
+    EXPECT_NE(pp.engine().voices()[0].frequency, before) << "the sounding note follows";
+
+    const auto loaded = kel::makeTuning(std::string_view("third\n1\n3/1\n"), std::nullopt);
+    ASSERT_TRUE(loaded);
+    pp.processor->setTuning(*loaded.value);
+    juce::MidiBuffer none;
+    Watch taking;
+    taking.run([&] { pp.processor->processBlock(buffer, none); });
+    EXPECT_EQ(heapCalls.load(), 0);
+    EXPECT_FALSE(pp.engine().tuningTable().equalTemperament);
+}
+
 // Hosts may change the program inside their process call on the audio thread
 // (the VST3 client's program parameter reaches setCurrentProgram from any
 // thread the host uses; an LV2 host writes the factory index in run()). The load writes every parameter of the sound; after a

@@ -52,9 +52,10 @@ inline juce::AudioBuffer<float> readWav(const juce::File& file)
 
 // One note, 60, from 0.5 s to 0.75 s at 120 beats per minute (at the given
 // tempo in microseconds per quarter note), after the given messages (their
-// time stamps in ticks, 480 a quarter note).
+// time stamps in ticks, 480 a quarter note); or another key, released at
+// another tick.
 inline void writeOneNote(const juce::File& file, int microsecondsPerQuarter = 500000,
-                         const juce::MidiMessageSequence& before = {})
+                         const juce::MidiMessageSequence& before = {}, int key = 60, int offTick = 720)
 {
     juce::MidiFile midi;
     midi.setTicksPerQuarterNote(480);
@@ -62,11 +63,11 @@ inline void writeOneNote(const juce::File& file, int microsecondsPerQuarter = 50
     auto tempo = juce::MidiMessage::tempoMetaEvent(microsecondsPerQuarter);
     tempo.setTimeStamp(0);
     track.addEvent(tempo);
-    auto on = juce::MidiMessage::noteOn(1, 60, (juce::uint8) 110);
+    auto on = juce::MidiMessage::noteOn(1, key, (juce::uint8) 110);
     on.setTimeStamp(480);
     track.addEvent(on);
-    auto off = juce::MidiMessage::noteOff(1, 60);
-    off.setTimeStamp(720);
+    auto off = juce::MidiMessage::noteOff(1, key);
+    off.setTimeStamp(offTick);
     track.addEvent(off);
     midi.addTrack(track);
     file.deleteFile();

@@ -128,6 +128,7 @@ void Editor::setUpKeyboard()
     };
     keyboard.onOctaveChange();
     addAndMakeVisible(octaveLabel);
+    addAndMakeVisible(tuningBar);
 }
 
 void Editor::addPanels()
@@ -407,6 +408,10 @@ void Editor::resized()
 
     keyboard.setBounds(20, keysTop, W - 40, keysHeight);
     octaveLabel.setBounds(W - 260, H - 27, 240, 20);
+    // The tuning row beside the footer's line where the window is wide enough
+    // for both, in its place where it is not.
+    const int tuningLeft = W >= 1070 ? 300 : 20;
+    tuningBar.setBounds(tuningLeft, H - 28, W - 290 - tuningLeft, 22);
     keyboard.setKeyWidth(static_cast<float>(W - 40) / 36.0f);
 
     // Header.
@@ -441,6 +446,21 @@ juce::String Editor::readoutTooltip(juce::Point<int> p) const
 void Editor::setScaleFactor(float newScale)
 {
     zoom.setHostScale(newScale);
+}
+
+bool Editor::isInterestedInFileDrag(const juce::StringArray& files)
+{
+    for (const auto& f : files)
+        if (keleditor::TuningBar::isTuningFile(f))
+            return true;
+    return false;
+}
+
+void Editor::filesDropped(const juce::StringArray& files, int, int)
+{
+    for (const auto& f : files)
+        if (keleditor::TuningBar::isTuningFile(f))
+            tuningBar.loadFile(juce::File(f));
 }
 
 bool Editor::keyPressed(const juce::KeyPress& key)
@@ -521,8 +541,9 @@ void Editor::paint(juce::Graphics& g)
 
     painted::footer.use(g);
 
-    g.drawText("SOMETHING UNKNOWN. SOMETHING YOU REMEMBER.", 22, H - 25, W - 300, 16,
-               juce::Justification::centredLeft, true);
+    if (tuningBar.getX() > 22)
+        g.drawText("SOMETHING UNKNOWN. SOMETHING YOU REMEMBER.", 22, H - 25, tuningBar.getX() - 30, 16,
+                   juce::Justification::centredLeft, true);
 }
 
 void Editor::showControllers()
@@ -611,6 +632,7 @@ void Editor::midiMapChosen(const juce::File& file, bool save)
 
 void Editor::refresh()
 {
+    tuningBar.refresh();
     if (kelvatro.midiLearning.poll() >= 0 || kelvatro.midiLearning.armed() >= 0)
         showControllers();
     const float levelBefore = displayLevel;

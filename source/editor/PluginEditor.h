@@ -17,6 +17,7 @@
 #include "PlayingKeyboard.h"
 #include "PresetBrowser.h"
 #include "SearchKeys.h"
+#include "TuningBar.h"
 #include "WindowZoom.h"
 
 class KelvatroProcessor;
@@ -26,7 +27,7 @@ class KelvatroProcessor;
 // buttons and the on-screen keyboard. It changes the sound only through the
 // parameter tree and the processor's sound operations, and talks to the audio
 // thread only through the processor's atomics.
-class Editor : public juce::AudioProcessorEditor, public juce::TooltipClient
+class Editor : public juce::AudioProcessorEditor, public juce::TooltipClient, public juce::FileDragAndDropTarget
 {
 public:
     static constexpr int knobCount = 11;
@@ -39,6 +40,9 @@ public:
     // The host's scale; the window's own zoom applies on top of it.
     void setScaleFactor(float newScale) override;
     bool keyPressed(const juce::KeyPress& key) override;
+    // A .scl or .kbm file dropped on the window loads into the tuning.
+    bool isInterestedInFileDrag(const juce::StringArray& files) override;
+    void filesDropped(const juce::StringArray& files, int x, int y) override;
     // What the painted readout under the mouse shows (the voice count and
     // level meter, the gene bars), or nothing.
     juce::String getTooltip() override;
@@ -112,6 +116,10 @@ private:
     keleditor::PresetBrowser browser;
     keleditor::PlayingKeyboard keyboard;
     juce::Label octaveLabel { "keyboardOctave" };
+public:
+    // The tuning row under the keyboard.
+    keleditor::TuningBar tuningBar { kelvatro };
+private:
     std::array<keleditor::Knob, knobCount> knobs;
     std::array<juce::Label, knobCount> knobLabels;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, knobCount> attachments;

@@ -144,9 +144,8 @@ MidiLoadResult musicFromMidiFile(const juce::MidiFile& midi, double sampleRate, 
         for (const auto* holder : *midi.getTrack(t))
         {
             const auto& m = holder->message;
-            if (m.getChannel() == 0) // meta events and system messages
+            if (m.getChannel() == 0 && !m.isSysEx()) // meta events and other system messages
                 continue;
-            auto& key = sounding[(size_t) m.getChannel() - 1];
             const double seconds = timing.secondsAt(m.getTimeStamp());
             if (!(seconds <= maximumSeconds))
             {
@@ -155,6 +154,12 @@ MidiLoadResult musicFromMidiFile(const juce::MidiFile& midi, double sampleRate, 
                 return result;
             }
             const auto sample = sampleAt(seconds, sampleRate);
+            if (m.isSysEx()) // tuning changes
+            {
+                result.music.events.push_back({ sample, m });
+                continue;
+            }
+            auto& key = sounding[(size_t) m.getChannel() - 1];
             if (m.isNoteOn())
             {
                 hasNotes = true;

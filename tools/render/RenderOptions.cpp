@@ -144,6 +144,10 @@ private:
             return readState();
         if (option == "--midi")
             return takeFileName(o.midiPath);
+        if (option == "--scale")
+            return takeFileName(o.scalePath);
+        if (option == "--keyboard-map")
+            return takeFileName(o.keyboardMapPath);
         if (option == "--midi-map")
             return takeFileName(o.midiMapPath);
         if (option == "--set")

@@ -47,6 +47,8 @@ struct RenderOptions
     juce::String soundArgument; // name or path as given; for a user sound found by name, its file
 
     juce::String midiPath;      // empty: the built-in demo phrase
+    juce::String scalePath;     // --scale FILE.scl, empty: twelve-tone equal temperament
+    juce::String keyboardMapPath; // --keyboard-map FILE.kbm
     juce::String midiMapPath;   // learned controllers; empty: the state's, or none
     std::vector<ParameterSetting> settings;
     bool strict = false;        // refuse out-of-range settings instead of clamping them

@@ -9,6 +9,7 @@
 #include "RenderLoop.h"
 #include "RenderOptions.h"
 #include "SoundSelection.h"
+#include "TuningSelection.h"
 #include "WavOutput.h"
 
 #include <cmath>
@@ -55,6 +56,10 @@ std::vector<std::pair<juce::String, juce::String>> inputFiles(const RenderOption
         inputs.push_back({ "--sound", options.soundArgument });
     if (options.source == SoundSource::stateFile)
         inputs.push_back({ "--state", options.soundArgument });
+    if (options.scalePath.isNotEmpty())
+        inputs.push_back({ "--scale", options.scalePath });
+    if (options.keyboardMapPath.isNotEmpty())
+        inputs.push_back({ "--keyboard-map", options.keyboardMapPath });
     return inputs;
 }
 
@@ -126,6 +131,8 @@ int runRenderer(const juce::StringArray& args, std::ostream& out, std::ostream& 
 
     if (error = loadSound(*processor, options); error.isNotEmpty())
         return report(err, exitBadInput, error);
+    if (error = loadTuning(*processor, options); error.isNotEmpty())
+        return report(err, exitBadArguments, error);
     // A map file replaces the controllers a state file brought.
     if (options.midiMapPath.isNotEmpty())
     {

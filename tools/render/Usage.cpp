@@ -26,6 +26,17 @@ Sound (default: the start-up sound):
                          line on standard error saying what is used
   --strict               refuse a --set value out of range instead of clamping it
 
+Tuning (default: twelve-tone equal temperament, A = 440 Hz):
+  --scale FILE.scl       a Scala scale; without --keyboard-map, key 60 plays its
+                         degree 0 at 261.6256 Hz and each key up or down the next
+                         degree
+  --keyboard-map FILE.kbm  a Scala keyboard mapping: which key plays which degree,
+                         the reference key and its frequency; keys it leaves out
+                         are silent
+  A scale or mapping that cannot be used is refused with one line naming the file
+  and the line (exit code 2). A MIDI file's tuning messages (MIDI Tuning Standard,
+  real-time single-note and scale/octave changes) retune the notes as they play.
+
 Music:
   --midi FILE.mid        MIDI file (type 0 or 1, all channels, tempo map or SMPTE
                          timing honoured); without it a short demo phrase is played
@@ -66,13 +77,14 @@ is refused, and so is one whose WAV file would not fit in the free space of the
 output's folder. A MIDI file with a tempo of zero, a division of zero or an SMPTE
 rate that does not exist is refused, naming the track and tick where it matters.
 Input files must be regular files: a named pipe, a device or a directory is
-refused at once. MIDI files are read up to 64 MiB, sounds and states up to 1 MiB.
+refused at once. MIDI files are read up to 64 MiB, sounds, states and tuning files up to 1 MiB.
 
 SIGINT (Ctrl+C) and SIGTERM end the program at any stage; the temporary file goes
 with it, and an existing output file stays as it was.
 
 Exit codes: 0 done, 1 output could not be written (or would not fit), 2 bad
-arguments (an output that is an input among them), 3 unusable sound, state, MIDI
+arguments (an output that is an input, or a scale or keyboard mapping that cannot
+be used, among them), 3 unusable sound, state, MIDI
 file or parameter, or too long a render; 130 after SIGINT, 143 after SIGTERM.
 )";
 }

@@ -115,8 +115,10 @@ bool advanceEnvelope(Voice& v, bool held, const SampleShape& s) noexcept
 // folded and low-passed. Advances the voice's phases and filter.
 float voiceSample(Voice& v, float bendSemitones, const SampleShape& s) noexcept
 {
-    const double semitones = static_cast<double>(v.note - 69) + static_cast<double>(limitBend(bendSemitones));
-    double f0 = 440.0 * std::pow(2.0, semitones / 12.0)
+    const double bend = static_cast<double>(limitBend(bendSemitones));
+    const double pitch = v.tunedHz > 0.0 ? v.tunedHz * std::pow(2.0, bend / 12.0)
+                                         : 440.0 * std::pow(2.0, (static_cast<double>(v.note - 69) + bend) / 12.0);
+    double f0 = pitch
                 * (1.0 + 0.004 * static_cast<double>(s.motion) * std::sin(static_cast<double>(v.note) + s.wobblePhase));
     double fm = f0 * s.modRatio;
     f0 = std::min(f0, s.frequencyLimit);
@@ -212,7 +214,14 @@ void Engine::prepare(double newSampleRate)
     wobblePhase = 0.0;
 }
 
-void Engine::noteOn(int note, int channel, float velocity) noexcept
+void Engine::retuneKey(int note, double tunedHz) noexcept
+{
+    for (Voice& v : voiceTable)
+        if (v.note == note)
+            v.tunedHz = tunedHz;
+}
+
+void Engine::noteOn(int note, int channel, float velocity, double tunedHz) noexcept
 {
     if (note < 0 || note > 127 || channel < 1 || channel > channelCount)
         return;
@@ -228,6 +237,7 @@ void Engine::noteOn(int note, int channel, float velocity) noexcept
     v.modPhase = 0.0;
     v.gate = true;
     v.velocity = clamp01(velocity);
+    v.tunedHz = tunedHz;
     noteCounter += 1;
     v.age = noteCounter;
 }

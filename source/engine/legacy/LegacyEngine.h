@@ -50,6 +50,7 @@ struct Voice
     float filter = 0.0f;
     bool gate = false;
     std::uint64_t age = 0;
+    double tunedHz = 0.0; // the key's frequency in a tuning; 0: 440 * 2^((note - 69) / 12)
 };
 
 class Engine
@@ -65,7 +66,11 @@ public:
     // delay lines. The only call that allocates.
     void prepare(double newSampleRate);
 
-    void noteOn(int note, int channel, float velocity) noexcept;
+    // tunedHz: the key's frequency in a tuning, 0 for twelve-tone equal
+    // temperament (the bend is a ratio on top of either).
+    void noteOn(int note, int channel, float velocity, double tunedHz = 0.0) noexcept;
+    // Sounding voices on this key play at tunedHz from now on.
+    void retuneKey(int note, double tunedHz) noexcept;
     void noteOff(int note, int channel) noexcept;
 
     // Frees every voice, clears sustain, bend and the delay lines.

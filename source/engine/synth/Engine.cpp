@@ -184,7 +184,7 @@ void Engine::startVoice(Voice& v, int note, int channel, float velocity) noexcep
     v.gate = true;
     v.stepRatio = 1.0f;
     v.velocity = clamp01(velocity);
-    v.frequency = 440.0 * math::exp2(static_cast<double>(note - 69) / 12.0);
+    v.frequency = keyFrequency(note);
     voicesStarted += 1;
     v.age = voicesStarted;
     const std::uint32_t r = static_cast<std::uint32_t>(note + 1) * 747796405u
@@ -192,8 +192,26 @@ void Engine::startVoice(Voice& v, int note, int channel, float velocity) noexcep
     v.random = r != 0 ? r : 1u;
 }
 
+double Engine::keyFrequency(int note) const noexcept
+{
+    if (tuning.equalTemperament || !tuning.isMapped(note))
+        return 440.0 * math::exp2(static_cast<double>(note - 69) / 12.0);
+    return tuning.frequency(note);
+}
+
+std::bitset<keyCount> Engine::retune(const TuningChange& change) noexcept
+{
+    const std::bitset<keyCount> keys = applyTuningChange(tuning, change);
+    for (Voice& v : voiceTable)
+        if (v.note >= 0 && v.note < keyCount && keys[static_cast<std::size_t>(v.note)] && tuning.isMapped(v.note))
+            v.frequency = tuning.frequency(v.note);
+    return keys;
+}
+
 int Engine::startNote(int note, int channel, float velocity) noexcept
 {
+    if (!tuning.isMapped(note))
+        return -1;
     const int index = voiceForNewNote();
     startVoice(voiceTable[static_cast<std::size_t>(index)], note, channel, velocity);
     return index;

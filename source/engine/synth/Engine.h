@@ -11,6 +11,8 @@
 #include "Genome.h"
 #include "PatternPlayer.h"
 #include "SimdPath.h"
+#include "Tuning.h"
+#include "TuningMessages.h"
 #include "VoiceFields.h"
 #include "VoiceLanes.h"
 
@@ -127,12 +129,14 @@ public:
 
     // Starts v afresh (all fields reset first, a stolen voice is cut off):
     // note, channel, gate on, stepRatio 1, velocity clamped to [0, 1],
-    // frequency 440 * 2^((note - 69) / 12), age = ++voiceCounter and the
+    // frequency 440 * 2^((note - 69) / 12) (the tuning's frequency of the key
+    // once a tuning is set), age = ++voiceCounter and the
     // noise state ((note + 1) * 747796405 + age * 2891336453) mod 2^32, or 1.
     // velocity is the 0..1 value (MIDI velocity / 127).
     void startVoice(Voice& v, int note, int channel, float velocity) noexcept;
 
-    // Note on: startVoice on voiceForNewNote(). Returns the voice's index.
+    // Note on: startVoice on voiceForNewNote(). Returns the voice's index,
+    // or -1 for a key the tuning leaves unmapped (no voice starts).
     // Restarting the free pattern clock beforehand is the caller's business.
     int startNote(int note, int channel, float velocity) noexcept;
 
@@ -192,6 +196,16 @@ public:
     SimdPath simdPath() const noexcept { return simd; }
 
     // --- Controllers and set-up -------------------------------------------
+
+    // The frequency of every key from now on. Sounding voices keep theirs;
+    // a twelve-tone equal temperament table plays exactly as no tuning.
+    void setTuning(const TuningTable& table) noexcept { tuning = table; }
+    const TuningTable& tuningTable() const noexcept { return tuning; }
+    // A MIDI Tuning Standard change: the table, and the sounding voices on
+    // the keys it retuned. Returns those keys.
+    std::bitset<keyCount> retune(const TuningChange& change) noexcept;
+    // The frequency a voice on this key starts at.
+    double keyFrequency(int note) const noexcept;
 
     // Sustain pedal and pitch bend (a frequency ratio) of channel index
     // 0..15 (MIDI channel 1..16).
@@ -323,6 +337,7 @@ private:
 
     PatternPlayer player {};
     StepState stepState {}; // what the player answered for the current sample
+    TuningTable tuning;     // the frequency of every key
 
     SimdPath simd = SimdPath::scalar;
     unsigned coefficientRevision = 0; // counts refreshCoefficients() calls

@@ -61,6 +61,21 @@ void freeLane(VoiceLanes& L, std::size_t i) noexcept
 
 } // namespace
 
+namespace
+{
+
+// The pitch ratio of the key `offset` keys from `note` to the note's own key:
+// 1 when either key is unmapped or off the keyboard.
+float tunedStepRatio(const TuningTable& tuning, int note, int offset) noexcept
+{
+    const int key = note + offset;
+    if (!tuning.isMapped(note) || !tuning.isMapped(key))
+        return 1.0f;
+    return static_cast<float>(tuning.frequency(key) / tuning.frequency(note));
+}
+
+} // namespace
+
 double Engine::bendOf(const Voice& v) const noexcept
 {
     if (v.releasedBend > 0.0)
@@ -208,6 +223,10 @@ const SampleConstants& Engine::sampleConstants() noexcept
     const float tr = math::sinTurns((9.0f * genomeNow[gene::drift] + 1.0f) * static_cast<float>(drift)
                                     * math::inverseTwoPiF);
     k.tremolo = 1.0f - (0.5f * tr + 0.5f) * coef.tremoloDepth;
+    k.stepTuned = !tuning.equalTemperament && k.stepActive;
+    if (k.stepTuned)
+        for (std::size_t i = 0; i < voiceTable.size(); ++i)
+            lanes.stepTarget[i] = tunedStepRatio(tuning, lanes.note[i], stepState.offset);
     return k;
 }
 

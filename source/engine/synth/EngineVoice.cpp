@@ -280,7 +280,7 @@ HWY_INLINE Doubles Frequency(VoiceLanes& L, size_t o, const SampleConstants& k, 
         VF ratio = hn::Load(df, stepRatio);
         if (k.stepMoves)
         {
-            const VF target = F(k.stepTarget);
+            const VF target = k.stepTuned ? hn::Load(df, L.stepTarget.data() + o) : F(k.stepTarget);
             const VF moved = k.stepSlide ? ratio + (target - ratio) * F(0.003f) : target;
             ratio = hn::IfThenElse(hn::And(held, live), moved, ratio);
             hn::Store(ratio, df, stepRatio);

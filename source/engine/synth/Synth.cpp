@@ -220,11 +220,26 @@ void Synth::holdAudition(bool requested) noexcept
 
 void Synth::noteOn(int note, int channel, int velocity) noexcept
 {
+    const TuningTable& t = current.tuningTable();
+    if (!t.isMapped(note))
+        return; // an unmapped key is silent
     current.restartFreeClockIfIdle();
     const float v = std::min(std::max(static_cast<float>(velocity) / 127.0f, 0.0f), 1.0f);
-    legacyEngine.noteOn(note, channel, v);
+    legacyEngine.noteOn(note, channel, v, t.equalTemperament ? 0.0 : t.frequency(note));
     const int voice = current.startNote(note, channel, v);
     current.startPressure(voice, notePressure(note, channel));
+}
+
+void Synth::handleSysex(const std::uint8_t* bytes, std::size_t size) noexcept
+{
+    const TuningChange change = parseTuningMessage(bytes, size);
+    if (change.kind == TuningChange::Kind::none)
+        return;
+    const std::bitset<keyCount> keys = current.retune(change);
+    const TuningTable& t = current.tuningTable();
+    for (int key = 0; key < keyCount; ++key)
+        if (keys[static_cast<std::size_t>(key)] && t.isMapped(key))
+            legacyEngine.retuneKey(key, t.frequency(key));
 }
 
 void Synth::noteReset(int sampleIndex) noexcept

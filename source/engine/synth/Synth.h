@@ -52,6 +52,14 @@ public:
     // block. Longer messages (system exclusive) are not for here.
     void handleMidi(const std::uint8_t* bytes, int size, int sampleIndex) noexcept;
 
+    // One system-exclusive message (with or without F0/F7): a MIDI Tuning
+    // Standard change retunes the next and the sounding notes of both
+    // engines; anything else, or a malformed change, is ignored.
+    void handleSysex(const std::uint8_t* bytes, std::size_t size) noexcept;
+    // Both engines play this tuning's keys from the next note on (an unmapped
+    // key starts no voice).
+    void setTuning(const TuningTable& table) noexcept { current.setTuning(table); }
+    const TuningTable& tuning() const noexcept { return current.tuningTable(); }
     // The next count samples of the selected engine into left and right.
     void render(float* left, float* right, int count) noexcept;
 

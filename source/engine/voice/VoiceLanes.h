@@ -60,6 +60,7 @@ struct VoiceLanes
     alignas(64) Lane<double> bend {};    // the channel's bend ratio, 1 off-channel
     alignas(64) Lane<float> noteTurns {}; // the note number in turns, modulo 1
     alignas(64) Lane<std::int32_t> held {}; // -1 when the key or the channel's pedal holds the voice, else 0
+    alignas(64) Lane<float> stepTarget {}; // in a tuning: the pitch ratio of the step's key to the voice's
 };
 
 // Values that every voice reads in one output sample: the gliding controls,
@@ -82,6 +83,7 @@ struct SampleConstants
     bool stepMoves;      // the step's pitch applies to held voices (gate open)
     bool stepSlide;
     float stepTarget;    // 2^(step offset / 12)
+    bool stepTuned;      // a tuning is set: each lane's own stepTarget instead
     double vibratoFactor; // 1 without vibrato
     bool weirdOn;        // weirdness above 0: the pitch wobble and the FM feedback
     double weirdDepth;   // 0.14 * weird^2

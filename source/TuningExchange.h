@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "Tuning.h"
+
+// The tuning the instrument plays, between the threads: the message thread
+// (and the host's state calls) keep the whole tuning, files' texts included;
+// the audio thread takes the newest key table at a block start, without a
+// lock and without allocating (three table slots passed round by one atomic).
+class TuningExchange
+{
+public:
+    // Any thread but the audio thread.
+    kel::Tuning current() const;
+    void set(kel::Tuning tuning);
+    // Counts the tunings set, so that a view knows when to show the tuning again.
+    unsigned revision() const noexcept { return revisions.load(); }
+
+    // Audio thread: the table set since the last call, or nullptr. The table
+    // stays valid until the next call.
+    const kel::TuningTable* take() noexcept;
+
+private:
+    static constexpr unsigned fresh = 4u; // beside a slot index: the middle slot is newer than the front
+    mutable std::mutex lock;
+    kel::Tuning tuning;
+    std::array<kel::TuningTable, 3> slots;
+    unsigned back = 0;                      // the writer's, under the lock
+    std::atomic<unsigned> middle { 1u };    // handed over
+    unsigned front = 2;                     // the audio thread's
+    std::atomic<unsigned> revisions { 0 };
+};
+
+// A tuning file's text, read as the instrument reads every file it loads (a
+// regular file of at most 1 MB), or the one line that says why not.
+struct TuningFileText
+{
+    bool ok = false;
+    std::string text;
+    std::string error;
+};
+TuningFileText readTuningFile(const std::string& path, const std::string& shownName);
