@@ -78,7 +78,7 @@ int ControllerLearning::armed() const
     return learn_.armed();
 }
 
-int ControllerLearning::poll()
+int ControllerLearning::poll(bool mpeOn)
 {
     const std::lock_guard<std::mutex> hold(lock_);
     const std::uint32_t end = ringWrite_.load(std::memory_order_acquire);
@@ -89,9 +89,7 @@ int ControllerLearning::poll()
         const std::uint32_t word = ring_[at % ringSize].load(std::memory_order_relaxed);
         const kel::ChannelMessage m { static_cast<std::uint8_t>(word & 0xff), static_cast<std::uint8_t>((word >> 8) & 0x7f),
                                       static_cast<std::uint8_t>((word >> 16) & 0x7f) };
-        // The message thread never knows MPE's state better than the map's
-        // owner does; reserved controllers are refused either way below.
-        if (const int p = learn_.take(m, false, map_); p >= 0)
+        if (const int p = learn_.take(m, mpeOn, map_); p >= 0)
             learned = p;
     }
     ringRead_.store(at, std::memory_order_release);

@@ -40,9 +40,10 @@ public:
     bool arm(int parameter);
     void cancel();
     int armed() const;
-    // Learns from what the audio thread heard since the last call; returns
-    // the parameter that got a controller, or -1.
-    int poll();
+    // Learns from what the audio thread heard since the last call (timbre's
+    // controllers are not learned while MPE is on); returns the parameter
+    // that got a controller, or -1.
+    int poll(bool mpeOn);
 
     // --- Any thread ---------------------------------------------------------
     // The parameter was moved by something other than its controller.

@@ -161,6 +161,7 @@ public:
     std::atomic<int>& stepShown = bridge.published.step;
     std::atomic<float>& meterPeak = bridge.published.meterPeak;
     std::atomic<int>& voicesShown = bridge.published.voices;
+    std::atomic<bool>& mpeShown = bridge.published.mpe;
     std::array<std::atomic<float>, scopeSize>& scope = bridge.published.scope;
     std::atomic<int>& scopeWrite = bridge.published.scopeWrite;
 

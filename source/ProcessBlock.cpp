@@ -85,11 +85,12 @@ void KelvatroProcessor::publish(float peak, int scopeCursor) noexcept
     scopeWrite.exchange(scopeCursor % scopeSize);
     meterPeak.exchange(peak);
     voicesShown.exchange(synth.soundingVoices());
+    mpeShown.exchange(synth.mpeInput().zones().on());
 }
 
 void KelvatroProcessor::applyController(const kel::ChannelMessage& m) noexcept
 {
-    const auto moves = midiLearning.hear(m, false, [this](int row) {
+    const auto moves = midiLearning.hear(m, synth.mpeInput().zones().on(), [this](int row) {
         return sound.parameter(static_cast<std::size_t>(row))->getValue();
     });
     for (const kel::ParameterMove& move : moves)

@@ -39,6 +39,7 @@ public:
         std::atomic<int> step { -1 };       // the pattern step playing, -1 for none
         std::atomic<float> meterPeak { 0.0f }; // the last block's output peak
         std::atomic<int> voices { 0 };      // voices sounding
+        std::atomic<bool> mpe { false };    // an MPE zone is set (switch or configuration message)
         std::array<std::atomic<float>, scopeSize> scope {}; // every 32nd output sample, a ring ...
         std::atomic<int> scopeWrite { 0 };  // ... whose next entry is this one
     };

@@ -32,7 +32,7 @@ int learn(PlayedProcessor& pp, const char* id, std::initializer_list<juce::MidiM
     for (const auto& m : messages)
         midi.addEvent(m, at++);
     pp.block(64, midi);
-    return pp.processor->midiLearning.poll();
+    return pp.processor->midiLearning.poll(pp.processor->mpeShown.load());
 }
 
 void send(PlayedProcessor& pp, std::initializer_list<juce::MidiMessage> messages)
@@ -116,15 +116,38 @@ TEST(ProcessorMidiLearn, ReservedControllersAreNeverLearned)
     }
 }
 
+// Timbre's controllers (74, and 106 its fine half) belong to MPE while it is
+// on, whether the switch or a controller's configuration message turned it on.
+TEST(ProcessorMidiLearn, TimbreIsLearnedOnlyWhileMpeIsOff)
+{
+    for (const int number : { 74, 106 })
+    {
+        SCOPED_TRACE(number);
+        PlayedProcessor off;
+        EXPECT_EQ(learn(off, "matter", { cc(number, 90) }), row("matter"));
+
+        PlayedProcessor on;
+        on.set("mpe", 1.0f);
+        EXPECT_EQ(learn(on, "matter", { cc(number, 90) }), -1);
+        EXPECT_TRUE(on.processor->midiLearning.map().empty());
+
+        // A lower zone of 15 members set by RPN 6 on channel 1.
+        PlayedProcessor configured;
+        send(configured, { juce::MidiMessage::controllerEvent(1, 101, 0), juce::MidiMessage::controllerEvent(1, 100, 6),
+                           juce::MidiMessage::controllerEvent(1, 6, 15) });
+        EXPECT_EQ(learn(configured, "matter", { cc(number, 90) }), -1);
+    }
+}
+
 TEST(ProcessorMidiLearn, ArmingTwiceCancelsAndOnlyWhatComesAfterArmingTeaches)
 {
     PlayedProcessor pp;
     send(pp, { cc(21, 3) }); // before learning began
     ASSERT_TRUE(pp.processor->midiLearning.arm(row("matter")));
-    EXPECT_EQ(pp.processor->midiLearning.poll(), -1);
+    EXPECT_EQ(pp.processor->midiLearning.poll(pp.processor->mpeShown.load()), -1);
     EXPECT_FALSE(pp.processor->midiLearning.arm(row("matter")));
     send(pp, { cc(22, 3) });
-    EXPECT_EQ(pp.processor->midiLearning.poll(), -1);
+    EXPECT_EQ(pp.processor->midiLearning.poll(pp.processor->mpeShown.load()), -1);
     EXPECT_TRUE(pp.processor->midiLearning.map().empty());
 }
 

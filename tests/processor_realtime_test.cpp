@@ -488,5 +488,5 @@ TEST(ProcessorRealtime, ControllerStormThroughLearnedMapAllocatesNothing)
             EXPECT_EQ(allowed.count(m), 1u) << "block " << b << ": a lock the framework's parameter path does not take";
     }
     pp.processor->removeListener(&host);
-    EXPECT_EQ(pp.processor->midiLearning.poll(), kel::parameterIndex("space")) << "the ring kept what the learn needs";
+    EXPECT_EQ(pp.processor->midiLearning.poll(pp.processor->mpeShown.load()), kel::parameterIndex("space")) << "the ring kept what the learn needs";
 }

@@ -271,11 +271,12 @@ void dragAcross(juce::Component& c, juce::Random& r)
 // timers and painting, through the components themselves.
 std::vector<Action> editorActions(Editor& editor, juce::Random& r, const juce::File& soundFile)
 {
-    // The file buttons open dialogs; what a finished dialog does is fileChosen().
+    // The file buttons (SAVE, LOAD, the tuning's LOAD SCALE and LOAD MAPPING) open
+    // dialogs; what a finished dialog does is fileChosen() and the tuning's own tests.
     // The zoom's menu opens a window and help a viewer: neither is played here.
     std::vector<juce::Button*> buttons;
     for (auto* b : all<juce::Button>(editor))
-        if (b->getButtonText() != "SAVE" && b->getButtonText() != "LOAD" && b->getName() != "zoom"
+        if (b->getButtonText() != "SAVE" && !b->getButtonText().startsWith("LOAD") && b->getName() != "zoom"
             && b->getName() != "help")
             buttons.push_back(b);
     const auto sliders = all<juce::Slider>(editor);
@@ -330,12 +331,15 @@ std::vector<Action> editorActions(Editor& editor, juce::Random& r, const juce::F
 }
 
 // The parameters hold the factory sound `program` (with the player's own
-// output level), and the sound plays exactly as on a new instance given it.
+// output level and MPE switch, which sounds leave alone), and the sound plays
+// exactly as on a new instance given it.
 void expectHoldsAndPlays(KelvatroProcessor& p, int program)
 {
     KelvatroProcessor fresh;
     fresh.loadFactoryPreset(program, true);
     fresh.setPhysical("gain", p.parameters.getRawParameterValue("gain")->load(), false);
+    // A switch holds whatever the host last wrote (0.26 reads as off): copied as it is.
+    fresh.parameters.getParameter("mpe")->setValueNotifyingHost(p.parameters.getParameter("mpe")->getValue());
 
     EXPECT_EQ(p.getCurrentProgram(), program);
     EXPECT_EQ(p.soundName(), juce::String(kel::presets[static_cast<size_t>(program)].name));

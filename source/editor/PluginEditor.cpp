@@ -633,7 +633,7 @@ void Editor::midiMapChosen(const juce::File& file, bool save)
 void Editor::refresh()
 {
     tuningBar.refresh();
-    if (kelvatro.midiLearning.poll() >= 0 || kelvatro.midiLearning.armed() >= 0)
+    if (kelvatro.midiLearning.poll(kelvatro.mpeShown.load()) >= 0 || kelvatro.midiLearning.armed() >= 0)
         showControllers();
     const float levelBefore = displayLevel;
     const int voicesBefore = shownVoices;
