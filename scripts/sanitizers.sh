@@ -54,9 +54,12 @@ cmake --build build-asan --target kelvatro_tests -j "$jobs"
 # (0 plain; 83 pattern, chords, acid, weirdness), the rest would take most of
 # an hour unoptimised.
 every_sound_but_0_and_83='/([1-9]|[1-7][0-9]|8[0-24-9]|9[0-9])$'
+# The bit gate plays every factory sound at three rates on every SIMD path: it
+# checks bits, which the optimised build does, and its code is the same the
+# other suites run here (unoptimised it would take most of an hour).
 # (Sanitized builds do not build the LV2 and Ardour host tests at all: those
 # hosts cannot load sanitized plug-ins.)
 ASAN_OPTIONS="log_path=$reports/asan" \
 UBSAN_OPTIONS="log_path=$reports/ubsan:halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp" \
     run_tests --test-dir build-asan \
-    -E "(KernelsKeepTheSound|CentredAndUnchangedAbove40Hz)$every_sound_but_0_and_83"
+    -E "(KernelsKeepTheSound|CentredAndUnchangedAbove40Hz)$every_sound_but_0_and_83|BitGate\\."
