@@ -114,17 +114,13 @@ void ControllerLearning::moved(int parameter) noexcept
 
 void ControllerLearning::publish()
 {
-    slots_[static_cast<std::size_t>(writing_)] = map_;
-    writing_ = middle_.exchange(writing_ | newSlot, std::memory_order_acq_rel) & 3;
+    published_.publish(map_);
 }
 
 void ControllerLearning::beginBlock() noexcept
 {
-    if ((middle_.load(std::memory_order_acquire) & newSlot) != 0)
-    {
-        reading_ = middle_.exchange(reading_, std::memory_order_acq_rel) & 3;
-        live_ = slots_[static_cast<std::size_t>(reading_)];
-    }
+    if (const kel::MidiMap* map = published_.take())
+        live_ = *map;
     for (std::size_t p = 0; p < lost_.size(); ++p)
         if (lost_[p].load(std::memory_order_relaxed) && lost_[p].exchange(false, std::memory_order_acq_rel))
             live_.loseTakeover(static_cast<int>(p));

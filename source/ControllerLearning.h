@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "ChannelMessage.h"
+#include "LatestValue.h"
 #include "MidiLearn.h"
 #include "MidiMap.h"
 #include "MidiMapText.h"
@@ -13,8 +14,8 @@
 // The instrument's MIDI learn between the threads. The message thread keeps
 // the map of record (the window, the state and map files change it) and
 // learns; the audio thread applies controller messages with its own copy.
-// A new map reaches the audio thread through three slots exchanged by one
-// atomic index (no lock, no allocation); while a parameter waits for its
+// A new map reaches the audio thread as a LatestValue (no lock, no
+// allocation); while a parameter waits for its
 // controller, the audio thread posts every controller message it hears to
 // the message thread through a fixed ring.
 class ControllerLearning
@@ -72,13 +73,8 @@ private:
     kel::MidiLearn learn_;
     bool finishing_ = false; // one more poll after learning, for a fine half
 
-    // Three maps: one the writer fills, one the reader plays, one between.
-    std::array<kel::MidiMap, 3> slots_ {};
-    std::atomic<int> middle_ { 1 }; // index, and newSlot when not yet taken
-    int writing_ = 0;
-    int reading_ = 2;
-    static constexpr int newSlot = 4;
-    kel::MidiMap live_;
+    LatestValue<kel::MidiMap> published_; // the map of record, published under lock_
+    kel::MidiMap live_;                   // the audio thread's copy
 
     std::array<std::atomic<bool>, kel::parameterCount> lost_ {};
 

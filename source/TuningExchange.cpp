@@ -16,17 +16,8 @@ void TuningExchange::set(kel::Tuning t)
 {
     const std::lock_guard<std::mutex> hold(lock);
     tuning = std::move(t);
-    slots[back] = tuning.table;
-    back = middle.exchange(back | fresh, std::memory_order_acq_rel) & 3u;
+    tables.publish(tuning.table);
     ++revisions;
-}
-
-const kel::TuningTable* TuningExchange::take() noexcept
-{
-    if ((middle.load(std::memory_order_acquire) & fresh) == 0)
-        return nullptr;
-    front = middle.exchange(front, std::memory_order_acq_rel) & 3u;
-    return &slots[front];
 }
 
 TuningFileText readTuningFile(const std::string& path, const std::string& shownName)

@@ -5,12 +5,13 @@
 #include <mutex>
 #include <string>
 
+#include "LatestValue.h"
 #include "Tuning.h"
 
 // The tuning the instrument plays, between the threads: the message thread
 // (and the host's state calls) keep the whole tuning, files' texts included;
 // the audio thread takes the newest key table at a block start, without a
-// lock and without allocating (three table slots passed round by one atomic).
+// lock and without allocating.
 class TuningExchange
 {
 public:
@@ -22,16 +23,12 @@ public:
 
     // Audio thread: the table set since the last call, or nullptr. The table
     // stays valid until the next call.
-    const kel::TuningTable* take() noexcept;
+    const kel::TuningTable* take() noexcept { return tables.take(); }
 
 private:
-    static constexpr unsigned fresh = 4u; // beside a slot index: the middle slot is newer than the front
     mutable std::mutex lock;
     kel::Tuning tuning;
-    std::array<kel::TuningTable, 3> slots;
-    unsigned back = 0;                      // the writer's, under the lock
-    std::atomic<unsigned> middle { 1u };    // handed over
-    unsigned front = 2;                     // the audio thread's
+    LatestValue<kel::TuningTable> tables; // published under the lock
     std::atomic<unsigned> revisions { 0 };
 };
 
