@@ -7,6 +7,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "Expression.h"
 #include "MathKernels.h"
 
 namespace kel
@@ -200,6 +201,17 @@ void workOutSampleConstants(const SampleInputs& in, const Genome& g, const Coeff
     k.accent = stepState.active ? stepState.accent : 1.0f;
     // Pressure glides with a time constant of 5 ms.
     k.pressureCoef = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * rate)));
+    const ExpressionDepths x = ExpressionDepths::of(ctl.pressureRoute, ctl.pressureDepth, ctl.timbreRoute, ctl.timbreDepth);
+    k.pressureLevel = x.pressureTo(ExpressionDestination::level);
+    k.timbreLevel = x.timbreTo(ExpressionDestination::level);
+    k.pressureTone = x.pressureTo(ExpressionDestination::tone);
+    k.timbreTone = x.timbreTo(ExpressionDestination::tone);
+    k.pressureAlien = x.pressureTo(ExpressionDestination::alien);
+    k.timbreAlien = x.timbreTo(ExpressionDestination::alien);
+    k.toneOn = k.pressureTone != 0.0f || k.timbreTone != 0.0f;
+    k.alienOn = k.pressureAlien != 0.0f || k.timbreAlien != 0.0f;
+    // A corner of 700 Hz: the tilt brightens or darkens what lies above it.
+    k.toneLowCoef = static_cast<float>(1.0 - std::exp(-math::twoPi * 700.0 / (2.0 * rate)));
 }
 
 const SampleConstants& Engine::sampleConstants() noexcept

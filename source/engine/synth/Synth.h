@@ -115,9 +115,13 @@ private:
     void followMpeSwitch(bool on) noexcept;
     void takeExpression(const MpeChange& change, int key) noexcept;
     void releaseNote(int note, int channel) noexcept;
-    // The pressure (0..1) a note on a channel (1..16) plays with: its member
-    // channel's pressure in a zone, its own poly aftertouch elsewhere.
-    float notePressure(int note, int channel) const noexcept;
+    // The pressure and timbre of every note of the zone whose master is
+    // channel index `master`, after the master's changed.
+    void refreshZoneExpression(int master) noexcept;
+    // A note's expression into both engines (channel index 0..15, key -1 for
+    // every note of the channel).
+    void setPressure(int channelIndex, int key, float amount) noexcept;
+    void setTimbre(int channelIndex, float amount) noexcept;
 
     Controls blockControls {}; // the controls at the block start
     Controls wheeled {};       // and as the wheels bend them: what the engines glide toward

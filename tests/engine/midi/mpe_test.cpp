@@ -325,6 +325,41 @@ TEST(MpeExpression, PolyAftertouchPerKeyOutsideMemberChannels)
     EXPECT_EQ(in.keyPressure(0, 62), 50);
 }
 
+TEST(MpeExpression, ANotePlaysWithItsChannelsAndItsMastersPressureAndTimbre)
+{
+    // A lower zone of four members (channels 1..4), master channel 0; channel
+    // 9 lies outside.
+    struct Case
+    {
+        const char* what;
+        std::vector<kel::ChannelMessage> messages;
+        int channel, key;
+        float pressure, timbre;
+    };
+    const std::vector<Case> cases {
+        { "nothing sent", {}, 2, 60, 0.0f, 0.0f },
+        { "a member's own", { midi::pressure(2, 127), midi::control(2, 74, 127) }, 2, 60, 1.0f, (127 * 128 - 8192) / 8191.0f },
+        { "another member's do not reach it", { midi::pressure(3, 127), midi::control(3, 74, 0) }, 2, 60, 0.0f, 0.0f },
+        { "the master's add to the member's", { midi::pressure(2, 40), midi::pressure(0, 30), midi::control(2, 74, 80), midi::control(0, 74, 72) },
+          2, 60, 70.0f / 127, (80 - 64) * 128.0f / 8191 + (72 - 64) * 128.0f / 8191 },
+        { "together at most full", { midi::pressure(2, 100), midi::pressure(0, 100), midi::control(2, 74, 0), midi::control(0, 74, 0) }, 2, 60, 1.0f, -1.0f },
+        { "the master's own notes: their poly aftertouch and the master's pressure",
+          { midi::keyPressure(0, 60, 20), midi::pressure(0, 30), midi::control(0, 74, 0) }, 0, 60, 50.0f / 127, -1.0f },
+        { "outside the zone: poly aftertouch, no timbre",
+          { midi::keyPressure(9, 60, 64), midi::pressure(9, 127), midi::pressure(0, 127), midi::control(9, 74, 127) }, 9, 60, 64.0f / 127, 0.0f },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MpeInput in;
+        in.zones().configure(MpeSide::lower, 4);
+        for (const kel::ChannelMessage& m : c.messages)
+            in.take(m);
+        EXPECT_NEAR(in.notePressure(c.channel, c.key), c.pressure, 1e-6f);
+        EXPECT_NEAR(in.noteTimbre(c.channel), c.timbre, 1e-6f);
+    }
+}
+
 TEST(ExpressionRamp, ArrivesExactlyInTheSetTimeWithoutSteps)
 {
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
