@@ -33,9 +33,6 @@ const juce::Identifier zoomProperty { "windowZoom" };
 // The learned controllers, kept by host states only, as a map file's text.
 const juce::Identifier midiMapProperty { "midiMap" };
 
-// The MPE switch: a setting of the instrument that sound files do not carry.
-const juce::String instrumentSwitchId { "mpe" };
-
 // The entry of a state tree that holds one parameter, created if missing.
 juce::ValueTree entryFor(juce::ValueTree& state, const juce::String& id)
 {
@@ -217,7 +214,8 @@ bool KelvatroProcessor::savePatchFile(const juce::File& file)
 {
     // The file holds the values alone: the name is the file's.
     auto values = parameters.copyState();
-    values.removeChild(entryFor(values, instrumentSwitchId), nullptr);
+    for (const char* id : kel::instrumentSettings)
+        values.removeChild(entryFor(values, id), nullptr);
     const auto xml = values.createXml();
     if (xml == nullptr || !kelsound::writeFileSafely(file.getFullPathName().toStdString(), xml->toString().toStdString()))
         return false;
@@ -245,9 +243,11 @@ bool KelvatroProcessor::loadPatchFile(const std::string& path, const juce::Strin
     stored.removeChild(stored.getChildWithName(loadedType), nullptr);
     stored.removeProperty(fileGoneProperty, nullptr);
     stored.setProperty(nameProperty, name, nullptr);
-    // MPE belongs to the player's controller, not to a sound: a sound file
-    // (and files of versions that saved the switch) leaves it as it is.
-    entryFor(stored, instrumentSwitchId).setProperty(valueProperty, parameters.getRawParameterValue(instrumentSwitchId)->load(), nullptr);
+    // MPE and its routing belong to the player's controller, not to a sound:
+    // a sound file (and files of versions that saved the switch) leaves them
+    // as they are.
+    for (const char* id : kel::instrumentSettings)
+        entryFor(stored, id).setProperty(valueProperty, parameters.getRawParameterValue(id)->load(), nullptr);
     return restorePatch(stored, true);
 }
 
@@ -308,7 +308,7 @@ bool KelvatroProcessor::differsFromLoaded() const noexcept
     if (loadedFileGone.load())
         return true;
     for (std::size_t row = 0; row < kel::parameterCount; ++row)
-        if (sound.value(row) != loadedValues[row].load())
+        if (sound.value(row) != loadedValues[row].load() && !kel::isInstrumentSetting(kel::parameterTable[row].id))
             return true;
     return false;
 }

@@ -107,6 +107,14 @@ constexpr std::array<Parameter, count> makeTable() noexcept
 inline constexpr const char* instrumentSettings[] = { "mpe", "pressureRoute", "pressureDepth", "timbreRoute",
                                                       "timbreDepth" };
 
+constexpr bool isInstrumentSetting(const char* id) noexcept
+{
+    for (const char* setting : instrumentSettings)
+        if (sameText(setting, id))
+            return true;
+    return false;
+}
+
 // The parameters in host order: the rows above, the genes between them.
 inline constexpr std::array<Parameter, rows::count> parameterTable = rows::makeTable();
 inline constexpr std::size_t parameterCount = parameterTable.size();
