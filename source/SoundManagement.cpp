@@ -32,6 +32,10 @@ const juce::Identifier fileGoneProperty { "fileGone" };
 const juce::Identifier zoomProperty { "windowZoom" };
 // The learned controllers, kept by host states only, as a map file's text.
 const juce::Identifier midiMapProperty { "midiMap" };
+// The MPE zones and bend ranges the controller's messages set, kept by host
+// states only (MpeZonesState.h); a state without them plays the zones the
+// MPE switch gives.
+const juce::Identifier mpeZonesProperty { "mpeZones" };
 
 // The entry of a state tree that holds one parameter, created if missing.
 juce::ValueTree entryFor(juce::ValueTree& state, const juce::String& id)
@@ -259,6 +263,8 @@ void KelvatroProcessor::getStateInformation(juce::MemoryBlock& destData)
     storeTuning(tuning(), state);
     if (const auto map = midiLearning.map(); !map.empty())
         state.setProperty(midiMapProperty, juce::String(kel::writeMidiMap(map)), nullptr);
+    if (kel::MpeZones zones; mpeZones.setByController(zones))
+        state.setProperty(mpeZonesProperty, juce::String(kel::writeZones(zones)), nullptr);
     if (const auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
 }
@@ -344,7 +350,14 @@ void KelvatroProcessor::setStateInformation(const void* data, int sizeInBytes)
     // twelve-tone equal temperament.
     setTuning(restoredTuning(*xml));
 
-    if (restorePatch(juce::ValueTree::fromXml(*xml), false))
+    const bool restored = restorePatch(juce::ValueTree::fromXml(*xml), false);
+
+    // The session's zones, or those of its MPE switch.
+    kel::MpeZones zones = kel::zonesOfSwitch(mpeSwitchOn());
+    kel::readZones(xml->getStringAttribute(mpeZonesProperty).toStdString(), zones);
+    mpeZones.restore(zones, mpeSwitchOn());
+
+    if (restored)
     {
         if (wrapperType == wrapperType_LV2)
             reportValuesToLv2Host(*this);

@@ -117,6 +117,8 @@ void Synth::beginBlock(const Controls& c, const BlockRequests& r, const HostPosi
     blockControls = c;
     blockLength = length;
     followMpeSwitch(c.mpe);
+    if (r.zones)
+        setZones(r.zonesValue);
 
     if (r.panic)
         fullReset();
@@ -145,6 +147,12 @@ void Synth::beginBlock(const Controls& c, const BlockRequests& r, const HostPosi
     current.setupClock(host, 0, length, hostSampleRate, c);
 
     holdAudition(r.audition);
+}
+
+void Synth::setZones(const MpeZones& zones) noexcept
+{
+    mpe.zones() = zones;
+    applyBends();
 }
 
 void Synth::followMpeSwitch(bool on) noexcept

@@ -22,6 +22,8 @@ struct BlockRequests
     bool screenMod = false;   // the on-screen mod wheel moved to screenModValue
     float screenModValue = 0.0f;
     bool audition = false;    // the audition voice is held
+    bool zones = false;       // the MPE zones and bend ranges become zonesValue (a restored session's)
+    MpeZones zonesValue {};
 };
 
 // The instrument without its framework: both engines, the pattern player,
@@ -67,6 +69,9 @@ public:
     void fullReset() noexcept;
     // Both wheels and every channel's bend and mod back to rest.
     void resetControllers() noexcept;
+    // The MPE zones and bend ranges as given, whatever set them before; the
+    // switch is still followed when it changes.
+    void setZones(const MpeZones& zones) noexcept;
 
     // True once a note reset (all notes off) has cancelled the audition
     // request the window holds; cleared when the request is let go.
@@ -97,6 +102,8 @@ public:
     int latestModChannel() const noexcept { return latestMod; }
     // The MPE zones and each channel's expression as received.
     const MpeInput& mpeInput() const noexcept { return mpe; }
+    // The MPE switch as the zones last followed it.
+    bool mpeSwitchFollowed() const noexcept { return mpeSwitch; }
 
 private:
     Engine current;

@@ -6,6 +6,7 @@
 
 #include "ExpressionRamp.h"
 #include "MpeInput.h"
+#include "MpeZonesState.h"
 
 namespace
 {
@@ -47,6 +48,12 @@ std::vector<Cc> configuration(MpeSide side, int members)
 std::vector<Cc> bendRange(int channel, int semitones)
 {
     return { { channel, 101, 0 }, { channel, 100, 0 }, { channel, 6, semitones } };
+}
+
+std::vector<Cc> operator+(std::vector<Cc> a, const std::vector<Cc>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 float rangeOf(const MpeInput& in, int channel)
@@ -357,6 +364,34 @@ TEST(MpeExpression, ANotePlaysWithItsChannelsAndItsMastersPressureAndTimbre)
             in.take(m);
         EXPECT_NEAR(in.notePressure(c.channel, c.key), c.pressure, 1e-6f);
         EXPECT_NEAR(in.noteTimbre(c.channel), c.timbre, 1e-6f);
+    }
+}
+
+TEST(MpeZonesState, LayoutsSurvivePackingAndTextAndBadTextIsRefused)
+{
+    std::vector<MpeInput> layouts(4);
+    layouts[1].zones().switchOn();
+    send(layouts[2], configuration(MpeSide::upper, 5) + bendRange(14, 12) + bendRange(15, 7));
+    send(layouts[3], configuration(MpeSide::lower, 6) + configuration(MpeSide::upper, 8)
+                         + std::vector<Cc> { { 1, 101, 0 }, { 1, 100, 0 }, { 1, 6, 96 }, { 1, 38, 99 } });
+    for (const MpeInput& in : layouts)
+    {
+        const kel::MpeZones& z = in.zones();
+        SCOPED_TRACE(kel::writeZones(z));
+        EXPECT_TRUE(kel::sameZones(kel::unpackZones(kel::packZones(z)), z));
+        kel::MpeZones read;
+        ASSERT_TRUE(kel::readZones(kel::writeZones(z), read));
+        EXPECT_TRUE(kel::sameZones(read, z));
+    }
+    EXPECT_EQ(kel::writeZones(layouts[2].zones()), "lower 0 48:0 2:0 upper 5 12:0 7:0");
+
+    for (const char* bad : { "", "lower 15", "lower 16 48:0 2:0 upper 0 48:0 2:0", "lower 8 48:0 2:0 upper 7 48:0 2:0",
+                             "lower 4 97:0 2:0 upper 0 48:0 2:0", "lower 4 48:100 2:0 upper 0 48:0 2:0",
+                             "lower 4 48:0 2:0 upper 0 48:0 2:0 and more", "upper 4 48:0 2:0 lower 0 48:0 2:0" })
+    {
+        kel::MpeZones z = layouts[3].zones();
+        EXPECT_FALSE(kel::readZones(bad, z)) << bad;
+        EXPECT_TRUE(kel::sameZones(z, layouts[3].zones())) << bad;
     }
 }
 
