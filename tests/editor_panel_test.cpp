@@ -453,6 +453,7 @@ TEST_F(PanelTest, RouteBoxesListTheDestinationsAndWriteTheirParameters)
     // Each note's pressure and timbre, named in their boxes where there is room.
     w.setBounds(0, 0, 700, 300);
     EXPECT_EQ(itemTexts(w.pressureRoute), (std::vector<std::string> { "Pressure: Level", "Pressure: Tone", "Pressure: Alien" }));
+    EXPECT_EQ(w.pressureRoute.getText(), "Pressure: Level") << "the chosen one shows its new name";
     EXPECT_EQ(itemTexts(w.timbreRoute), (std::vector<std::string> { "Timbre: Level", "Timbre: Tone", "Timbre: Alien" }));
     w.setBounds(0, 0, 450, 300);
     const std::vector<std::string> destinations(kel::expressionDestinations.begin(), kel::expressionDestinations.end());

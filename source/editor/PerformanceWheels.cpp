@@ -231,12 +231,17 @@ void Wheels::resized()
     for (juce::Slider* depth : { &pressureDepth, &timbreDepth })
         depth->setTextBoxStyle(valueFits ? juce::Slider::TextBoxRight : juce::Slider::NoTextBox, false, 52, 20);
     const bool named = routeWidth >= 130;
+    const int pressureShown = pressureRoute.getSelectedId();
+    const int timbreShown = timbreRoute.getSelectedId();
     for (int i = 0; i < kel::expressionDestinationCount; ++i)
     {
         const juce::String destination = kel::expressionRouteText(i);
         pressureRoute.changeItemText(i + 1, named ? "Pressure: " + destination : destination);
         timbreRoute.changeItemText(i + 1, named ? "Timbre: " + destination : destination);
     }
+    // The chosen item's new text shows at once.
+    pressureRoute.setSelectedId(pressureShown, juce::dontSendNotification);
+    timbreRoute.setSelectedId(timbreShown, juce::dontSendNotification);
 }
 
 } // namespace kelui
