@@ -33,7 +33,7 @@ std::optional<std::string_view> viewOf(const std::string& text)
 
 } // namespace
 
-void storeTuning(const kel::Tuning& tuning, juce::ValueTree& state)
+void storeTuning(const kel::tuning::Tuning& tuning, juce::ValueTree& state)
 {
     if (tuning.hasScale())
         state.setProperty(scaleProperty, encoded(tuning.scaleText), nullptr);
@@ -45,14 +45,14 @@ void storeTuning(const kel::Tuning& tuning, juce::ValueTree& state)
         state.setProperty(mappingNameProperty, juce::String::fromUTF8(tuning.mappingName.c_str()), nullptr);
 }
 
-kel::Tuning restoredTuning(const juce::XmlElement& state)
+kel::tuning::Tuning restoredTuning(const juce::XmlElement& state)
 {
     const std::optional<std::string> scale = decoded(state, scaleProperty);
     const std::optional<std::string> mapping = decoded(state, mappingProperty);
-    auto made = kel::makeTuning(scale ? viewOf(*scale) : std::nullopt, mapping ? viewOf(*mapping) : std::nullopt);
+    auto made = kel::tuning::makeTuning(scale ? viewOf(*scale) : std::nullopt, mapping ? viewOf(*mapping) : std::nullopt);
     if (!made)
         return {};
-    kel::Tuning tuning = std::move(*made.value);
+    kel::tuning::Tuning tuning = std::move(*made.value);
     if (tuning.hasScale())
         tuning.scaleName = state.getStringAttribute(scaleNameProperty.toString()).toStdString();
     if (tuning.hasMapping())
@@ -65,17 +65,17 @@ std::string KelvatroProcessor::loadTuningFile(const std::string& path, const std
     const TuningFileText file = readTuningFile(path, shownName);
     if (!file.ok)
         return file.error;
-    const kel::Tuning now = tuning();
+    const kel::tuning::Tuning now = tuning();
     const std::string& scaleText = mapping ? now.scaleText : file.text;
     const std::string& mappingText = mapping ? file.text : now.mappingText;
-    auto made = kel::makeTuning(viewOf(scaleText), viewOf(mappingText));
+    auto made = kel::tuning::makeTuning(viewOf(scaleText), viewOf(mappingText));
     if (!made)
     {
         // A fault of the file kept from before names that file.
-        const bool inNewFile = (made.error.file == kel::TuningError::File::mapping) == mapping;
-        return kel::describeTuningError(inNewFile ? shownName : "the tuning's other file", made.error);
+        const bool inNewFile = (made.error.file == kel::tuning::TuningError::File::mapping) == mapping;
+        return kel::tuning::describeTuningError(inNewFile ? shownName : "the tuning's other file", made.error);
     }
-    kel::Tuning loaded = std::move(*made.value);
+    kel::tuning::Tuning loaded = std::move(*made.value);
     loaded.scaleName = mapping ? now.scaleName : shownName;
     loaded.mappingName = mapping ? shownName : now.mappingName;
     setTuning(std::move(loaded));

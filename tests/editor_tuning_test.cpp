@@ -59,7 +59,7 @@ TEST_F(TuningRow, DroppedFilesLoadAndARefusedOneSaysWhy)
 
 TEST_F(TuningRow, ATuningSetElsewhereShowsAtTheNextRefresh)
 {
-    auto made = kel::makeTuning(std::string_view("Elsewhere\n1\n3/1\n"), std::nullopt);
+    auto made = kel::tuning::makeTuning(std::string_view("Elsewhere\n1\n3/1\n"), std::nullopt);
     ASSERT_TRUE(made);
     processor.setTuning(*made.value);
     editor->refresh();

@@ -220,7 +220,7 @@ TEST_F(SoundTest, MissingEntriesTakeDefaultsNotCurrentValues)
     EXPECT_EQ(get("chord"), 0.0f);
     EXPECT_EQ(get("factory"), 0.0f);
     EXPECT_EQ(get("g5"), defaultOf(p, "g5"));
-    EXPECT_EQ(p.soundName(), juce::String(kel::presets[0].name));
+    EXPECT_EQ(p.soundName(), juce::String(kel::sound::presets[0].name));
 }
 
 TEST_F(SoundTest, SoundWithoutEntriesIsLegacyWithDefaults)
@@ -372,7 +372,7 @@ TEST_F(SoundTest, HostStateRoundTripReproducesAllValuesOnAFreshInstance)
     // Every parameter moved to a legal value away from its default; the
     // factory index first, since writing it loads that factory sound.
     auto params = p.getParameters();
-    params.move(kel::parameterIndex("factory"), 0);
+    params.move(kel::sound::parameterIndex("factory"), 0);
     int i = 0;
     for (auto* parameter : params)
     {
@@ -760,14 +760,14 @@ TEST_F(SoundTest, CaptureBakesTheWheeledGenomeIntoANewCore)
     p.modShown.store(0.6f);
 
     const auto before = p.controls();
-    const auto w = kel::applyWheels(before, 0.5f, 0.6f);
-    const auto heard = kel::genome(w);
+    const auto w = kel::sound::applyWheels(before, 0.5f, 0.6f);
+    const auto heard = kel::sound::genome(w);
     ASSERT_NE(w.alien, before.alien);
 
     ASSERT_TRUE(p.captureSound());
     const auto after = p.controls();
 
-    EXPECT_EQ(kel::genome(after), heard);
+    EXPECT_EQ(kel::sound::genome(after), heard);
     EXPECT_EQ(after.x, 0.5f);
     EXPECT_EQ(after.y, 0.5f);
     EXPECT_EQ(get("factory"), -1.0f);
@@ -791,7 +791,7 @@ TEST_F(SoundTest, CaptureBakesTheWheeledGenomeIntoANewCore)
     EXPECT_TRUE(p.wheelResetRequest.load());
     EXPECT_EQ(p.bridge.pitchWheelShown(), 0.0f);
     EXPECT_EQ(p.bridge.modWheelShown(), 0.0f);
-    EXPECT_EQ(kel::genome(p.visualControls()), heard);
+    EXPECT_EQ(kel::sound::genome(p.visualControls()), heard);
 }
 
 TEST_F(SoundTest, CaptureWritesEachValueInItsOwnGestureThenAnnouncesTheProgram)

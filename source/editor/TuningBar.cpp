@@ -62,7 +62,7 @@ bool TuningBar::loadFile(const juce::File& file)
 
 void TuningBar::equalTemperament()
 {
-    processor.setTuning(kel::Tuning {});
+    processor.setTuning(kel::tuning::Tuning {});
     showTuning();
 }
 
@@ -75,7 +75,7 @@ void TuningBar::refresh()
 void TuningBar::showTuning()
 {
     shownRevision = processor.tuningRevision();
-    const kel::Tuning t = processor.tuning();
+    const kel::tuning::Tuning t = processor.tuning();
     juce::String line = "TUNING  ";
     if (!t.hasScale())
         line << "12-TET";

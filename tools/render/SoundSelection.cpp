@@ -112,9 +112,9 @@ juce::String soundDescription(KelvatroProcessor& processor, const RenderOptions&
 juce::String soundList()
 {
     juce::String text;
-    for (int i = 0; i < kel::presetCount; ++i)
+    for (int i = 0; i < kel::sound::presetCount; ++i)
     {
-        const auto& p = kel::presets[(size_t) i];
+        const auto& p = kel::sound::presets[(size_t) i];
         text << juce::String(i).paddedLeft(' ', 2) << "  " << juce::String(p.name).paddedRight(' ', 24) << "  "
              << juce::String(p.category).paddedRight(' ', 16) << "  " << p.description << "\n";
     }

@@ -9,7 +9,7 @@
 #include "Scale.h"
 #include "TuningError.h"
 
-namespace kel
+namespace kel::tuning
 {
 
 constexpr int keyCount = 128;
@@ -74,4 +74,4 @@ Parsed<TuningTable> makeTuningTable(const Scale& scale, const KeyboardMapping& m
 // refused pair is kept.
 Parsed<Tuning> makeTuning(std::optional<std::string_view> scaleText, std::optional<std::string_view> mappingText);
 
-} // namespace kel
+} // namespace kel::tuning
