@@ -14,49 +14,49 @@ class MpeZonesExchange
 {
 public:
     // Audio thread, at a block's end: the zones as they play.
-    void played(const kel::MpeZones& zones, bool switchOn) noexcept
+    void played(const kel::midi::MpeZones& zones, bool switchOn) noexcept
     {
         playedSwitch.store(switchOn);
-        playedWord.store(kel::packZones(zones));
+        playedWord.store(kel::midi::packZones(zones));
         known.store(true);
     }
 
     // Audio thread, at a block start: a layout to play from now on, once.
-    bool take(kel::MpeZones& zones) noexcept
+    bool take(kel::midi::MpeZones& zones) noexcept
     {
         if (!pending.exchange(false))
             return false;
-        zones = kel::unpackZones(restoredWord.load());
+        zones = kel::midi::unpackZones(restoredWord.load());
         return true;
     }
 
     // Any thread: the layout the next block plays, with the switch it goes with.
-    void restore(const kel::MpeZones& zones, bool switchOn) noexcept
+    void restore(const kel::midi::MpeZones& zones, bool switchOn) noexcept
     {
         restoredSwitch.store(switchOn);
-        restoredWord.store(kel::packZones(zones));
+        restoredWord.store(kel::midi::packZones(zones));
         pending.store(true);
     }
 
     // The zones the controller set (a layout restored and not played yet,
     // else the one that plays) where they are not what their switch alone
     // gives; false when the switch's are all there is.
-    bool setByController(kel::MpeZones& zones) const noexcept
+    bool setByController(kel::midi::MpeZones& zones) const noexcept
     {
         bool switchOn = false;
         if (pending.load())
         {
-            zones = kel::unpackZones(restoredWord.load());
+            zones = kel::midi::unpackZones(restoredWord.load());
             switchOn = restoredSwitch.load();
         }
         else if (known.load())
         {
-            zones = kel::unpackZones(playedWord.load());
+            zones = kel::midi::unpackZones(playedWord.load());
             switchOn = playedSwitch.load();
         }
         else
             return false;
-        return !kel::sameZones(zones, kel::zonesOfSwitch(switchOn));
+        return !kel::midi::sameZones(zones, kel::midi::zonesOfSwitch(switchOn));
     }
 
 private:

@@ -82,13 +82,13 @@ void KelvatroProcessor::newBranches()
 bool KelvatroProcessor::captureSound()
 {
     // What plays, as the wheels the window shows bend it.
-    const kel::Controls w = visualControls();
+    const kel::sound::Controls w = visualControls();
     if (w.engine == 0)
         return false;
 
-    const kel::Genome g = kel::genome(w);
-    for (int i = 0; i < kel::geneCount; ++i)
-        sound.write(kel::geneParameterId(i), g[static_cast<size_t>(i)], true);
+    const kel::sound::Genome g = kel::sound::genome(w);
+    for (int i = 0; i < kel::sound::geneCount; ++i)
+        sound.write(kel::sound::geneParameterId(i), g[static_cast<size_t>(i)], true);
 
     // The played genome becomes the core at the centre of a new constellation.
     sound.write("x", 0.5f, true);
@@ -158,7 +158,7 @@ bool KelvatroProcessor::restorePatch(const juce::ValueTree& stored, bool notifyH
     // The tree leaves a parameter alone when its value already reads as the
     // stored one, but a switch that a host set to 0.84 reads as on while it
     // still holds 0.84: every parameter now holds exactly the stored value.
-    for (std::size_t row = 0; row < kel::parameterCount; ++row)
+    for (std::size_t row = 0; row < kel::sound::parameterCount; ++row)
     {
         auto* parameter = sound.parameter(row);
         const float exact = parameter->convertTo0to1(sound.value(row));
@@ -171,7 +171,7 @@ bool KelvatroProcessor::restorePatch(const juce::ValueTree& stored, bool notifyH
     markLoaded();
     for (const auto& entry : stored.getChildWithName(loadedType))
     {
-        const int row = kel::parameterIndex(entry[idProperty].toString().toRawUTF8());
+        const int row = kel::sound::parameterIndex(entry[idProperty].toString().toRawUTF8());
         float value = 0.0f;
         if (row < 0 || !storedValue(entry[valueProperty], value))
             continue;
@@ -207,8 +207,8 @@ juce::ValueTree KelvatroProcessor::soundSnapshot()
     if (differsFromLoaded())
     {
         juce::ValueTree loaded(loadedType);
-        for (std::size_t row = 0; row < kel::parameterCount; ++row)
-            entryFor(loaded, kel::parameterTable[row].id).setProperty(valueProperty, loadedValues[row].load(), nullptr);
+        for (std::size_t row = 0; row < kel::sound::parameterCount; ++row)
+            entryFor(loaded, kel::sound::parameterTable[row].id).setProperty(valueProperty, loadedValues[row].load(), nullptr);
         state.appendChild(loaded, nullptr);
     }
     return state;
@@ -218,7 +218,7 @@ bool KelvatroProcessor::savePatchFile(const juce::File& file)
 {
     // The file holds the values alone: the name is the file's.
     auto values = parameters.copyState();
-    for (const char* id : kel::instrumentSettings)
+    for (const char* id : kel::sound::instrumentSettings)
         values.removeChild(entryFor(values, id), nullptr);
     const auto xml = values.createXml();
     if (xml == nullptr || !kelsound::writeFileSafely(file.getFullPathName().toStdString(), xml->toString().toStdString()))
@@ -250,7 +250,7 @@ bool KelvatroProcessor::loadPatchFile(const std::string& path, const juce::Strin
     // MPE and its routing belong to the player's controller, not to a sound:
     // a sound file (and files of versions that saved the switch) leaves them
     // as they are.
-    for (const char* id : kel::instrumentSettings)
+    for (const char* id : kel::sound::instrumentSettings)
         entryFor(stored, id).setProperty(valueProperty, parameters.getRawParameterValue(id)->load(), nullptr);
     return restorePatch(stored, true);
 }
@@ -262,9 +262,9 @@ void KelvatroProcessor::getStateInformation(juce::MemoryBlock& destData)
         state.setProperty(zoomProperty, zoom, nullptr);
     storeTuning(tuning(), state);
     if (const auto map = midiLearning.map(); !map.empty())
-        state.setProperty(midiMapProperty, juce::String(kel::writeMidiMap(map)), nullptr);
-    if (kel::MpeZones zones; mpeZones.setByController(zones))
-        state.setProperty(mpeZonesProperty, juce::String(kel::writeZones(zones)), nullptr);
+        state.setProperty(midiMapProperty, juce::String(kel::midi::writeMidiMap(map)), nullptr);
+    if (kel::midi::MpeZones zones; mpeZones.setByController(zones))
+        state.setProperty(mpeZonesProperty, juce::String(kel::midi::writeZones(zones)), nullptr);
     if (const auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
 }
@@ -305,7 +305,7 @@ void KelvatroProcessor::userSoundFileGone()
 void KelvatroProcessor::markLoaded() noexcept
 {
     loadedFileGone.store(false);
-    for (std::size_t row = 0; row < kel::parameterCount; ++row)
+    for (std::size_t row = 0; row < kel::sound::parameterCount; ++row)
         loadedValues[row].store(sound.value(row));
 }
 
@@ -313,15 +313,15 @@ bool KelvatroProcessor::differsFromLoaded() const noexcept
 {
     if (loadedFileGone.load())
         return true;
-    for (std::size_t row = 0; row < kel::parameterCount; ++row)
-        if (sound.value(row) != loadedValues[row].load() && !kel::isInstrumentSetting(kel::parameterTable[row].id))
+    for (std::size_t row = 0; row < kel::sound::parameterCount; ++row)
+        if (sound.value(row) != loadedValues[row].load() && !kel::sound::isInstrumentSetting(kel::sound::parameterTable[row].id))
             return true;
     return false;
 }
 
 void KelvatroProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes < 1 || sizeInBytes > kelsound::maxStoredBytes)
+    if (data == nullptr || sizeInBytes < 1 || sizeInBytes > kelsound::maxStateBytes)
         return;
 
     const auto xml = kelsound::parseStoredText(kelsound::binaryXmlText(data, sizeInBytes));
@@ -353,8 +353,8 @@ void KelvatroProcessor::setStateInformation(const void* data, int sizeInBytes)
     const bool restored = restorePatch(juce::ValueTree::fromXml(*xml), false);
 
     // The session's zones, or those of its MPE switch.
-    kel::MpeZones zones = kel::zonesOfSwitch(mpeSwitchOn());
-    kel::readZones(xml->getStringAttribute(mpeZonesProperty).toStdString(), zones);
+    kel::midi::MpeZones zones = kel::midi::zonesOfSwitch(mpeSwitchOn());
+    kel::midi::readZones(xml->getStringAttribute(mpeZonesProperty).toStdString(), zones);
     mpeZones.restore(zones, mpeSwitchOn());
 
     if (restored)

@@ -40,7 +40,7 @@ std::unique_ptr<PlayedProcessor> reopened(const juce::MemoryBlock& data)
     return q;
 }
 
-const kel::MpeZones& zonesOf(const PlayedProcessor& p) { return p.processor->synth.mpeInput().zones(); }
+const kel::midi::MpeZones& zonesOf(const PlayedProcessor& p) { return p.processor->synth.mpeInput().zones(); }
 
 juce::String stateAttribute(const juce::MemoryBlock& data, const char* name)
 {
@@ -76,18 +76,18 @@ TEST(ProcessorMpeState, ZonesAndRangesSetByTheControllerSurviveSavingAndReopenin
         for (const auto& midi : c.played)
             p.block(64, midi);
         p.block(64);
-        const kel::MpeZones played = zonesOf(p);
+        const kel::midi::MpeZones played = zonesOf(p);
 
         const auto data = stateOf(*p.processor);
         EXPECT_EQ(stateAttribute(data, "mpeZones"), juce::String(c.zones));
         const auto q = reopened(data);
-        EXPECT_TRUE(kel::sameZones(zonesOf(*q), played)) << kel::writeZones(zonesOf(*q));
+        EXPECT_TRUE(kel::midi::sameZones(zonesOf(*q), played)) << kel::midi::writeZones(zonesOf(*q));
 
         // A sound change, and the host preparing the instrument again, keep them.
         q->processor->loadFactoryPreset(7, false);
         q->processor->prepareToPlay(44100.0, 256);
         q->block(64);
-        EXPECT_TRUE(kel::sameZones(zonesOf(*q), played)) << kel::writeZones(zonesOf(*q));
+        EXPECT_TRUE(kel::midi::sameZones(zonesOf(*q), played)) << kel::midi::writeZones(zonesOf(*q));
     }
 }
 
@@ -112,7 +112,7 @@ TEST(ProcessorMpeState, AStateWithoutZonesOrWithUnreadableOnesPlaysTheSwitchsZon
         p.block(64, rpn(16, 6, 2));
         p.processor->setStateInformation(data->getData(), static_cast<int>(data->getSize()));
         p.block(64);
-        EXPECT_TRUE(kel::sameZones(zonesOf(p), kel::zonesOfSwitch(true))) << kel::writeZones(zonesOf(p));
+        EXPECT_TRUE(kel::midi::sameZones(zonesOf(p), kel::midi::zonesOfSwitch(true))) << kel::midi::writeZones(zonesOf(p));
     }
 }
 
@@ -126,7 +126,7 @@ TEST(ProcessorMpeState, TheRoutingTravelsWithTheSession)
     const auto q = reopened(stateOf(*p.processor));
     for (const char* id : { "pressureRoute", "pressureDepth", "timbreRoute", "timbreDepth" })
         EXPECT_NEAR(q->get(id), p.get(id), 1e-6f) << id;
-    const kel::Controls c = q->processor->controls();
+    const kel::sound::Controls c = q->processor->controls();
     EXPECT_EQ(c.pressureRoute, 2);
     EXPECT_EQ(c.timbreRoute, 0);
 }

@@ -49,16 +49,16 @@ Wheels::Wheels(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
     pitchRoute.setName("pitchRoute");
     modRoute.setName("modRoute");
     bendRange.setName("bendRange");
-    constexpr const kel::Parameter& pitchRouteRow = kel::parameterWithId("pitchRoute");
-    constexpr const kel::Parameter& modRouteRow = kel::parameterWithId("modRoute");
-    for (int i = 0; i < kel::wheelDestinationCount; ++i)
+    constexpr const kel::sound::Parameter& pitchRouteRow = kel::sound::parameterWithId("pitchRoute");
+    constexpr const kel::sound::Parameter& modRouteRow = kel::sound::parameterWithId("modRoute");
+    for (int i = 0; i < kel::sound::wheelDestinationCount; ++i)
     {
-        pitchRoute.addItem(kel::valueText(pitchRouteRow, static_cast<float>(i)), i + 1);
-        modRoute.addItem(kel::valueText(modRouteRow, static_cast<float>(i)), i + 1);
+        pitchRoute.addItem(kel::sound::valueText(pitchRouteRow, static_cast<float>(i)), i + 1);
+        modRoute.addItem(kel::sound::valueText(modRouteRow, static_cast<float>(i)), i + 1);
     }
-    constexpr const kel::Parameter& bend = kel::parameterWithId("bendRange");
+    constexpr const kel::sound::Parameter& bend = kel::sound::parameterWithId("bendRange");
     for (int n = static_cast<int>(bend.min); n <= static_cast<int>(bend.max); ++n)
-        bendRange.addItem(kel::valueText(bend, static_cast<float>(n)), n);
+        bendRange.addItem(kel::sound::valueText(bend, static_cast<float>(n)), n);
 
     resetButton.setName("resetWheels");
     resetButton.setTooltip("Centre transient wheels without releasing MIDI notes. Routes and depths are kept.");
@@ -68,10 +68,10 @@ Wheels::Wheels(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
     pressureDepth.setName("pressureDepth");
     timbreRoute.setName("timbreRoute");
     timbreDepth.setName("timbreDepth");
-    for (int i = 0; i < kel::expressionDestinationCount; ++i)
+    for (int i = 0; i < kel::sound::expressionDestinationCount; ++i)
     {
-        pressureRoute.addItem(kel::expressionRouteText(i), i + 1);
-        timbreRoute.addItem(kel::expressionRouteText(i), i + 1);
+        pressureRoute.addItem(kel::sound::expressionRouteText(i), i + 1);
+        timbreRoute.addItem(kel::sound::expressionRouteText(i), i + 1);
     }
 
     const char* texts[] = { "PITCH WHEEL", "MOD WHEEL / CC1", "DESTINATION", "DESTINATION", "DEPTH", "DEPTH" };
@@ -233,9 +233,9 @@ void Wheels::resized()
     const bool named = routeWidth >= 130;
     const int pressureShown = pressureRoute.getSelectedId();
     const int timbreShown = timbreRoute.getSelectedId();
-    for (int i = 0; i < kel::expressionDestinationCount; ++i)
+    for (int i = 0; i < kel::sound::expressionDestinationCount; ++i)
     {
-        const juce::String destination = kel::expressionRouteText(i);
+        const juce::String destination = kel::sound::expressionRouteText(i);
         pressureRoute.changeItemText(i + 1, named ? "Pressure: " + destination : destination);
         timbreRoute.changeItemText(i + 1, named ? "Timbre: " + destination : destination);
     }

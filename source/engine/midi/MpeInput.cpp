@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace kel
+namespace kel::midi
 {
 
 float ChannelExpression::bendAmount() const noexcept
@@ -147,4 +147,4 @@ void MpeInput::resetControllers(int channel) noexcept
     rpn_[c].reset();
 }
 
-} // namespace kel
+} // namespace kel::midi

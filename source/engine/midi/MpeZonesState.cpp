@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace kel
+namespace kel::midi
 {
 
 namespace
@@ -129,4 +129,4 @@ bool readZones(const std::string& text, MpeZones& zones)
     return true;
 }
 
-} // namespace kel
+} // namespace kel::midi

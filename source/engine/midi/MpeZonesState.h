@@ -5,7 +5,7 @@
 
 #include "MpeZones.h"
 
-namespace kel
+namespace kel::midi
 {
 
 // The zone layout and bend ranges as the instrument keeps them between
@@ -30,4 +30,4 @@ std::string writeZones(const MpeZones& zones);
 // beyond 96 semitones or 99 cents.
 bool readZones(const std::string& text, MpeZones& zones);
 
-} // namespace kel
+} // namespace kel::midi

@@ -1,6 +1,6 @@
 #include "Expression.h"
 
-namespace kel
+namespace kel::sound
 {
 
 const std::array<const char*, expressionDestinationCount> expressionDestinations { "Level", "Tone", "Alien" };
@@ -15,4 +15,4 @@ ExpressionDepths ExpressionDepths::of(int pressureRoute, float pressureDepth, in
     return d;
 }
 
-} // namespace kel
+} // namespace kel::sound

@@ -4,7 +4,7 @@
 
 #include "Controls.h"
 
-namespace kel
+namespace kel::sound
 {
 
 // Where a note's own pressure and timbre act. Each acts on its note alone,
@@ -35,4 +35,4 @@ struct ExpressionDepths
     float timbreTo(ExpressionDestination d) const noexcept { return timbre[static_cast<std::size_t>(d)]; }
 };
 
-} // namespace kel
+} // namespace kel::sound

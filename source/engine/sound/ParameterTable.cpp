@@ -1,6 +1,6 @@
 #include "ParameterTable.h"
 
-namespace kel
+namespace kel::sound
 {
 
 const char* chordText(int value) noexcept
@@ -29,4 +29,4 @@ const char* expressionRouteText(int value) noexcept
     return expressionDestinations[static_cast<std::size_t>(value)];
 }
 
-} // namespace kel
+} // namespace kel::sound

@@ -43,7 +43,7 @@
     X(float, pressure, 1, 0.0f)        /* the note's own pressure 0..1 */                                    \
     X(float, timbre, 1, 0.0f)          /* the note's own timbre -1..1, 0 at the centre */
 
-namespace kel
+namespace kel::voice
 {
 
 // A field of `count` values of T in the voice record.
@@ -75,4 +75,4 @@ constexpr VoiceField<T, count> voiceFieldReset(T value) noexcept
     }
 }
 
-} // namespace kel
+} // namespace kel::voice

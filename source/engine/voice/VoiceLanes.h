@@ -7,7 +7,7 @@
 
 #include "VoiceFields.h"
 
-namespace kel
+namespace kel::voice
 {
 
 class Engine;
@@ -136,4 +136,4 @@ struct SampleConstants
     float toneLowCoef;      // the corner of the low band "Tone" tilts against, at the doubled rate
 };
 
-} // namespace kel
+} // namespace kel::voice

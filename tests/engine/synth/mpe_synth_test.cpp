@@ -67,29 +67,29 @@ double cents(double a, double b) { return 1200.0 * std::log2(a / b); }
 
 // A steady sound: no drift, vibrato, pattern or detuned second saw, so each
 // note's fundamental stands alone and still.
-kel::Controls steadyControls(bool mpe)
+kel::sound::Controls steadyControls(bool mpe)
 {
-    kel::Controls c = kel::presetControls(0);
+    kel::sound::Controls c = kel::sound::presetControls(0);
     c.motion = 0.0f;
     c.vibrato = 0.0f;
     c.pattern = 0;
     c.chord = 0;
     c.weird = 0.0f;
-    c.genes[kel::gene::detune] = 0.0f;
+    c.genes[kel::sound::gene::detune] = 0.0f;
     c.mpe = mpe;
     return c;
 }
 
 struct Player
 {
-    kel::Synth synth;
-    kel::Controls controls;
+    kel::synth::Synth synth;
+    kel::sound::Controls controls;
 
     explicit Player(bool mpe) : Player(steadyControls(mpe)) {}
-    explicit Player(const kel::Controls& c) : controls(c)
+    explicit Player(const kel::sound::Controls& c) : controls(c)
     {
         synth.prepare(rate, controls);
-        synth.beginBlock(controls, {}, kel::HostPosition {}, 512);
+        synth.beginBlock(controls, {}, kel::player::HostPosition {}, 512);
     }
 
     void midi(const Bytes& b) { synth.handleMidi(b.data(), static_cast<int>(b.size()), 0); }
@@ -252,7 +252,7 @@ constexpr int clearNote = 71; // on channel 3
 
 // Each note's change (pressed over plain) when the messages are sent after
 // both notes start, with the expression routed as in c.
-std::pair<NoteMeasure, NoteMeasure> expressionChange(const kel::Controls& c, const std::vector<Bytes>& messages)
+std::pair<NoteMeasure, NoteMeasure> expressionChange(const kel::sound::Controls& c, const std::vector<Bytes>& messages)
 {
     auto play = [&](const std::vector<Bytes>& extra) {
         Player p(c);
@@ -271,7 +271,7 @@ std::pair<NoteMeasure, NoteMeasure> expressionChange(const kel::Controls& c, con
 
 TEST(MpeSynth, PressureAndTimbreReachOnlyTheirNoteAtEachDestination)
 {
-    using kel::ExpressionDestination;
+    using kel::sound::ExpressionDestination;
     enum Source
     {
         pressureOn2,  // full pressure on the deep note's channel
@@ -293,22 +293,22 @@ TEST(MpeSynth, PressureAndTimbreReachOnlyTheirNoteAtEachDestination)
         Expect expect;
     };
     const std::vector<Case> cases {
-        { "pressure on Level", pressureOn2, ExpressionDestination::level, louder },
-        { "pressure on Tone", pressureOn2, ExpressionDestination::tone, brighter },
-        { "pressure on Alien", pressureOn2, ExpressionDestination::alien, brighter },
-        { "timbre up on Level", timbreUpOn2, ExpressionDestination::level, louder },
-        { "timbre up on Tone", timbreUpOn2, ExpressionDestination::tone, brighter },
-        { "timbre down on Tone", timbreDownOn2, ExpressionDestination::tone, darker },
-        { "timbre up on Alien", timbreUpOn2, ExpressionDestination::alien, brighter },
+        { "pressure on Level", pressureOn2, kel::sound::ExpressionDestination::level, louder },
+        { "pressure on Tone", pressureOn2, kel::sound::ExpressionDestination::tone, brighter },
+        { "pressure on Alien", pressureOn2, kel::sound::ExpressionDestination::alien, brighter },
+        { "timbre up on Level", timbreUpOn2, kel::sound::ExpressionDestination::level, louder },
+        { "timbre up on Tone", timbreUpOn2, kel::sound::ExpressionDestination::tone, brighter },
+        { "timbre down on Tone", timbreDownOn2, kel::sound::ExpressionDestination::tone, darker },
+        { "timbre up on Alien", timbreUpOn2, kel::sound::ExpressionDestination::alien, brighter },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        kel::Controls controls = steadyControls(true);
+        kel::sound::Controls controls = steadyControls(true);
         const bool pressing = c.source == pressureOn2;
         // The other source goes elsewhere, so that only the one under test acts.
         (pressing ? controls.pressureRoute : controls.timbreRoute) = static_cast<int>(c.to);
-        (pressing ? controls.timbreRoute : controls.pressureRoute) = (static_cast<int>(c.to) + 1) % kel::expressionDestinationCount;
+        (pressing ? controls.timbreRoute : controls.pressureRoute) = (static_cast<int>(c.to) + 1) % kel::sound::expressionDestinationCount;
         const Bytes message = pressing ? pressure(2, 127) : cc(2, 74, c.source == timbreUpOn2 ? 127 : 0);
         const auto [pressed, other] = expressionChange(controls, { message });
 
@@ -360,9 +360,9 @@ TEST(MpeSynth, TheFirstEngineTakesPressureAndTimbreOnLevel)
         { "member timbre", { cc(2, 74, 127) }, 1.4 },
         { "master pressure", { pressure(1, 127) }, 1.6 },
     };
-    kel::Controls first = steadyControls(true);
+    kel::sound::Controls first = steadyControls(true);
     first.engine = 0;
-    first.timbreRoute = static_cast<int>(kel::ExpressionDestination::level);
+    first.timbreRoute = static_cast<int>(kel::sound::ExpressionDestination::level);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
