@@ -1,6 +1,6 @@
-// The MPE zones and bend ranges a controller's messages set, and the routing
-// of pressure and timbre, kept by the host's state: a session reopens as it
-// was played.
+// The MPE zones and bend ranges a controller's messages set, kept by the
+// host's state: a session reopens as it was played. (The routing of pressure
+// and timbre are parameters, kept like every other.)
 
 #include "processor_fixture.h"
 
@@ -114,19 +114,4 @@ TEST(ProcessorMpeState, AStateWithoutZonesOrWithUnreadableOnesPlaysTheSwitchsZon
         p.block(64);
         EXPECT_TRUE(kel::midi::sameZones(zonesOf(p), kel::midi::zonesOfSwitch(true))) << kel::midi::writeZones(zonesOf(p));
     }
-}
-
-TEST(ProcessorMpeState, TheRoutingTravelsWithTheSession)
-{
-    PlayedProcessor p;
-    p.set("pressureRoute", 2.0f);
-    p.set("pressureDepth", 0.4f);
-    p.set("timbreRoute", 0.0f);
-    p.set("timbreDepth", 0.25f);
-    const auto q = reopened(stateOf(*p.processor));
-    for (const char* id : { "pressureRoute", "pressureDepth", "timbreRoute", "timbreDepth" })
-        EXPECT_NEAR(q->get(id), p.get(id), 1e-6f) << id;
-    const kel::sound::Controls c = q->processor->controls();
-    EXPECT_EQ(c.pressureRoute, 2);
-    EXPECT_EQ(c.timbreRoute, 0);
 }
