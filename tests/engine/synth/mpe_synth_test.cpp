@@ -376,6 +376,36 @@ TEST(MpeSynth, TheFirstEngineTakesPressureAndTimbreOnLevel)
     }
 }
 
+TEST(MpeSynth, PressureAndTimbreGlideToEachNewValueInAFewMilliseconds)
+{
+    struct Case
+    {
+        std::string name;
+        Bytes message;
+        float target;
+        float kel::synth::Engine::Voice::*now;
+    };
+    const std::vector<Case> cases {
+        { "pressure", pressure(2, 127), 1.0f, &kel::synth::Engine::Voice::pressureNow },
+        { "timbre", cc(2, 74, 0), -1.0f, &kel::synth::Engine::Voice::timbreNow },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Player p(true);
+        p.send({ noteOn(2, lowNote) });
+        p.render(64);
+        p.midi(c.message);
+        auto now = [&] { return p.synth.engine().voices()[0].*(c.now); };
+        p.render(1);
+        EXPECT_LT(std::abs(now()), 0.01f) << "a step of 1 in one sample would zipper";
+        p.render(239); // 5 ms: one time constant
+        EXPECT_NEAR(now() / c.target, 0.63, 0.02);
+        p.render(2400); // 50 ms more
+        EXPECT_NEAR(now(), c.target, 1e-3f);
+    }
+}
+
 TEST(MpeSynth, WithMpeOffChannelPressurePlaysTheSameBits)
 {
     Player a(false);
