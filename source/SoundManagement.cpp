@@ -315,7 +315,7 @@ bool KelvatroProcessor::differsFromLoaded() const noexcept
 
 void KelvatroProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes < 1 || sizeInBytes > kelsound::maxStoredBytes)
+    if (data == nullptr || sizeInBytes < 1 || sizeInBytes > kelsound::maxStateBytes)
         return;
 
     const auto xml = kelsound::parseStoredText(kelsound::binaryXmlText(data, sizeInBytes));

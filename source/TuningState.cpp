@@ -11,6 +11,8 @@ namespace
 
 const juce::Identifier scaleProperty { "tuningScale" };
 const juce::Identifier mappingProperty { "tuningMapping" };
+const juce::Identifier scaleNameProperty { "tuningScaleName" };
+const juce::Identifier mappingNameProperty { "tuningMappingName" };
 
 juce::String encoded(const std::string& text) { return juce::Base64::toBase64(text.data(), text.size()); }
 
@@ -37,6 +39,10 @@ void storeTuning(const kel::tuning::Tuning& tuning, juce::ValueTree& state)
         state.setProperty(scaleProperty, encoded(tuning.scaleText), nullptr);
     if (tuning.hasMapping())
         state.setProperty(mappingProperty, encoded(tuning.mappingText), nullptr);
+    if (tuning.hasScale() && !tuning.scaleName.empty())
+        state.setProperty(scaleNameProperty, juce::String::fromUTF8(tuning.scaleName.c_str()), nullptr);
+    if (tuning.hasMapping() && !tuning.mappingName.empty())
+        state.setProperty(mappingNameProperty, juce::String::fromUTF8(tuning.mappingName.c_str()), nullptr);
 }
 
 kel::tuning::Tuning restoredTuning(const juce::XmlElement& state)
@@ -44,7 +50,14 @@ kel::tuning::Tuning restoredTuning(const juce::XmlElement& state)
     const std::optional<std::string> scale = decoded(state, scaleProperty);
     const std::optional<std::string> mapping = decoded(state, mappingProperty);
     auto made = kel::tuning::makeTuning(scale ? viewOf(*scale) : std::nullopt, mapping ? viewOf(*mapping) : std::nullopt);
-    return made ? std::move(*made.value) : kel::tuning::Tuning {};
+    if (!made)
+        return {};
+    kel::tuning::Tuning tuning = std::move(*made.value);
+    if (tuning.hasScale())
+        tuning.scaleName = state.getStringAttribute(scaleNameProperty.toString()).toStdString();
+    if (tuning.hasMapping())
+        tuning.mappingName = state.getStringAttribute(mappingNameProperty.toString()).toStdString();
+    return tuning;
 }
 
 std::string KelvatroProcessor::loadTuningFile(const std::string& path, const std::string& shownName, bool mapping)
@@ -62,6 +75,9 @@ std::string KelvatroProcessor::loadTuningFile(const std::string& path, const std
         const bool inNewFile = (made.error.file == kel::tuning::TuningError::File::mapping) == mapping;
         return kel::tuning::describeTuningError(inNewFile ? shownName : "the tuning's other file", made.error);
     }
-    setTuning(std::move(*made.value));
+    kel::tuning::Tuning loaded = std::move(*made.value);
+    loaded.scaleName = mapping ? now.scaleName : shownName;
+    loaded.mappingName = mapping ? shownName : now.mappingName;
+    setTuning(std::move(loaded));
     return {};
 }

@@ -66,4 +66,17 @@ TEST_F(TuningRow, ATuningSetElsewhereShowsAtTheNextRefresh)
     EXPECT_TRUE(shown().contains("Elsewhere  (1 degree)")) << shown();
 }
 
+TEST_F(TuningRow, ARestoredSessionShowsTheMappingsFileName)
+{
+    drop(scale.getFile());
+    drop(mapping.getFile());
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+
+    KelvatroProcessor reopened;
+    reopened.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    Editor window(reopened);
+    EXPECT_TRUE(window.tuningBar.shownText().contains(mapping.getFile().getFileName())) << window.tuningBar.shownText();
+}
+
 } // namespace

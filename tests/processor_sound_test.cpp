@@ -18,7 +18,8 @@
 namespace
 {
 
-constexpr int limit = kelsound::maxStoredBytes;
+constexpr int limit = kelsound::maxStoredBytes;      // sound files
+constexpr int stateLimit = kelsound::maxStateBytes; // host states
 
 // Everything a rejected sound must leave alone: all 53 values and the flags.
 struct Snapshot
@@ -425,14 +426,14 @@ TEST_F(SoundTest, StateAtTheSizeLimitIsRestoredOneByteMoreIsIgnored)
     // 8 bytes of header, the text and its terminating zero.
     const auto padded = [&](int total) { return blobOf(xml + juce::String::repeatedString(" ", total - 9 - xml.length())); };
 
-    auto over = padded(limit + 1);
-    ASSERT_EQ(over.getSize(), static_cast<size_t>(limit + 1));
+    auto over = padded(stateLimit + 1);
+    ASSERT_EQ(over.getSize(), static_cast<size_t>(stateLimit + 1));
     const auto before = snapshot(p);
     p.setStateInformation(over.getData(), static_cast<int>(over.getSize()));
     expectSame(before, snapshot(p));
 
-    auto exact = padded(limit);
-    ASSERT_EQ(exact.getSize(), static_cast<size_t>(limit));
+    auto exact = padded(stateLimit);
+    ASSERT_EQ(exact.getSize(), static_cast<size_t>(stateLimit));
     p.setStateInformation(exact.getData(), static_cast<int>(exact.getSize()));
     EXPECT_FLOAT_EQ(get("x"), 0.3f);
     EXPECT_EQ(get("seed"), 1234.0f);

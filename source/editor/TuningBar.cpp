@@ -56,8 +56,6 @@ bool TuningBar::loadFile(const juce::File& file)
         status.setTooltip(status.getText());
         return false;
     }
-    if (mapping)
-        mappingName = file.getFileName();
     showTuning();
     return true;
 }
@@ -65,7 +63,6 @@ bool TuningBar::loadFile(const juce::File& file)
 void TuningBar::equalTemperament()
 {
     processor.setTuning(kel::tuning::Tuning {});
-    mappingName.clear();
     showTuning();
 }
 
@@ -89,7 +86,7 @@ void TuningBar::showTuning()
              << t.scale.degreeCount() << (t.scale.degreeCount() == 1 ? " degree)" : " degrees)");
     }
     if (t.hasMapping())
-        line << "  /  " << (mappingName.isNotEmpty() ? mappingName : juce::String("keyboard mapping"));
+        line << "  /  " << (t.mappingName.empty() ? juce::String("keyboard mapping") : kelsound::fileNameText(t.mappingName));
     status.setText(line, juce::dontSendNotification);
     status.setColour(juce::Label::textColourId, muted);
     status.setTooltip("The tuning the instrument plays; it stays when you change sounds and is saved with the session.");
