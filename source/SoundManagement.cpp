@@ -72,7 +72,7 @@ void KelvatroProcessor::newBranches()
 {
     // New stars always grow from a current-engine sound.
     if (controls().engine == 0)
-        loadFactoryPreset(startupSound, true);
+        loadFactorySound(startupSound, true);
 
     const int current = controls().seed;
     const int drawn = 1 + juce::Random::getSystemRandom().nextInt(kelsound::maxSeed);
@@ -119,7 +119,7 @@ bool KelvatroProcessor::captureSound()
     return true;
 }
 
-bool KelvatroProcessor::restorePatch(const juce::ValueTree& stored, bool notifyHost)
+bool KelvatroProcessor::restoreSound(const juce::ValueTree& stored, bool notifyHost)
 {
     if (!stored.hasType(soundType))
         return false;
@@ -214,7 +214,7 @@ juce::ValueTree KelvatroProcessor::soundSnapshot()
     return state;
 }
 
-bool KelvatroProcessor::savePatchFile(const juce::File& file)
+bool KelvatroProcessor::saveSoundFile(const juce::File& file)
 {
     // The file holds the values alone: the name is the file's.
     auto values = parameters.copyState();
@@ -231,12 +231,12 @@ bool KelvatroProcessor::savePatchFile(const juce::File& file)
     return true;
 }
 
-bool KelvatroProcessor::loadPatchFile(const juce::File& file)
+bool KelvatroProcessor::loadSoundFile(const juce::File& file)
 {
-    return loadPatchFile(file.getFullPathName().toStdString(), file.getFileNameWithoutExtension());
+    return loadSoundFile(file.getFullPathName().toStdString(), file.getFileNameWithoutExtension());
 }
 
-bool KelvatroProcessor::loadPatchFile(const std::string& path, const juce::String& name)
+bool KelvatroProcessor::loadSoundFile(const std::string& path, const juce::String& name)
 {
     const auto xml = kelsound::readStoredSoundFile(path);
     if (xml == nullptr)
@@ -252,7 +252,7 @@ bool KelvatroProcessor::loadPatchFile(const std::string& path, const juce::Strin
     // as they are.
     for (const char* id : kel::sound::instrumentSettings)
         entryFor(stored, id).setProperty(valueProperty, parameters.getRawParameterValue(id)->load(), nullptr);
-    return restorePatch(stored, true);
+    return restoreSound(stored, true);
 }
 
 void KelvatroProcessor::getStateInformation(juce::MemoryBlock& destData)
@@ -350,7 +350,7 @@ void KelvatroProcessor::setStateInformation(const void* data, int sizeInBytes)
     // twelve-tone equal temperament.
     setTuning(restoredTuning(*xml));
 
-    const bool restored = restorePatch(juce::ValueTree::fromXml(*xml), false);
+    const bool restored = restoreSound(juce::ValueTree::fromXml(*xml), false);
 
     // The session's zones, or those of its MPE switch.
     kel::midi::MpeZones zones = kel::midi::zonesOfSwitch(mpeSwitchOn());

@@ -84,7 +84,7 @@ TEST(ProcessorMpeState, ZonesAndRangesSetByTheControllerSurviveSavingAndReopenin
         EXPECT_TRUE(kel::midi::sameZones(zonesOf(*q), played)) << kel::midi::writeZones(zonesOf(*q));
 
         // A sound change, and the host preparing the instrument again, keep them.
-        q->processor->loadFactoryPreset(7, false);
+        q->processor->loadFactorySound(7, false);
         q->processor->prepareToPlay(44100.0, 256);
         q->block(64);
         EXPECT_TRUE(kel::midi::sameZones(zonesOf(*q), played)) << kel::midi::writeZones(zonesOf(*q));
