@@ -202,6 +202,7 @@ double Engine::keyFrequency(int note) const noexcept
 std::bitset<keyCount> Engine::retune(const TuningChange& change) noexcept
 {
     const std::bitset<keyCount> keys = applyTuningChange(tuning, change);
+    tunedStepsKnown = false;
     for (Voice& v : voiceTable)
         if (v.note >= 0 && v.note < keyCount && keys[static_cast<std::size_t>(v.note)] && tuning.isMapped(v.note))
             v.frequency = tuning.frequency(v.note);
