@@ -239,7 +239,7 @@ void Editor::connectActions()
         const int offset = item >= keleditor::ControllerMenu::learnItem + keleditor::ControllerMenu::offsetStep
                                ? keleditor::ControllerMenu::offsetStep
                                : 0;
-        controllerItem(item, kel::parameterIndex(offset == 0 ? "x" : "y"), offset);
+        controllerItem(item, kel::sound::parameterIndex(offset == 0 ? "x" : "y"), offset);
     };
     for (juce::Component* page : { (juce::Component*) &performancePanel.wheels, (juce::Component*) &performancePanel.rhythm })
         for (auto* c : page->getChildren())
@@ -247,8 +247,8 @@ void Editor::connectActions()
             {
                 const auto* parameter = kelvatro.parameters.getParameter(c->getName());
                 jassert(parameter != nullptr);
-                const int row = kel::parameterIndex(c->getName().toRawUTF8());
-                if (!kel::MidiMap::canMap(row))
+                const int row = kel::sound::parameterIndex(c->getName().toRawUTF8());
+                if (!kel::midi::MidiMap::canMap(row))
                     continue;
                 const auto title = parameter->getName(64);
                 control->menu = [this, row, title] {
@@ -309,14 +309,14 @@ void Editor::configureKnob(int k)
 
     // The attachment installs the parameter's own texts; the knobs show percent,
     // as hosts do, and read what is typed as percent.
-    knob.textFromValueFunction = [](double v) { return juce::String(kel::percentText(v)); };
+    knob.textFromValueFunction = [](double v) { return juce::String(kel::sound::percentText(v)); };
     kelui::readTypedPercent(knob);
     knob.updateText();
 
     if (auto* parameter = kelvatro.parameters.getParameter(info.id))
         knob.setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()));
 
-    const int row = kel::parameterIndex(info.id);
+    const int row = kel::sound::parameterIndex(info.id);
     knob.extendMenu = [this, row](juce::PopupMenu& m) { keleditor::ControllerMenu::add(m, kelvatro.midiLearning, row); };
     knob.onExtraItem = [this, row](int item) { controllerItem(item, row, 0); };
 
@@ -437,7 +437,7 @@ juce::String Editor::readoutTooltip(juce::Point<int> p) const
     const int W = getWidth();
     if (juce::Rectangle<int>(W - 247, 64, 56, 28).contains(p))
         return "Output level (amber when loud) and the voices sounding now, out of the "
-               + juce::String(kel::Engine::playableVoices) + " that can play at once.";
+               + juce::String(kel::synth::Engine::playableVoices) + " that can play at once.";
     if (juce::Rectangle<int>(W - knobWidth - 10, top + mainHeight - 22, knobWidth - 10, 18).contains(p))
         return "Six genes of the sound as it plays now: the galaxy and the wheels move them.";
     return {};
@@ -536,7 +536,7 @@ void Editor::paint(juce::Graphics& g)
     g.fillRoundedRectangle((float) (W - 245), 69.0f, litLength, 3.0f, 1.0f);
 
     painted::voices.use(g);
-    g.drawText(juce::String(shownVoices) + " / " + juce::String(kel::Engine::playableVoices), W - 243, 75, 50, 15,
+    g.drawText(juce::String(shownVoices) + " / " + juce::String(kel::synth::Engine::playableVoices), W - 243, 75, 50, 15,
                juce::Justification::centred, true);
 
     painted::footer.use(g);
@@ -550,7 +550,7 @@ void Editor::showControllers()
 {
     for (std::size_t k = 0; k < knobs.size(); ++k)
     {
-        const int row = kel::parameterIndex(knobTable[k].id);
+        const int row = kel::sound::parameterIndex(knobTable[k].id);
         knobs[k].setBadge(keleditor::ControllerMenu::badge(kelvatro.midiLearning, row));
         const auto line = keleditor::ControllerMenu::tooltipLine(kelvatro.midiLearning, row);
         knobs[k].setTooltip(juce::String(knobTable[k].tooltip) + keleditor::knobHowTo + (line.isEmpty() ? "" : "\n" + line));
@@ -566,7 +566,7 @@ void Editor::showControllers()
     auto tooltip = galaxy.getProperties()[baseTooltip].toString();
     for (const char* id : { "x", "y" })
     {
-        const int row = kel::parameterIndex(id);
+        const int row = kel::sound::parameterIndex(id);
         const juce::String axis = juce::String(id).toUpperCase();
         if (const auto b = keleditor::ControllerMenu::badge(kelvatro.midiLearning, row); b.isNotEmpty())
             badges.add(axis + " " + b);
@@ -593,7 +593,7 @@ juce::PopupMenu Editor::galaxyMenu()
     for (const auto& [id, title] : { std::pair { "x", "Galaxy X (across)" }, std::pair { "y", "Galaxy Y (up)" } })
     {
         menu.addSectionHeader(title);
-        keleditor::ControllerMenu::add(menu, kelvatro.midiLearning, kel::parameterIndex(id), offset);
+        keleditor::ControllerMenu::add(menu, kelvatro.midiLearning, kel::sound::parameterIndex(id), offset);
         offset += keleditor::ControllerMenu::offsetStep;
     }
     return menu;
@@ -603,7 +603,7 @@ void Editor::midiMapDialog(bool save)
 {
     const auto folder = keleditor::midiMapFolder();
     folder.createDirectory();
-    const juce::String extension(kel::midiMapExtension.data(), kel::midiMapExtension.size());
+    const juce::String extension(kel::midi::midiMapExtension.data(), kel::midi::midiMapExtension.size());
     chooser = std::make_unique<juce::FileChooser>(save ? "Save MIDI map" : "Load MIDI map",
                                                   save ? folder.getChildFile("Controllers" + extension) : folder,
                                                   "*" + extension);
@@ -642,7 +642,7 @@ void Editor::refresh()
     displayLevel = std::max(0.88f * displayLevel, kelvatro.bridge.published.meterPeak.load());
     shownVoices = kelvatro.bridge.published.voices.load();
     const auto c = kelvatro.controls();
-    const auto genes = kel::genome(kelvatro.bridge.withWheelsShown(c));
+    const auto genes = kel::sound::genome(kelvatro.bridge.withWheelsShown(c));
     for (size_t i = 0; i < barGenes.size(); ++i)
         shownGenes[i] = genes[(size_t) barGenes[i]];
 
@@ -650,10 +650,10 @@ void Editor::refresh()
                       juce::dontSendNotification);
 
     const int f = static_cast<int>(kelvatro.sound.factory());
-    const juce::String category = (f >= 0 && f < kel::presetCount) ? juce::String(kel::presets[(size_t) f].category)
+    const juce::String category = (f >= 0 && f < kel::sound::presetCount) ? juce::String(kel::sound::presets[(size_t) f].category)
                                                              : juce::String("Your own discovery");
     infoLabel.setText(category + "   /   SEED " + juce::String(c.seed), juce::dontSendNotification);
-    descriptionLabel.setText(f >= 0 && f < kel::presetCount ? juce::String::fromUTF8(kel::presets[(size_t) f].description)
+    descriptionLabel.setText(f >= 0 && f < kel::sound::presetCount ? juce::String::fromUTF8(kel::sound::presets[(size_t) f].description)
                                                             : juce::String(),
                              juce::dontSendNotification);
 
@@ -702,7 +702,7 @@ void Editor::stepSound(SoundStep step)
 void Editor::chooseSound(int index)
 {
     snapshot();
-    kelvatro.loadFactoryPreset((index + kel::presetCount) % kel::presetCount, true);
+    kelvatro.loadFactoryPreset((index + kel::sound::presetCount) % kel::sound::presetCount, true);
     refresh();
 }
 
