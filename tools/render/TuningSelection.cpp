@@ -61,7 +61,7 @@ juce::String loadTuning(KelvatroProcessor& processor, const RenderOptions& optio
                                                                                     : options.keyboardMapPath;
         return juce::String::fromUTF8(kel::tuning::describeTuningError(path.toStdString(), made.error).c_str());
     }
-    kel::Tuning tuning = std::move(*made.value);
+    kel::tuning::Tuning tuning = std::move(*made.value);
     const auto nameOf = [](const juce::String& path) { return juce::File::getCurrentWorkingDirectory().getChildFile(path).getFileName().toStdString(); };
     if (tuning.hasScale())
         tuning.scaleName = nameOf(options.scalePath);
