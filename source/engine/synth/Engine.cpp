@@ -247,7 +247,10 @@ void Engine::setPressure(int channel, int note, float amount) noexcept
     {
         Voice& v = voiceTable[static_cast<std::size_t>(i)];
         if (v.gate && v.channel == channel && (note < 0 || v.note == note))
+        {
             v.pressure = dsp::clamp01(amount);
+            expressionSeen = expressionSeen || v.pressure != 0.0f;
+        }
     }
 }
 
@@ -257,7 +260,10 @@ void Engine::setTimbre(int channel, float amount) noexcept
     {
         Voice& v = voiceTable[static_cast<std::size_t>(i)];
         if (v.gate && v.channel == channel)
+        {
             v.timbre = std::min(std::max(amount, -1.0f), 1.0f);
+            expressionSeen = expressionSeen || v.timbre != 0.0f;
+        }
     }
 }
 
@@ -270,6 +276,7 @@ void Engine::startExpression(int i, float pressure, float timbre) noexcept
     v.pressureNow = v.pressure;
     v.timbre = std::min(std::max(timbre, -1.0f), 1.0f);
     v.timbreNow = v.timbre;
+    expressionSeen = expressionSeen || v.pressure != 0.0f || v.timbre != 0.0f;
 }
 
 void Engine::startAudition() noexcept
@@ -281,6 +288,7 @@ void Engine::resetVoices() noexcept
 {
     for (Voice& v : voiceTable)
         v = Voice {};
+    expressionSeen = false;
 }
 
 void Engine::resetPattern() noexcept

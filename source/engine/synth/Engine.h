@@ -306,6 +306,9 @@ private:
     // switch it off to compare with and without it.
     std::array<dsp::DcBlocker, 2> dcBlockerPair {};
     bool dcBlockingOn = true;
+    // Some voice has had pressure or timbre since the voices were reset: until
+    // then the voices skip the expression's glide, tilt and drive (all at rest).
+    bool expressionSeen = false;
 
     sound::Controls controlsNow {};
     sound::Genome genomeNow {};

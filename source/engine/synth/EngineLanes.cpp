@@ -251,6 +251,7 @@ const voice::SampleConstants& Engine::sampleConstants() noexcept
     const float tr = dsp::math::sinTurns((9.0f * genomeNow[sound::gene::drift] + 1.0f) * static_cast<float>(drift)
                                     * dsp::math::inverseTwoPiF);
     k.tremolo = 1.0f - (0.5f * tr + 0.5f) * coef.tremoloDepth;
+    k.expressionOn = expressionSeen;
     k.stepTuned = !tuning.equalTemperament && k.stepActive;
     if (k.stepTuned)
         updateTunedSteps();

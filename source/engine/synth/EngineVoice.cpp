@@ -514,6 +514,9 @@ struct Expression
         return x;
     }
 
+    // No note has had any expression: every lane at rest, nothing to glide.
+    static Expression Rest() { return { hn::Zero(df), hn::Zero(df) }; }
+
     // The level: 1 at rest, up to twice at full depth.
     VF Level(const voice::SampleConstants& k) const
     {
@@ -537,8 +540,6 @@ struct ExpressionTilt
 
     static ExpressionTilt Of(const voice::VoiceLanes& L, size_t o, const voice::SampleConstants& k, const Expression& x)
     {
-        if (!k.toneOn)
-            return { hn::Zero(df), hn::Zero(df) };
         const VF a = F(2.0f) * x.Amount(k.pressureTone, k.timbreTone);
         return { hn::Load(df, L.toneLow.data() + o), hn::Min(hn::Max(a, F(-1.0f)), F(2.0f)) };
     }
@@ -559,8 +560,6 @@ struct ExpressionDrive
 
     static ExpressionDrive Of(const voice::SampleConstants& k, const Expression& x)
     {
-        if (!k.alienOn)
-            return { F(1.0f), F(1.0f) };
         const VF g = hn::Min(hn::Max(F(1.0f) + F(3.0f) * x.Amount(k.pressureAlien, k.timbreAlien), F(0.25f)), F(4.0f));
         return { g, hn::Div(F(1.0f), F(0.75f) + F(0.25f) * g) };
     }
@@ -600,10 +599,14 @@ HWY_INLINE void RenderGroup(const Engine& e, voice::VoiceLanes& L, size_t o, con
     FilterStates filters { LoadSvf(L.toneState, o), LoadSvf(L.formantLowState, o), LoadSvf(L.formantHighState, o) };
     Ladder ladder = Ladder::Load(L, o);
 
-    // The note's own pressure and timbre, smoothed.
-    const Expression expression = Expression::Glide(L, o, k, live);
-    ExpressionTilt tilt = ExpressionTilt::Of(L, o, k, expression);
-    const ExpressionDrive drive = ExpressionDrive::Of(k, expression);
+    // The note's own pressure and timbre, smoothed. Until some note has had
+    // any, all of it is at rest and left out (the tilt passes the signal as
+    // it is and the drive is the plain saturation).
+    const bool toneOn = k.expressionOn && k.toneOn;
+    const bool alienOn = k.expressionOn && k.alienOn;
+    const Expression expression = k.expressionOn ? Expression::Glide(L, o, k, live) : Expression::Rest();
+    ExpressionTilt tilt = toneOn ? ExpressionTilt::Of(L, o, k, expression) : ExpressionTilt { hn::Zero(df), hn::Zero(df) };
+    const ExpressionDrive drive = alienOn ? ExpressionDrive::Of(k, expression) : ExpressionDrive { F(1.0f), F(1.0f) };
 
     // 5. Two passes at the doubled rate.
     VF acc = hn::Zero(df);
@@ -617,11 +620,11 @@ HWY_INLINE void RenderGroup(const Engine& e, voice::VoiceLanes& L, size_t o, con
         VF y = Filtered(e, k, x, filters);
         if (k.acidOn)
             y = ladder.Step(k, ca, x, y);
-        if (k.toneOn)
+        if (toneOn)
             y = tilt.Step(k, y);
-        acc = acc + (k.alienOn ? drive.Saturate(y) : F(0.5f) * Tanh(df, F(1.6f) * y));
+        acc = acc + (alienOn ? drive.Saturate(y) : F(0.5f) * Tanh(df, F(1.6f) * y));
     }
-    if (k.toneOn)
+    if (toneOn)
         StoreWhere(live, tilt.low, L.toneLow.data() + o);
 
     StoreSvf(live, filters.tone, L.toneState, o);

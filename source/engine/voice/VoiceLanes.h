@@ -133,6 +133,7 @@ struct SampleConstants
     float pressureAlien, timbreAlien;
     bool toneOn;            // pressure or timbre acts on "Tone"
     bool alienOn;           // ... on "Alien"
+    bool expressionOn;      // some note has had pressure or timbre since the voices were reset
     float toneLowCoef;      // the corner of the low band "Tone" tilts against, at the doubled rate
 };
 
