@@ -6,7 +6,7 @@
 #include "Tooltips.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
-#include "PresetBrowser.h"
+#include "SoundLibrary.h"
 #include "Genome.h"
 #include "editor_window.h"
 
@@ -93,7 +93,7 @@ struct EditorFrame : EditorWindow
         return *l;
     }
     keleditor::Galaxy& galaxy() { return *child<keleditor::Galaxy>(*editor, "galaxy"); }
-    keleditor::PresetBrowser& browser() { return *child<keleditor::PresetBrowser>(*editor, "presetBrowser"); }
+    keleditor::SoundLibrary& browser() { return *child<keleditor::SoundLibrary>(*editor, "soundLibrary"); }
     juce::Component& panel() { return *child<juce::Component>(*editor, "performancePanel"); }
 };
 
@@ -193,7 +193,7 @@ TEST_F(EditorFrame, LayoutFollowsTheWindowSize)
 
         // Knob column: "bloom" is knob 3, second column of the second row.
         // A short window's rows sit closer.
-        const bool compact = c.height < Editor::compactBelow;
+        const bool compact = c.height < keleditor::Editor::compactBelow;
         const int x0 = c.width - c.knobColumn - 20;
         const int pitch = (c.main - (compact ? 21 : 26)) / 3;
         const int half = c.knobColumn / 2;
@@ -305,7 +305,7 @@ TEST_F(EditorFrame, ValueBoxesTakeTheWindowLook)
 {
     int sliders = 0;
     expectPlainValueBoxes(*editor, sliders);
-    EXPECT_GT(sliders, Editor::knobCount);
+    EXPECT_GT(sliders, keleditor::Editor::knobCount);
 }
 
 TEST_F(EditorFrame, KnobsShowAndTakePercent)

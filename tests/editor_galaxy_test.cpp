@@ -185,9 +185,9 @@ TEST(GalaxySpecies, NamesTheEightSectorsAndClampsOutliers)
 {
     const char* expected[] = { "AURORA", "CRYSTAL", "FERAL", "CHOIR", "DUST", "PULSAR", "RELIC", "CHIMERA" };
     for (int i = 0; i < 8; ++i)
-        EXPECT_STREQ(kel::species(i), expected[i]);
-    EXPECT_STREQ(kel::species(-3), "AURORA");
-    EXPECT_STREQ(kel::species(8), "CHIMERA");
+        EXPECT_STREQ(keleditor::species(i), expected[i]);
+    EXPECT_STREQ(keleditor::species(-3), "AURORA");
+    EXPECT_STREQ(keleditor::species(8), "CHIMERA");
 }
 
 TEST_F(GalaxyTest, NamesItselfForTheWindowAndScreenReadersAndTicksAt24Hz)

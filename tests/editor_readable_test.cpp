@@ -149,7 +149,7 @@ TEST_F(Window, ZoomScalesTheWholeWindowAndComesBackWithTheState)
     KelvatroProcessor reopened;
     reopened.setStateInformation(state.getData(), (int) state.getSize());
     {
-        Editor window(reopened);
+        keleditor::Editor window(reopened);
         EXPECT_EQ(window.zoom.zoom(), 1.25f);
         EXPECT_EQ(window.getBoundsInParent().getWidth(), juce::roundToInt(1280 * 1.25f));
     }
@@ -236,14 +236,14 @@ TEST(StartZoom, ANewWindowStartsAtGdkScale)
     setenv("GDK_SCALE", "2", 1);
     KelvatroProcessor processor;
     {
-        Editor editor(processor);
+        keleditor::Editor editor(processor);
         EXPECT_EQ(editor.zoom.zoom(), 2.0f);
         EXPECT_EQ(editor.getBoundsInParent().getWidth(), 2 * editor.getWidth());
         // A zoom the player chose wins over the desktop's.
         editor.zoom.setZoom(0.9f);
     }
     {
-        Editor editor(processor);
+        keleditor::Editor editor(processor);
         EXPECT_EQ(editor.zoom.zoom(), 0.9f);
     }
     unsetenv("GDK_SCALE");

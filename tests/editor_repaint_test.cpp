@@ -6,7 +6,7 @@
 #include "PerformancePanel.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
-#include "PresetBrowser.h"
+#include "SoundLibrary.h"
 #include "UserSounds.h"
 #include "editor_components.h"
 #include "window_frames.h"
@@ -23,10 +23,10 @@ namespace
 struct Repaints : testing::Test
 {
     KelvatroProcessor processor;
-    std::unique_ptr<Editor> editor = std::make_unique<Editor>(processor);
+    std::unique_ptr<keleditor::Editor> editor = std::make_unique<keleditor::Editor>(processor);
     keleditor::Galaxy& galaxy = *findComponent<keleditor::Galaxy>(*editor, "galaxy");
-    kelui::PerformancePanel& panel = *findComponent<kelui::PerformancePanel>(*editor, "performancePanel");
-    keleditor::PresetBrowser& browser = *findComponent<keleditor::PresetBrowser>(*editor, "presetBrowser");
+    keleditor::PerformancePanel& panel = *findComponent<keleditor::PerformancePanel>(*editor, "performancePanel");
+    keleditor::SoundLibrary& browser = *findComponent<keleditor::SoundLibrary>(*editor, "soundLibrary");
     std::unique_ptr<WindowFrames> frames = std::make_unique<WindowFrames>(*editor);
 
     void SetUp() override { settle(); }

@@ -18,7 +18,7 @@ struct TuningRow : testing::Test
     juce::TemporaryFile mapping { ".kbm" };
     juce::TemporaryFile broken { ".scl" };
     KelvatroProcessor processor;
-    std::unique_ptr<Editor> editor = std::make_unique<Editor>(processor);
+    std::unique_ptr<keleditor::Editor> editor = std::make_unique<keleditor::Editor>(processor);
 
     TuningRow()
     {

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace kel
+namespace keleditor
 {
 
 const char* species(int sector) noexcept
@@ -20,10 +20,6 @@ const char* species(int sector) noexcept
     return names[std::min(std::max(sector, 0), 7)];
 }
 
-} // namespace kel
-
-namespace keleditor
-{
 namespace
 {
 
@@ -157,7 +153,7 @@ void drawSpoke(juce::Graphics& g, const FieldSquare& f, int sector, bool active)
     }
 
     (active ? painted::speciesName.in(c) : painted::speciesName).use(g);
-    g.drawText(kel::species(sector), spokeLabelBox(A, centre), juce::Justification::centred, true);
+    g.drawText(species(sector), spokeLabelBox(A, centre), juce::Justification::centred, true);
 }
 
 } // namespace
@@ -206,7 +202,7 @@ MarkerState markerState(const kel::Controls& v)
     else if (s.mutation < 0.03f)
         s.status = "CORE SEED";
     else
-        s.status = juce::String(kel::species(std::max(s.sector, 0))) + "   /   "
+        s.status = juce::String(species(std::max(s.sector, 0))) + "   /   "
                    + juce::String(juce::roundToInt(s.mutation * 100.0f)) + "% MUTATION";
     return s;
 }

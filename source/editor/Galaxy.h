@@ -9,17 +9,12 @@
 #include "SoundParameters.h"
 #include "WindowBridge.h"
 
-namespace kel
+namespace keleditor
 {
 
 // Name of one of the eight galaxy sectors (0 = up, then clockwise on screen).
 // Out-of-range sectors are clamped into 0 ... 7.
 const char* species(int sector) noexcept;
-
-} // namespace kel
-
-namespace keleditor
-{
 
 // The square that the galaxy draws into and maps the mouse onto, from the
 // component's local bounds. A galaxy position (x, y) in [0, 1]^2 lies at pixel

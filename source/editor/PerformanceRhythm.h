@@ -13,7 +13,7 @@
 class SoundParameters;
 class WindowBridge;
 
-namespace kelui
+namespace keleditor
 {
 
 // The rhythm page: held-note pattern, host sync and tempo, gate, acid and
@@ -78,4 +78,4 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Rhythm)
 };
 
-} // namespace kelui
+} // namespace keleditor

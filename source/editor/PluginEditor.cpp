@@ -17,6 +17,9 @@
 #include "ControllerMenu.h"
 #include "MidiMapFile.h"
 
+namespace keleditor
+{
+
 namespace
 {
 
@@ -66,12 +69,12 @@ double systemScale()
 Editor::Editor(KelvatroProcessor& owner)
     : juce::AudioProcessorEditor(owner),
       kelvatro(owner),
-      soundFolder(keleditor::userSoundFolder()),
+      soundFolder(userSoundFolder()),
       galaxy(owner.sound, owner.bridge),
       performancePanel(owner.sound, owner.bridge),
       browser(owner.sound, soundFolder),
       keyboard(owner.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard),
-      zoom(*this, owner.windowZoom, keleditor::startZoomHere(systemScale()))
+      zoom(*this, owner.windowZoom, startZoomHere(systemScale()))
 {
     setUpKeyboard();
     addPanels();
@@ -87,7 +90,7 @@ Editor::Editor(KelvatroProcessor& owner)
     // The performance pages are the tabs' children only while shown.
     for (juce::Component* c : { (juce::Component*) this, (juce::Component*) &performancePanel.wheels,
                                 (juce::Component*) &performancePanel.rhythm })
-        keleditor::setWindowTooltips(*c);
+        setWindowTooltips(*c);
     setFocusOrder();
     showWarning = [](const juce::String& title, const juce::String& message) {
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message);
@@ -111,12 +114,11 @@ Editor::Editor(KelvatroProcessor& owner)
 
 void Editor::setUpKeyboard()
 {
-    using namespace keleditor;
     keyboard.setAvailableRange(36, 96);
     keyboard.setLowestVisibleKey(48);
     keyboard.setWantsKeyboardFocus(true);
-    keyboard.setColour(juce::MidiKeyboardComponent::whiteNoteColourId, juce::Colour(0xFFC5CEDB));
-    keyboard.setColour(juce::MidiKeyboardComponent::blackNoteColourId, juce::Colour(0xFF0D1520));
+    keyboard.setColour(juce::MidiKeyboardComponent::whiteNoteColourId, whiteKey);
+    keyboard.setColour(juce::MidiKeyboardComponent::blackNoteColourId, blackKey);
     keyboard.setColour(juce::MidiKeyboardComponent::keyDownOverlayColourId, cyan.withAlpha(0.6f));
     keyboard.setColour(juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, violet.withAlpha(0.2f));
     keyboard.setColour(juce::MidiKeyboardComponent::textLabelColourId, keyText);
@@ -135,7 +137,7 @@ void Editor::addPanels()
 {
     galaxy.setName("galaxy");
     performancePanel.setName("performancePanel");
-    browser.setName("presetBrowser");
+    browser.setName("soundLibrary");
     keyboard.setName("keyboard");
 
     addAndMakeVisible(galaxy);
@@ -177,11 +179,11 @@ void Editor::addButtons()
 void Editor::addSoundLabels()
 {
     nameLabel.setFont(juce::Font(22.0f, juce::Font::bold));
-    nameLabel.setColour(juce::Label::textColourId, keleditor::text);
+    nameLabel.setColour(juce::Label::textColourId, text);
     infoLabel.setFont(juce::Font(12.0f));
-    infoLabel.setColour(juce::Label::textColourId, keleditor::muted);
+    infoLabel.setColour(juce::Label::textColourId, muted);
     descriptionLabel.setFont(juce::Font(12.0f, juce::Font::italic));
-    descriptionLabel.setColour(juce::Label::textColourId, keleditor::muted);
+    descriptionLabel.setColour(juce::Label::textColourId, muted);
     addAndMakeVisible(nameLabel);
     addAndMakeVisible(infoLabel);
     addAndMakeVisible(descriptionLabel);
@@ -215,20 +217,20 @@ void Editor::connectActions()
     performButton.onClick = [this] { togglePerform(); };
     auditionToggle.onClick = [this] { toggleAudition(); };
     helpButton.onClick = [this] {
-        if (!keleditor::openManual() && showWarning)
+        if (!openManual() && showWarning)
             showWarning("No manual found", "The manual is installed with the package under /usr/share/doc/kelvatro.");
     };
     browser.onChoose = [this](int index) { chooseSound(index); };
-    browser.onChooseFile = [this](const keleditor::UserSound& sound) { load(sound); };
+    browser.onChooseFile = [this](const UserSound& sound) { load(sound); };
     browser.userSoundName = [this] { return kelvatro.userSoundName(); };
     // The sound that plays follows its file: to a new name, or, deleted, it
     // plays on as unsaved.
-    browser.onRenamed = [this](const keleditor::UserSound& sound, const juce::File& renamed) {
+    browser.onRenamed = [this](const UserSound& sound, const juce::File& renamed) {
         if (kelvatro.userSoundName() == sound.name)
             kelvatro.renameUserSound(renamed.getFileNameWithoutExtension());
         refresh();
     };
-    browser.onDeleted = [this](const keleditor::UserSound& sound) {
+    browser.onDeleted = [this](const UserSound& sound) {
         if (kelvatro.userSoundName() == sound.name)
             kelvatro.userSoundFileGone();
         refresh();
@@ -236,14 +238,14 @@ void Editor::connectActions()
     galaxy.onRelease = [this] { keyboard.grabKeyboardFocus(); };
     galaxy.menu = [this] { return galaxyMenu(); };
     galaxy.onMenuItem = [this](int item) {
-        const int offset = item >= keleditor::ControllerMenu::learnItem + keleditor::ControllerMenu::offsetStep
-                               ? keleditor::ControllerMenu::offsetStep
+        const int offset = item >= ControllerMenu::learnItem + ControllerMenu::offsetStep
+                               ? ControllerMenu::offsetStep
                                : 0;
         controllerItem(item, kel::parameterIndex(offset == 0 ? "x" : "y"), offset);
     };
     for (juce::Component* page : { (juce::Component*) &performancePanel.wheels, (juce::Component*) &performancePanel.rhythm })
         for (auto* c : page->getChildren())
-            if (auto* control = dynamic_cast<keleditor::Learnable*>(c))
+            if (auto* control = dynamic_cast<Learnable*>(c))
             {
                 const auto* parameter = kelvatro.parameters.getParameter(c->getName());
                 jassert(parameter != nullptr);
@@ -254,7 +256,7 @@ void Editor::connectActions()
                 control->menu = [this, row, title] {
                     juce::PopupMenu menu;
                     menu.addSectionHeader(title);
-                    keleditor::ControllerMenu::add(menu, kelvatro.midiLearning, row);
+                    ControllerMenu::add(menu, kelvatro.midiLearning, row);
                     return menu;
                 };
                 control->menuChosen = [this, row](int item) { controllerItem(item, row, 0); };
@@ -294,11 +296,11 @@ void Editor::configureKnob(int k)
     const auto& info = knobTable[(size_t) k];
     auto& knob = knobs[(size_t) k];
     auto& label = knobLabels[(size_t) k];
-    const auto colour = keleditor::accent(k);
+    const auto colour = accent(k);
 
     knob.setName(info.id);
     knob.setTitle(info.title);
-    knob.setTooltip(juce::String(info.tooltip) + keleditor::knobHowTo);
+    knob.setTooltip(juce::String(info.tooltip) + knobHowTo);
     knob.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 64, 19);
     knob.setScrollWheelEnabled(false);
@@ -310,20 +312,20 @@ void Editor::configureKnob(int k)
     // The attachment installs the parameter's own texts; the knobs show percent,
     // as hosts do, and read what is typed as percent.
     knob.textFromValueFunction = [](double v) { return juce::String(kel::percentText(v)); };
-    kelui::readTypedPercent(knob);
+    readTypedPercent(knob);
     knob.updateText();
 
     if (auto* parameter = kelvatro.parameters.getParameter(info.id))
         knob.setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()));
 
     const int row = kel::parameterIndex(info.id);
-    knob.extendMenu = [this, row](juce::PopupMenu& m) { keleditor::ControllerMenu::add(m, kelvatro.midiLearning, row); };
+    knob.extendMenu = [this, row](juce::PopupMenu& m) { ControllerMenu::add(m, kelvatro.midiLearning, row); };
     knob.onExtraItem = [this, row](int item) { controllerItem(item, row, 0); };
 
     label.setText(info.title, juce::dontSendNotification);
     label.setName(juce::String(info.id) + "Label");
     label.setJustificationType(juce::Justification::centred);
-    label.setFont(juce::Font(keleditor::smallestText, juce::Font::bold));
+    label.setFont(juce::Font(smallestText, juce::Font::bold));
     label.setColour(juce::Label::textColourId, colour);
 }
 
@@ -451,7 +453,7 @@ void Editor::setScaleFactor(float newScale)
 bool Editor::isInterestedInFileDrag(const juce::StringArray& files)
 {
     for (const auto& f : files)
-        if (keleditor::TuningBar::isTuningFile(f))
+        if (TuningBar::isTuningFile(f))
             return true;
     return false;
 }
@@ -459,7 +461,7 @@ bool Editor::isInterestedInFileDrag(const juce::StringArray& files)
 void Editor::filesDropped(const juce::StringArray& files, int, int)
 {
     for (const auto& f : files)
-        if (keleditor::TuningBar::isTuningFile(f))
+        if (TuningBar::isTuningFile(f))
             tuningBar.loadFile(juce::File(f));
 }
 
@@ -476,7 +478,6 @@ bool Editor::keyPressed(const juce::KeyPress& key)
 
 void Editor::paint(juce::Graphics& g)
 {
-    using namespace keleditor;
 
     const int W = getWidth();
     const int H = getHeight();
@@ -489,7 +490,7 @@ void Editor::paint(juce::Graphics& g)
     g.fillAll(background);
 
     // Header band.
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xFF151C2D), 0.0f, 0.0f, background, (float) W, 100.0f,
+    g.setGradientFill(juce::ColourGradient(headerTop, 0.0f, 0.0f, background, (float) W, 100.0f,
                                            false));
     g.fillRect(0, 0, W, 96);
     g.setColour(edge.withAlpha(0.5f));
@@ -551,13 +552,13 @@ void Editor::showControllers()
     for (std::size_t k = 0; k < knobs.size(); ++k)
     {
         const int row = kel::parameterIndex(knobTable[k].id);
-        knobs[k].setBadge(keleditor::ControllerMenu::badge(kelvatro.midiLearning, row));
-        const auto line = keleditor::ControllerMenu::tooltipLine(kelvatro.midiLearning, row);
-        knobs[k].setTooltip(juce::String(knobTable[k].tooltip) + keleditor::knobHowTo + (line.isEmpty() ? "" : "\n" + line));
+        knobs[k].setBadge(ControllerMenu::badge(kelvatro.midiLearning, row));
+        const auto line = ControllerMenu::tooltipLine(kelvatro.midiLearning, row);
+        knobs[k].setTooltip(juce::String(knobTable[k].tooltip) + knobHowTo + (line.isEmpty() ? "" : "\n" + line));
     }
     for (auto [control, row] : performanceControls)
-        control->showController(keleditor::ControllerMenu::badge(kelvatro.midiLearning, row),
-                                keleditor::ControllerMenu::tooltipLine(kelvatro.midiLearning, row));
+        control->showController(ControllerMenu::badge(kelvatro.midiLearning, row),
+                                ControllerMenu::tooltipLine(kelvatro.midiLearning, row));
     // The galaxy's tooltip as the window's table gave it, then a line for x and y.
     static const juce::Identifier baseTooltip { "baseTooltip" };
     if (!galaxy.getProperties().contains(baseTooltip))
@@ -568,9 +569,9 @@ void Editor::showControllers()
     {
         const int row = kel::parameterIndex(id);
         const juce::String axis = juce::String(id).toUpperCase();
-        if (const auto b = keleditor::ControllerMenu::badge(kelvatro.midiLearning, row); b.isNotEmpty())
+        if (const auto b = ControllerMenu::badge(kelvatro.midiLearning, row); b.isNotEmpty())
             badges.add(axis + " " + b);
-        if (const auto line = keleditor::ControllerMenu::tooltipLine(kelvatro.midiLearning, row); line.isNotEmpty())
+        if (const auto line = ControllerMenu::tooltipLine(kelvatro.midiLearning, row); line.isNotEmpty())
             tooltip += "\n" + axis + ": " + line;
     }
     galaxy.setBadge(badges.joinIntoString("  "));
@@ -579,10 +580,10 @@ void Editor::showControllers()
 
 void Editor::controllerItem(int item, int row, int offset)
 {
-    if (bool save = false; keleditor::ControllerMenu::isMapFileItem(item, offset, save))
+    if (bool save = false; ControllerMenu::isMapFileItem(item, offset, save))
         midiMapDialog(save);
     else
-        keleditor::ControllerMenu::choose(item, kelvatro.midiLearning, row, offset);
+        ControllerMenu::choose(item, kelvatro.midiLearning, row, offset);
     showControllers();
 }
 
@@ -593,15 +594,15 @@ juce::PopupMenu Editor::galaxyMenu()
     for (const auto& [id, title] : { std::pair { "x", "Galaxy X (across)" }, std::pair { "y", "Galaxy Y (up)" } })
     {
         menu.addSectionHeader(title);
-        keleditor::ControllerMenu::add(menu, kelvatro.midiLearning, kel::parameterIndex(id), offset);
-        offset += keleditor::ControllerMenu::offsetStep;
+        ControllerMenu::add(menu, kelvatro.midiLearning, kel::parameterIndex(id), offset);
+        offset += ControllerMenu::offsetStep;
     }
     return menu;
 }
 
 void Editor::midiMapDialog(bool save)
 {
-    const auto folder = keleditor::midiMapFolder();
+    const auto folder = midiMapFolder();
     folder.createDirectory();
     const juce::String extension(kel::midiMapExtension.data(), kel::midiMapExtension.size());
     chooser = std::make_unique<juce::FileChooser>(save ? "Save MIDI map" : "Load MIDI map",
@@ -728,7 +729,7 @@ juce::File Editor::dialogStart(bool save)
 
     soundFolder.createDirectory();
     return (soundFolder.isDirectory() ? soundFolder : home)
-        .getChildFile(keleditor::soundFileName(kelvatro.soundName()) + ".kelvatro");
+        .getChildFile(soundFileName(kelvatro.soundName()) + ".kelvatro");
 }
 
 void Editor::fileDialog(bool save)
@@ -759,7 +760,7 @@ void Editor::fileChosen(const juce::File& file, bool save)
     {
         // The dialog asked about the file it returned, not about the one with
         // the ending added.
-        const auto target = keleditor::soundFileToWrite(file);
+        const auto target = soundFileToWrite(file);
         if (target == file || !target.exists() || !confirmReplace)
         {
             saveTo(target);
@@ -776,7 +777,7 @@ void Editor::fileChosen(const juce::File& file, bool save)
     load({ file.getFullPathName().toStdString(), file, file.getFileNameWithoutExtension() });
 }
 
-void Editor::load(const keleditor::UserSound& sound)
+void Editor::load(const UserSound& sound)
 {
     snapshot();
     if (!kelvatro.loadPatchFile(sound.path, sound.name) && showWarning)
@@ -792,3 +793,5 @@ void Editor::saveTo(const juce::File& file)
         showWarning("Save failed", "The sound could not be saved here.");
     refresh();
 }
+
+} // namespace keleditor

@@ -15,12 +15,15 @@
 #include "Knob.h"
 #include "PerformancePanel.h"
 #include "PlayingKeyboard.h"
-#include "PresetBrowser.h"
+#include "SoundLibrary.h"
 #include "SearchKeys.h"
 #include "TuningBar.h"
 #include "WindowZoom.h"
 
 class KelvatroProcessor;
+
+namespace keleditor
+{
 
 // The instrument's window: header with the sound name, the library column, the
 // galaxy (or the performance panel), the knob column and strip, the action
@@ -69,7 +72,7 @@ public:
     // The sliders, combo boxes and toggle of the performance pages that are
     // parameters (named after them), with their parameter's row: their
     // right-click opens the knobs' MIDI learn entries.
-    std::vector<std::pair<keleditor::Learnable*, int>> performanceControls;
+    std::vector<std::pair<Learnable*, int>> performanceControls;
     // Opens the map-file dialog in the user's map folder (made if missing);
     // what a completed one does: save or load, a refusal in a warning box.
     void midiMapDialog(bool save);
@@ -89,7 +92,7 @@ private:
     void setFocusOrder();
 
     void saveTo(const juce::File& file);
-    void load(const keleditor::UserSound& sound);
+    void load(const UserSound& sound);
     void snapshot();
     void undo();
     // The factory sound before or after the current one, wrapping around.
@@ -109,18 +112,18 @@ private:
     KelvatroProcessor& kelvatro;
     // Where the user's own sounds are kept (created by the first save).
     const juce::File soundFolder;
-    keleditor::CosmicLook look;
+    CosmicLook look;
     juce::TooltipWindow tooltips { this, 400 };
-    keleditor::Galaxy galaxy;
-    kelui::PerformancePanel performancePanel;
-    keleditor::PresetBrowser browser;
-    keleditor::PlayingKeyboard keyboard;
+    Galaxy galaxy;
+    PerformancePanel performancePanel;
+    SoundLibrary browser;
+    PlayingKeyboard keyboard;
     juce::Label octaveLabel { "keyboardOctave" };
 public:
     // The tuning row under the keyboard.
-    keleditor::TuningBar tuningBar { kelvatro };
+    TuningBar tuningBar { kelvatro };
 private:
-    std::array<keleditor::Knob, knobCount> knobs;
+    std::array<Knob, knobCount> knobs;
     std::array<juce::Label, knobCount> knobLabels;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, knobCount> attachments;
     juce::TextButton newStarsButton { "NEW STARS" };
@@ -141,9 +144,9 @@ private:
 
 public:
     // The search box's keys: Escape gives them back to the keyboard.
-    keleditor::SearchKeys searchKeys;
+    SearchKeys searchKeys;
     // The window's zoom and its button.
-    keleditor::WindowZoom zoom;
+    WindowZoom zoom;
     // The undo slot: one stored sound, empty until the first snapshot.
     juce::ValueTree undoState;
     // The most recently opened file dialog.
@@ -166,7 +169,7 @@ public:
     juce::Rectangle<int> galaxyArea;
     juce::Rectangle<int> bottomStrip;
     // Runs the refresh 20 times a second while the window is on screen.
-    keleditor::FrameClock refreshClock { *this, 20.0, [this] { refresh(); } };
+    FrameClock refreshClock { *this, 20.0, [this] { refresh(); } };
     // Shows a failed file operation: an asynchronous warning box.
     std::function<void(const juce::String& title, const juce::String& message)> showWarning;
     // Asks whether to replace an existing file; answers through the callback
@@ -175,3 +178,5 @@ public:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Editor)
 };
+
+} // namespace keleditor
