@@ -76,6 +76,12 @@ std::vector<TextBox> textBoxes(keleditor::Editor& editor)
 {
     std::vector<TextBox> boxes;
     collect(editor, editor, boxes);
+    // The lines the window paints itself, drawn as large as it draws its contents.
+    const auto grown = juce::AffineTransform::scale(editor.growth);
+    for (const auto& line : editor.paintedLines())
+        boxes.push_back({ juce::String("painted ") + line.look.what + " \"" + line.text + "\"",
+                          line.box.toFloat().transformedBy(grown).getSmallestIntegerContainer(),
+                          line.look.font().getStringWidthFloat(line.text), (float) line.box.getWidth() });
     return boxes;
 }
 

@@ -12,6 +12,7 @@
 #include "Zoom.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "ControllerMenu.h"
@@ -331,8 +332,19 @@ void Editor::configureKnob(int k)
 
 void Editor::resized()
 {
-    const int W = getWidth();
-    const int H = getHeight();
+    // Beyond the design size the contents grow with the window: each child
+    // is laid out in layout pixels and drawn larger by the same factor.
+    growth = contentScale(getWidth(), getHeight());
+    const auto inLayout = [this](int size) { return static_cast<int>(std::ceil(static_cast<float>(size) / growth - 0.001f)); };
+    layoutWidth = inLayout(getWidth());
+    layoutHeight = inLayout(getHeight());
+    const auto grown = growth > 1.0f ? juce::AffineTransform::scale(growth) : juce::AffineTransform();
+    for (auto* child : getChildren())
+        if (child != &tooltips)
+            child->setTransform(grown);
+
+    const int W = layoutWidth;
+    const int H = layoutHeight;
 
     const bool wide = W > 1049;
     leftWidth = wide ? 220 : 188;
@@ -431,12 +443,12 @@ void Editor::resized()
 
 juce::String Editor::getTooltip()
 {
-    return readoutTooltip(getMouseXYRelative());
+    return readoutTooltip((getMouseXYRelative().toFloat() / growth).toInt());
 }
 
 juce::String Editor::readoutTooltip(juce::Point<int> p) const
 {
-    const int W = getWidth();
+    const int W = layoutWidth;
     if (juce::Rectangle<int>(W - 247, 64, 56, 28).contains(p))
         return "Output level (amber when loud) and the voices sounding now, out of the "
                + juce::String(kel::Engine::playableVoices) + " that can play at once.";
@@ -476,12 +488,33 @@ bool Editor::keyPressed(const juce::KeyPress& key)
     return zoom.keyPressed(key) || juce::AudioProcessorEditor::keyPressed(key);
 }
 
+std::vector<Editor::PaintedLine> Editor::paintedLines() const
+{
+    const int W = layoutWidth;
+    const int H = layoutHeight;
+    const int L = leftWidth;
+    const auto B = bottomStrip;
+    const auto left = juce::Justification::centredLeft;
+    // The subtitle and the version may reach as far as the sound's arrows.
+    std::vector<PaintedLine> lines {
+        { painted::title, "K E L V A T R O", { 24, 19, L - 4, 32 }, left },
+        { painted::subtitle, "GENETIC CONSTELLATION INSTRUMENT", { 25, 54, L + 4, 18 }, left },
+        { painted::version, "v" JucePlugin_VersionString "  /  PERFORMANCE BUILD", { 25, 74, L + 4, 16 }, left },
+        { painted::hint, "MOVE OUTWARD TO MUTATE  /  CAPTURE TO KEEP EXPLORING",
+          { B.getX() + 8, B.getBottom() + 1, B.getWidth() - 16, 14 }, juce::Justification::centred },
+        { painted::voices, juce::String(shownVoices) + " / " + juce::String(kel::Engine::playableVoices),
+          { W - 243, 75, 50, 15 }, juce::Justification::centred },
+    };
+    if (tuningBar.getX() > 22)
+        lines.push_back({ painted::footer, "SOMETHING UNKNOWN. SOMETHING YOU REMEMBER.",
+                          { 22, H - 25, tuningBar.getX() - 30, 16 }, left });
+    return lines;
+}
+
 void Editor::paint(juce::Graphics& g)
 {
-
-    const int W = getWidth();
-    const int H = getHeight();
-    const int L = leftWidth;
+    g.addTransform(juce::AffineTransform::scale(growth));
+    const int W = layoutWidth;
     const int R = knobWidth;
     const int T = top;
     const int M = mainHeight;
@@ -495,13 +528,6 @@ void Editor::paint(juce::Graphics& g)
     g.fillRect(0, 0, W, 96);
     g.setColour(edge.withAlpha(0.5f));
     g.drawHorizontalLine(96, 20.0f, (float) (W - 20));
-
-    painted::title.use(g);
-    g.drawText("K E L V A T R O", 24, 19, L - 4, 32, juce::Justification::centredLeft, true);
-    painted::subtitle.use(g);
-    g.drawText("GENETIC CONSTELLATION INSTRUMENT", 25, 54, L - 4, 18, juce::Justification::centredLeft, true);
-    painted::version.use(g);
-    g.drawText("v" JucePlugin_VersionString "  /  PERFORMANCE BUILD", 25, 74, L - 4, 16, juce::Justification::centredLeft, true);
 
     // Knob column and lower strip panels.
     g.setColour(panel);
@@ -525,26 +551,18 @@ void Editor::paint(juce::Graphics& g)
         g.fillRoundedRectangle(bx, by, shownGenes[(size_t) i] * barWidth, 3.0f, 1.0f);
     }
 
-    painted::hint.use(g);
-    g.drawText("MOVE OUTWARD TO MUTATE  /  CAPTURE TO KEEP EXPLORING", B.getX() + 8, B.getBottom() + 1, B.getWidth() - 16, 14,
-               juce::Justification::centred, true);
-
-    // Output meter and voice count.
+    // Output meter.
     g.setColour(edge);
     g.fillRoundedRectangle((float) (W - 245), 69.0f, 50.0f, 3.0f, 1.0f);
     const auto [litLength, loud] = meterLook(displayLevel);
     g.setColour(loud ? amber : cyan);
     g.fillRoundedRectangle((float) (W - 245), 69.0f, litLength, 3.0f, 1.0f);
 
-    painted::voices.use(g);
-    g.drawText(juce::String(shownVoices) + " / " + juce::String(kel::Engine::playableVoices), W - 243, 75, 50, 15,
-               juce::Justification::centred, true);
-
-    painted::footer.use(g);
-
-    if (tuningBar.getX() > 22)
-        g.drawText("SOMETHING UNKNOWN. SOMETHING YOU REMEMBER.", 22, H - 25, tuningBar.getX() - 30, 16,
-                   juce::Justification::centredLeft, true);
+    for (const auto& line : paintedLines())
+    {
+        line.look.use(g);
+        g.drawText(line.text, line.box, line.justification, true);
+    }
 }
 
 void Editor::showControllers()
@@ -672,13 +690,18 @@ void Editor::refresh()
 
 void Editor::repaintReadouts(float levelBefore, int voicesBefore, const std::array<float, 6>& genesBefore)
 {
-    const int W = getWidth();
+    const int W = layoutWidth;
     if (meterLook(levelBefore) != meterLook(displayLevel))
-        repaint(W - 246, 68, 52, 5);
+        repaintLayout({ W - 246, 68, 52, 5 });
     if (voicesBefore != shownVoices)
-        repaint(W - 243, 75, 50, 15);
+        repaintLayout({ W - 243, 75, 50, 15 });
     if (genesBefore != shownGenes)
-        repaint(W - knobWidth - 7, top + mainHeight - 15, knobWidth, 5);
+        repaintLayout({ W - knobWidth - 7, top + mainHeight - 15, knobWidth, 5 });
+}
+
+void Editor::repaintLayout(juce::Rectangle<int> area)
+{
+    repaint(area.toFloat().transformedBy(juce::AffineTransform::scale(growth)).getSmallestIntegerContainer());
 }
 
 void Editor::snapshot()

@@ -17,8 +17,10 @@
 #include "PlayingKeyboard.h"
 #include "SoundLibrary.h"
 #include "SearchKeys.h"
+#include "TextLook.h"
 #include "TuningBar.h"
 #include "WindowZoom.h"
+#include "Zoom.h"
 
 class KelvatroProcessor;
 
@@ -47,9 +49,21 @@ public:
     bool isInterestedInFileDrag(const juce::StringArray& files) override;
     void filesDropped(const juce::StringArray& files, int x, int y) override;
     // What the painted readout under the mouse shows (the voice count and
-    // level meter, the gene bars), or nothing.
+    // level meter, the gene bars), or nothing; readoutTooltip takes a point
+    // in layout pixels.
     juce::String getTooltip() override;
     juce::String readoutTooltip(juce::Point<int> position) const;
+    // A line of text that the window paints itself, in its box (in layout
+    // pixels).
+    struct PaintedLine
+    {
+        PaintedText look;
+        juce::String text;
+        juce::Rectangle<int> box;
+        juce::Justification justification;
+    };
+    // The lines paint() draws, as the window is now.
+    std::vector<PaintedLine> paintedLines() const;
     // The 20 Hz refresh; the actions run it too once they are done.
     void refresh();
     // Opens the sound-file dialog for saving or loading.
@@ -108,6 +122,8 @@ private:
     void configureKnob(int k);
     // Asks for a repaint of the painted values that the refresh changed.
     void repaintReadouts(float levelBefore, int voicesBefore, const std::array<float, 6>& genesBefore);
+    // Asks for a repaint of an area given in layout pixels.
+    void repaintLayout(juce::Rectangle<int> area);
 
     KelvatroProcessor& kelvatro;
     // Where the user's own sounds are kept (created by the first save).
@@ -159,6 +175,13 @@ public:
     // knob column, as the last refresh read them.
     int shownVoices = 0;
     std::array<float, 6> shownGenes {};
+    // How much the contents grew with the window (contentScale of its size):
+    // the children and the painting are drawn that much larger, laid out in
+    // the window's size divided by it. The layout values below, the painting
+    // and readoutTooltip work in these layout pixels.
+    float growth = 1.0f;
+    int layoutWidth = designWidth;
+    int layoutHeight = designHeight;
     // Layout values, set by resized().
     int leftWidth = 220;
     int knobWidth = 232;
