@@ -178,6 +178,28 @@ TEST_F(Repaints, EachChangeRepaintsItsOwnAreaAndLeavesAWholeFrame)
     }
 }
 
+// A window larger than designed draws everything larger: what changed is
+// still repainted where it is drawn.
+TEST_F(Repaints, AGrownWindowRepaintsWhereItDrawsTheChange)
+{
+    editor->setSize(1700, 1120);
+    frames->paintEverything(); // a window of the new size
+    frames->tolerance = 2;
+    settle();
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        { "marker moves", [this] { processor.setPhysical("x", 0.62f, false); } },
+        { "output level", [this] { processor.meterPeak.store(0.8f); } },
+        { "level decays", [this] { processor.meterPeak.store(0.0f); } },
+        { "voices", [this] { processor.voicesShown.store(5); } },
+        { "genes", [this] { processor.setPhysical("y", 0.2f, false); } },
+    };
+    for (const auto& [what, change] : changes)
+    {
+        change();
+        frameMatches(what);
+    }
+}
+
 TEST_F(Repaints, PerformPanelRepaintsTheRunningStep)
 {
     perform(true);

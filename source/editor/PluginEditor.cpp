@@ -159,7 +159,7 @@ void Editor::addButtons()
     captureButton.setTooltip("Keep this exact sound genome as the new central seed, then explore fresh stars. "
                              "Undo restores the previous constellation.");
     captureButton.getProperties().set("primary", true);
-    undoButton.setTooltip("Undo the last preset, capture, new-stars or load action; click again to redo.");
+    undoButton.setTooltip("Undo the last change of sound (from the library, CAPTURE, NEW STARS or LOAD); click again to redo.");
     homeButton.setTooltip("Return to the core seed.");
     panicButton.setTooltip("Stop MIDI/preview voices and clear all effect tails.");
     performButton.setTooltip("Pitch/mod wheel destinations, bend range, depths, live wheels and held-note "
