@@ -516,6 +516,17 @@ TEST_F(GalaxyTest, StarFieldIsCachedPerSeedAndSize)
     galaxy->createComponentSnapshot(galaxy->getLocalBounds());
     EXPECT_EQ(galaxy->starField().getWidth(), 500);
     EXPECT_EQ(galaxy->starField().getHeight(), 300);
+
+    // Drawn larger (a zoom, or a grown window), the field is drawn once at
+    // the pixels it is shown at and kept while that scale stays.
+    galaxy->createComponentSnapshot(galaxy->getLocalBounds(), true, 1.5f);
+    const auto sharp = galaxy->starField();
+    EXPECT_EQ(sharp.getWidth(), 750);
+    EXPECT_EQ(sharp.getHeight(), 450);
+    galaxy->createComponentSnapshot(galaxy->getLocalBounds(), true, 1.5f);
+    EXPECT_TRUE(galaxy->starField() == sharp);
+    galaxy->createComponentSnapshot(galaxy->getLocalBounds());
+    EXPECT_EQ(galaxy->starField().getWidth(), 500);
     juce::ignoreUnused(first);
 }
 

@@ -184,7 +184,6 @@ TEST_F(Repaints, AGrownWindowRepaintsWhereItDrawsTheChange)
 {
     editor->setSize(1700, 1120);
     frames->paintEverything(); // a window of the new size
-    frames->tolerance = 2;
     settle();
     const std::pair<const char*, std::function<void()>> changes[] = {
         { "marker moves", [this] { processor.setPhysical("x", 0.62f, false); } },

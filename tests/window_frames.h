@@ -59,11 +59,6 @@ public:
         edges.assign(edges.size(), false);
     }
 
-    // How far any pixel may differ from a fresh frame: 0, or a level or two
-    // where the window is drawn scaled, as the toolkit's resampling of a
-    // scaled image steps from where each repainted span starts.
-    int tolerance = 0;
-
     // What the window shows now.
     const juce::Image& image() const noexcept { return buffer; }
 
@@ -83,7 +78,7 @@ public:
                 const auto q = b.getPixelColour(x, y);
                 const int d = std::max({ std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
                                          std::abs(p.getBlue() - q.getBlue()) });
-                if (d > std::max(edges[(size_t) (y * buffer.getWidth() + x)] ? 8 : 0, tolerance))
+                if (d > (edges[(size_t) (y * buffer.getWidth() + x)] ? 8 : 0))
                     return { x, y };
             }
         return { -1, -1 };

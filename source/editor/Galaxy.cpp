@@ -488,14 +488,17 @@ void Galaxy::resized()
     shown.trailCount = 0;
 }
 
-void Galaxy::drawStarField(int seed)
+void Galaxy::drawStarField(int seed, float scale)
 {
     const int w = getWidth();
     const int h = getHeight();
-    starCache = juce::Image(juce::Image::ARGB, w, h, true);
+    starCache = juce::Image(juce::Image::ARGB, juce::roundToInt((float) w * scale), juce::roundToInt((float) h * scale), true);
     cachedSeed = seed;
+    cachedScale = scale;
 
     juce::Graphics g(starCache);
+    if (scale != 1.0f)
+        g.addTransform(juce::AffineTransform::scale(scale));
     const auto f = fieldSquare(getLocalBounds());
     const juce::Point<float> centre { f.cx, f.cy };
 
@@ -548,10 +551,20 @@ void Galaxy::paint(juce::Graphics& g)
     const int h = getHeight();
     const auto f = fieldSquare(getLocalBounds());
 
-    if ((starCache.isNull() || v.seed != cachedSeed) && w > 0 && h > 0)
-        drawStarField(v.seed);
-    if (starCache.isValid())
+    // Where the window is drawn larger (its zoom, or a window grown beyond its
+    // design size), the stars are drawn at that size once rather than scaled
+    // at every frame.
+    const float scale = std::max(1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    if ((starCache.isNull() || v.seed != cachedSeed || scale != cachedScale) && w > 0 && h > 0)
+        drawStarField(v.seed, scale);
+    if (starCache.isValid() && cachedScale == 1.0f)
         g.drawImageAt(starCache, 0, 0);
+    else if (starCache.isValid())
+    {
+        const juce::Graphics::ScopedSaveState state(g);
+        g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+        g.drawImageTransformed(starCache, juce::AffineTransform::scale(1.0f / cachedScale));
+    }
 
     const auto marker = markerState(v);
     drawDial(g, f);
