@@ -184,6 +184,10 @@ TEST_F(EditorFrame, LayoutFollowsTheWindowSize)
         EXPECT_NEAR(drawn(button("LOAD")).getRight(), (float) editor->getWidth() - 24.0f * growth, 2.0f);
         EXPECT_NEAR(drawn(*child<juce::MidiKeyboardComponent>(*editor, "keyboard")).getBottom(),
                     (float) editor->getHeight() - 32.0f * growth, 2.0f);
+        // The resizing corner stays in the window's corner.
+        auto* corner = editor->resizableCorner.get();
+        ASSERT_NE(corner, nullptr);
+        EXPECT_EQ(corner->getBoundsInParent().getBottomRight(), editor->getLocalBounds().getBottomRight());
         EXPECT_EQ(editor->leftWidth, c.left);
         EXPECT_EQ(editor->knobWidth, c.knobColumn);
         EXPECT_EQ(editor->mainHeight, c.main);

@@ -339,8 +339,10 @@ void Editor::resized()
     layoutWidth = inLayout(getWidth());
     layoutHeight = inLayout(getHeight());
     const auto grown = growth > 1.0f ? juce::AffineTransform::scale(growth) : juce::AffineTransform();
+    // The tooltips and the resizing corner place themselves in the window's
+    // own pixels.
     for (auto* child : getChildren())
-        if (child != &tooltips)
+        if (child != &tooltips && child != resizableCorner.get())
             child->setTransform(grown);
 
     const int W = layoutWidth;
