@@ -70,9 +70,9 @@ void printSummary(std::vector<SummaryReporter::Sound> sounds)
     if (sounds.empty())
         return;
     std::sort(sounds.begin(), sounds.end(), [](const auto& a, const auto& b) { return a.realtime < b.realtime; });
-    const auto name = [](int i) { return kel::presets[static_cast<std::size_t>(i)].name; };
+    const auto name = [](int i) { return kel::sound::presets[static_cast<std::size_t>(i)].name; };
     std::printf("\nTwelve held notes, real-time factor over %zu sounds (SIMD path %s):\n", sounds.size(),
-                kel::simdPathName(kel::startupSimdPath()));
+                kel::dsp::simdPathName(kel::dsp::startupSimdPath()));
     std::printf("  min %.1f  median %.1f  max %.1f\n", sounds.front().realtime,
                 sounds[sounds.size() / 2].realtime, sounds.back().realtime);
     for (std::size_t i = 0; i < std::min<std::size_t>(3, sounds.size()); ++i)
@@ -99,7 +99,7 @@ void printGalaxy(const std::map<std::string, std::vector<double>>& runs)
     const double s = median(still->second);
     std::printf("\nMoving galaxy at 64-sample blocks against still at 256 (SIMD path %s): %.1f x / %.1f x real "
                 "time, %.0f %% slower\n",
-                kel::simdPathName(kel::startupSimdPath()), m, s, 100.0 * (s / m - 1.0));
+                kel::dsp::simdPathName(kel::dsp::startupSimdPath()), m, s, 100.0 * (s / m - 1.0));
 }
 
 // Takes --simd=NAME out of the arguments into the environment, before any
@@ -111,7 +111,7 @@ void takeSimdOption(int& argc, char** argv)
     for (int i = 0; i < argc; ++i)
     {
         if (i > 0 && std::strncmp(argv[i], option, std::strlen(option)) == 0)
-            setenv(kel::simdPathVariable, argv[i] + std::strlen(option), 1);
+            setenv(kel::dsp::simdPathVariable, argv[i] + std::strlen(option), 1);
         else
             argv[kept++] = argv[i];
     }
@@ -123,7 +123,7 @@ void takeSimdOption(int& argc, char** argv)
 int main(int argc, char** argv)
 {
     takeSimdOption(argc, argv);
-    std::printf("SIMD path: %s\n", kel::simdPathName(kel::startupSimdPath()));
+    std::printf("SIMD path: %s\n", kel::dsp::simdPathName(kel::dsp::startupSimdPath()));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

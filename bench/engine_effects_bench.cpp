@@ -11,19 +11,19 @@
 // shatter renews its held sample now and then and every line is read and written.
 static void BM_EffectsProcess(benchmark::State& state)
 {
-    kel::Effects fx;
+    kel::fx::Effects fx;
     fx.prepare(48000.0);
-    kel::Controls c;
+    kel::sound::Controls c;
     c.shatter = 0.6f;
     c.resonator = 1.0f;
     c.space = 1.0f;
     c.halo = 1.0f;
     c.motion = 0.7f;
-    const kel::Genome g = kel::makeCore(4, 7);
+    const kel::sound::Genome g = kel::sound::makeCore(4, 7);
 
     float in[256];
     for (std::uint32_t i = 0; i < 256; ++i)
-        in[i] = kel::unitHash(11, 1, i) * 1.6f - 0.8f;
+        in[i] = kel::dsp::unitHash(11, 1, i) * 1.6f - 0.8f;
 
     std::uint32_t n = 0;
     for (auto _ : state)

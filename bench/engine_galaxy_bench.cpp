@@ -40,10 +40,10 @@ double threadSeconds()
 
 void galaxyRun(benchmark::State& state, int block, bool moving)
 {
-    const kel::Controls sound = kel::presetControls(neuralAcid);
-    auto synth = std::make_unique<kel::Synth>();
+    const kel::sound::Controls sound = kel::sound::presetControls(neuralAcid);
+    auto synth = std::make_unique<kel::synth::Synth>();
     synth->prepare(benchRate, sound);
-    synth->beginBlock(sound, kel::BlockRequests {}, kel::HostPosition {}, block);
+    synth->beginBlock(sound, kel::synth::BlockRequests {}, kel::player::HostPosition {}, block);
     for (int i = 0; i < notes; ++i)
     {
         const std::uint8_t on[3] = { 0x90, static_cast<std::uint8_t>(36 + 2 * i), 100 };
@@ -55,7 +55,7 @@ void galaxyRun(benchmark::State& state, int block, bool moving)
     std::vector<double> took(static_cast<std::size_t>(blocks));
     const double deadline = block / benchRate;
     const double twoPi = 6.283185307179586;
-    kel::Controls c = sound;
+    kel::sound::Controls c = sound;
     long long sample = 0;
     for (auto _ : state)
     {
@@ -68,7 +68,7 @@ void galaxyRun(benchmark::State& state, int block, bool moving)
                 c.y = static_cast<float>(0.5 + 0.35 * std::sin(turn));
             }
             const double start = threadSeconds();
-            synth->beginBlock(c, kel::BlockRequests {}, kel::HostPosition {}, block);
+            synth->beginBlock(c, kel::synth::BlockRequests {}, kel::player::HostPosition {}, block);
             synth->render(left.data(), right.data(), block);
             took[static_cast<std::size_t>(b)] = threadSeconds() - start;
             sample += block;

@@ -5,13 +5,13 @@
 // One output sample of the legacy engine with twelve notes held.
 static void BM_LegacyTick(benchmark::State& state)
 {
-    kellegacy::Controls c;
+    kel::legacy::Controls c;
     c.x = 0.72f;
     c.y = 0.31f;
     c.seed = 4242;
     c.alien = 0.6f;
     c.matter = 0.7f;
-    kellegacy::Engine e;
+    kel::legacy::Engine e;
     e.prepare(48000.0);
     e.reset();
     e.snap(c);

@@ -9,8 +9,8 @@
 static void BM_AdvancePattern(benchmark::State& state)
 {
     const bool locked = state.range(0) != 0;
-    kel::Engine engine;
-    kel::Controls w;
+    kel::synth::Engine engine;
+    kel::sound::Controls w;
     w.pattern = 9;
     w.tempo = 220.0f;
     w.sync = locked;
@@ -27,7 +27,7 @@ static void BM_AdvancePattern(benchmark::State& state)
     {
         if (sample == 0)
         {
-            engine.setupClock(kel::readHostPosition(bpm, ppq, true), 0, blockLength, 48000.0, w);
+            engine.setupClock(kel::player::readHostPosition(bpm, ppq, true), 0, blockLength, 48000.0, w);
             ppq += blockLength * bpm / (60.0 * 48000.0);
         }
         engine.advancePattern(w);

@@ -14,13 +14,13 @@ namespace
 
 constexpr double benchRate = 48000.0;
 
-std::unique_ptr<kel::Engine> preparedEngine(int sound)
+std::unique_ptr<kel::synth::Engine> preparedEngine(int sound)
 {
-    auto engine = std::make_unique<kel::Engine>();
+    auto engine = std::make_unique<kel::synth::Engine>();
     engine->prepare(benchRate);
     engine->prepareEffects(benchRate);
     engine->resetSound();
-    engine->snap(kel::presetControls(sound));
+    engine->snap(kel::sound::presetControls(sound));
     return engine;
 }
 
@@ -34,7 +34,7 @@ static void BM_VoiceSample(benchmark::State& state)
 {
     auto engine = preparedEngine(static_cast<int>(state.range(0)));
     const int v = engine->startNote(45, 1, 0.8f);
-    const kel::Controls w = engine->liveControls();
+    const kel::sound::Controls w = engine->liveControls();
     for (int i = 0; i < 2000; ++i) // past the attack
     {
         engine->glide(w);
@@ -58,7 +58,7 @@ static void heldNotes(benchmark::State& state, int sound, int notes)
         engine->restartFreeClockIfIdle();
         engine->startNote(36 + 2 * i, 1, 0.8f);
     }
-    const kel::Controls w = engine->liveControls();
+    const kel::sound::Controls w = engine->liveControls();
     constexpr int segment = 256;
     const int segments = static_cast<int>(benchRate) / segment;
     std::array<float, segment> left {};
@@ -67,7 +67,7 @@ static void heldNotes(benchmark::State& state, int sound, int notes)
     {
         for (int i = 0; i < segments; ++i)
         {
-            engine->setupClock(kel::HostPosition {}, 0, segment, benchRate, w);
+            engine->setupClock(kel::player::HostPosition {}, 0, segment, benchRate, w);
             engine->renderSegment(w, left.data(), right.data(), segment);
         }
         benchmark::DoNotOptimize(left.data());
@@ -85,7 +85,7 @@ static void BM_TwelveVoices(benchmark::State& state)
 {
     heldNotes(state, static_cast<int>(state.range(0)), 12);
 }
-BENCHMARK(BM_TwelveVoices)->DenseRange(0, kel::presetCount - 1)->ArgNames({ "sound" })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwelveVoices)->DenseRange(0, kel::sound::presetCount - 1)->ArgNames({ "sound" })->Unit(benchmark::kMillisecond);
 
 // One held note: the cost of a voice when the lanes are mostly empty.
 static void BM_OneVoice(benchmark::State& state)

@@ -7,7 +7,7 @@
 // applyWheels runs on the audio thread once per block and again after every MIDI event.
 static void BM_ApplyWheels(benchmark::State& state)
 {
-    kel::Controls c;
+    kel::sound::Controls c;
     c.x = 0.7f;
     c.y = 0.35f;
     c.pitchRoute = 6;
@@ -15,7 +15,7 @@ static void BM_ApplyWheels(benchmark::State& state)
     float mod = 0.0f;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(kel::applyWheels(c, 0.3f, mod));
+        benchmark::DoNotOptimize(kel::sound::applyWheels(c, 0.3f, mod));
         mod = mod > 0.99f ? 0.01f : mod + 0.001f;
     }
 }
@@ -27,8 +27,8 @@ static void BM_PresetControls(benchmark::State& state)
     int index = 0;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(kel::presetControls(index));
-        index = (index + 1) % kel::presetCount;
+        benchmark::DoNotOptimize(kel::sound::presetControls(index));
+        index = (index + 1) % kel::sound::presetCount;
     }
 }
 BENCHMARK(BM_PresetControls);

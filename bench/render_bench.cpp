@@ -51,7 +51,7 @@ void renderDemo(benchmark::State& state)
 
     state.counters["audio_s"] = audioSeconds / (double) state.iterations();
     state.counters["realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
-    state.SetLabel(kel::presets[(size_t) sound].name);
+    state.SetLabel(kel::sound::presets[(size_t) sound].name);
 }
 
 } // namespace

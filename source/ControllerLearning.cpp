@@ -1,28 +1,28 @@
 #include "ControllerLearning.h"
 
-kel::MidiMap ControllerLearning::map() const
+kel::midi::MidiMap ControllerLearning::map() const
 {
     const std::lock_guard<std::mutex> hold(lock_);
     return map_;
 }
 
-void ControllerLearning::setMap(const kel::MidiMap& map)
+void ControllerLearning::setMap(const kel::midi::MidiMap& map)
 {
     const std::lock_guard<std::mutex> hold(lock_);
     map_ = map;
     publish();
 }
 
-kel::MidiMapping ControllerLearning::mapping(int parameter) const
+kel::midi::MidiMapping ControllerLearning::mapping(int parameter) const
 {
     const std::lock_guard<std::mutex> hold(lock_);
     return map_.mapping(parameter);
 }
 
-bool ControllerLearning::setOptions(int parameter, const kel::MidiMapping& options)
+bool ControllerLearning::setOptions(int parameter, const kel::midi::MidiMapping& options)
 {
     const std::lock_guard<std::mutex> hold(lock_);
-    kel::MidiMapping m = options;
+    kel::midi::MidiMapping m = options;
     m.controller = map_.mapping(parameter).controller;
     if (!m.mapped() || !map_.assign(parameter, m))
         return false;
@@ -39,12 +39,12 @@ void ControllerLearning::forget(int parameter)
 
 std::string ControllerLearning::text() const
 {
-    return kel::writeMidiMap(map());
+    return kel::midi::writeMidiMap(map());
 }
 
 std::string ControllerLearning::readText(std::string_view text)
 {
-    auto reading = kel::readMidiMap(text);
+    auto reading = kel::midi::readMidiMap(text);
     if (reading.ok())
         setMap(reading.map);
     return reading.error;
@@ -87,7 +87,7 @@ int ControllerLearning::poll(bool mpeOn)
     for (; at != end; ++at)
     {
         const std::uint32_t word = ring_[at % ringSize].load(std::memory_order_relaxed);
-        const kel::ChannelMessage m { static_cast<std::uint8_t>(word & 0xff), static_cast<std::uint8_t>((word >> 8) & 0x7f),
+        const kel::midi::ChannelMessage m { static_cast<std::uint8_t>(word & 0xff), static_cast<std::uint8_t>((word >> 8) & 0x7f),
                                       static_cast<std::uint8_t>((word >> 16) & 0x7f) };
         if (const int p = learn_.take(m, mpeOn, map_); p >= 0)
             learned = p;
@@ -108,7 +108,7 @@ int ControllerLearning::poll(bool mpeOn)
 
 void ControllerLearning::moved(int parameter) noexcept
 {
-    if (parameter >= 0 && parameter < static_cast<int>(kel::parameterCount))
+    if (parameter >= 0 && parameter < static_cast<int>(kel::sound::parameterCount))
         lost_[static_cast<std::size_t>(parameter)].store(true, std::memory_order_release);
 }
 
@@ -119,14 +119,14 @@ void ControllerLearning::publish()
 
 void ControllerLearning::beginBlock() noexcept
 {
-    if (const kel::MidiMap* map = published_.take())
+    if (const kel::midi::MidiMap* map = published_.take())
         live_ = *map;
     for (std::size_t p = 0; p < lost_.size(); ++p)
         if (lost_[p].load(std::memory_order_relaxed) && lost_[p].exchange(false, std::memory_order_acq_rel))
             live_.loseTakeover(static_cast<int>(p));
 }
 
-void ControllerLearning::post(const kel::ChannelMessage& m) noexcept
+void ControllerLearning::post(const kel::midi::ChannelMessage& m) noexcept
 {
     const std::uint32_t at = ringWrite_.load(std::memory_order_relaxed);
     if (at - ringRead_.load(std::memory_order_acquire) >= ringSize)

@@ -22,13 +22,13 @@ class ControllerLearning
 {
 public:
     // --- Message thread (and host threads saving or restoring state) -------
-    kel::MidiMap map() const;
-    void setMap(const kel::MidiMap& map);
-    kel::MidiMapping mapping(int parameter) const;
+    kel::midi::MidiMap map() const;
+    void setMap(const kel::midi::MidiMap& map);
+    kel::midi::MidiMapping mapping(int parameter) const;
     // Gives a parameter's mapping a new range, inversion or soft takeover
     // (the controller stays); false where the parameter has no controller or
     // the range is outside 0..1.
-    bool setOptions(int parameter, const kel::MidiMapping& options);
+    bool setOptions(int parameter, const kel::midi::MidiMapping& options);
     void forget(int parameter);
 
     // The map as text for a state or a map file, and back: a refused text
@@ -55,7 +55,7 @@ public:
     void beginBlock() noexcept;
     // A controller message: posted when learning, applied to the map.
     template <typename CurrentValue>
-    kel::ParameterMoves hear(const kel::ChannelMessage& m, bool mpeOn, CurrentValue&& current) noexcept
+    kel::midi::ParameterMoves hear(const kel::midi::ChannelMessage& m, bool mpeOn, CurrentValue&& current) noexcept
     {
         if (!m.isController())
             return {};
@@ -66,17 +66,17 @@ public:
 
 private:
     void publish(); // the map of record to the audio thread
-    void post(const kel::ChannelMessage& m) noexcept;
+    void post(const kel::midi::ChannelMessage& m) noexcept;
 
     mutable std::mutex lock_; // the map of record and the learn step
-    kel::MidiMap map_;
-    kel::MidiLearn learn_;
+    kel::midi::MidiMap map_;
+    kel::midi::MidiLearn learn_;
     bool finishing_ = false; // one more poll after learning, for a fine half
 
-    LatestValue<kel::MidiMap> published_; // the map of record, published under lock_
-    kel::MidiMap live_;                   // the audio thread's copy
+    LatestValue<kel::midi::MidiMap> published_; // the map of record, published under lock_
+    kel::midi::MidiMap live_;                   // the audio thread's copy
 
-    std::array<std::atomic<bool>, kel::parameterCount> lost_ {};
+    std::array<std::atomic<bool>, kel::sound::parameterCount> lost_ {};
 
     static constexpr int ringSize = 256;
     std::array<std::atomic<std::uint32_t>, ringSize> ring_ {};

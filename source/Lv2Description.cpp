@@ -14,16 +14,16 @@
 // category the library lists the sound under.
 juce::String lv2PresetLabel(int program)
 {
-    const auto& preset = kel::presets[static_cast<std::size_t>(juce::jlimit(0, kel::presetCount - 1, program))];
+    const auto& preset = kel::sound::presets[static_cast<std::size_t>(juce::jlimit(0, kel::sound::presetCount - 1, program))];
     return juce::String(program + 1).paddedLeft('0', 2) + " " + preset.category + ": " + preset.name;
 }
 
 // The parts of the window that hold each control.
 juce::String lv2ParameterGroup(int parameterIndex)
 {
-    if (parameterIndex < 0 || parameterIndex >= static_cast<int>(kel::parameterCount))
+    if (parameterIndex < 0 || parameterIndex >= static_cast<int>(kel::sound::parameterCount))
         return {};
-    const kel::Parameter& p = kel::parameterTable[static_cast<std::size_t>(parameterIndex)];
+    const kel::sound::Parameter& p = kel::sound::parameterTable[static_cast<std::size_t>(parameterIndex)];
     const std::string_view id = p.id;
     if (p.field.gene >= 0)
         return "Core genes";
@@ -44,7 +44,7 @@ juce::String lv2ParameterGroup(int parameterIndex)
 // are left out, so that a host applying the preset's port values keeps them.
 bool lv2PresetSetsParameter(int parameterIndex)
 {
-    return std::find(kel::factoryLoadOrder.begin(), kel::factoryLoadOrder.end(),
+    return std::find(kel::sound::factoryLoadOrder.begin(), kel::sound::factoryLoadOrder.end(),
                      static_cast<std::size_t>(parameterIndex))
-        != kel::factoryLoadOrder.end();
+        != kel::sound::factoryLoadOrder.end();
 }

@@ -7,7 +7,7 @@ KelvatroProcessor::KelvatroProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameters(*this, nullptr, juce::Identifier(kelsound::soundTag), layout())
 {
-    for (std::size_t row = 0; row < kel::parameterCount; ++row)
+    for (std::size_t row = 0; row < kel::sound::parameterCount; ++row)
         jassert(sound.parameter(row) == getParameters()[static_cast<int>(row)]);
 
     for (auto* scopeEntry = scope.begin(); scopeEntry != scope.end(); ++scopeEntry)
@@ -21,13 +21,13 @@ KelvatroProcessor::KelvatroProcessor()
     // so that only real changes mark the sound as modified.
     announceParameters();
 
-    for (const kel::Parameter& p : kel::parameterTable)
+    for (const kel::sound::Parameter& p : kel::sound::parameterTable)
         parameters.addParameterListener(p.id, this);
 }
 
 KelvatroProcessor::~KelvatroProcessor()
 {
-    for (const kel::Parameter& p : kel::parameterTable)
+    for (const kel::sound::Parameter& p : kel::sound::parameterTable)
         parameters.removeParameterListener(p.id, this);
 }
 
@@ -49,12 +49,12 @@ bool KelvatroProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
     return out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono();
 }
 
-kel::Controls KelvatroProcessor::controls() const noexcept
+kel::sound::Controls KelvatroProcessor::controls() const noexcept
 {
     return sound.controls();
 }
 
-kel::Controls KelvatroProcessor::visualControls() const noexcept
+kel::sound::Controls KelvatroProcessor::visualControls() const noexcept
 {
     return bridge.withWheelsShown(controls());
 }
@@ -62,8 +62,8 @@ kel::Controls KelvatroProcessor::visualControls() const noexcept
 void KelvatroProcessor::parameterChanged(const juce::String& parameterID, float newValue)
 {
     soundModified.store(differsFromLoaded());
-    for (std::size_t row = 0; row < kel::parameterCount; ++row)
-        if (parameterID == kel::parameterTable[row].id)
+    for (std::size_t row = 0; row < kel::sound::parameterCount; ++row)
+        if (parameterID == kel::sound::parameterTable[row].id)
         {
             if (controllerWrite.load() != static_cast<int>(row))
                 midiLearning.moved(static_cast<int>(row));

@@ -22,17 +22,17 @@
 // The instrument as the host and the standalone shell see it: the parameter
 // tree and the saved state, the host's transport and program list, the sound
 // operations, and the block loop that hands MIDI and controls to the
-// instrument core (kel::Synth). The audio thread and the message thread share
+// instrument core (kel::synth::Synth). The audio thread and the message thread share
 // only the parameters' atomic values, the window bridge's atomics and the
 // sound-modified flag.
 class KelvatroProcessor : public juce::AudioProcessor,
                          private juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    static constexpr int programCount = kel::presetCount;
+    static constexpr int programCount = kel::sound::presetCount;
     static constexpr int startupSound = 48;
     static constexpr int scopeSize = WindowBridge::scopeSize;
-    static constexpr int channelCount = kel::Synth::channelCount;
+    static constexpr int channelCount = kel::synth::Synth::channelCount;
 
     KelvatroProcessor();
     ~KelvatroProcessor() override;
@@ -100,8 +100,8 @@ public:
     // The tuning the instrument plays (both files' texts with it), kept in the
     // host's state and across sound changes. Not for the audio thread; the
     // audio thread takes the new table at its next block start.
-    kel::Tuning tuning() const { return tuningExchange.current(); }
-    void setTuning(kel::Tuning t) { tuningExchange.set(std::move(t)); }
+    kel::tuning::Tuning tuning() const { return tuningExchange.current(); }
+    void setTuning(kel::tuning::Tuning t) { tuningExchange.set(std::move(t)); }
     unsigned tuningRevision() const noexcept { return tuningExchange.revision(); }
     // Reads a .scl (scale) or .kbm (keyboard mapping) file and plays it with
     // the other file of the tuning; a refused file leaves the tuning as it
@@ -109,9 +109,9 @@ public:
     std::string loadTuningFile(const std::string& path, const std::string& shownName, bool mapping);
 
     // The current parameter values as a record; any thread, lock-free.
-    kel::Controls controls() const noexcept;
+    kel::sound::Controls controls() const noexcept;
     // controls() as the wheels the window shows bend it.
-    kel::Controls visualControls() const noexcept;
+    kel::sound::Controls visualControls() const noexcept;
 
     // Controller state back to rest (audio thread).
     void resetControllers() noexcept;
@@ -122,9 +122,9 @@ public:
     juce::ValueTree defaultState;
     juce::MidiKeyboardState keyboardState;
     // The instrument itself; its engines by the names the window and tests use.
-    kel::Synth synth;
-    const kel::Engine& engine = synth.engine();
-    const kellegacy::Engine& legacy = synth.legacy();
+    kel::synth::Synth synth;
+    const kel::synth::Engine& engine = synth.engine();
+    const kel::legacy::Engine& legacy = synth.legacy();
 
     // What the window and the audio thread pass each other.
     WindowBridge bridge;
@@ -195,7 +195,7 @@ private:
     mutable std::mutex nameLock; // the name: message thread and host restores
     juce::String userName;
     std::atomic<bool> userNameSet { false };
-    std::array<std::atomic<float>, kel::parameterCount> loadedValues {};
+    std::array<std::atomic<float>, kel::sound::parameterCount> loadedValues {};
     // No file holds the loaded values any more (it was deleted).
     std::atomic<bool> loadedFileGone { false };
 
@@ -205,14 +205,14 @@ private:
 
     // A controller message through the learned map: every parameter it moves
     // is set and announced to the host as its own automation (audio thread).
-    void applyController(const kel::ChannelMessage& m) noexcept;
+    void applyController(const kel::midi::ChannelMessage& m) noexcept;
     // The row the audio thread is writing for a controller, else -1: that
     // write keeps its soft takeover, every other write loses it.
     std::atomic<int> controllerWrite { -1 };
 
-    kel::HostPosition readHost() noexcept;
+    kel::player::HostPosition readHost() noexcept;
     // The window's requests for this block, taken from their flags.
-    kel::BlockRequests takeRequests() noexcept;
+    kel::synth::BlockRequests takeRequests() noexcept;
     // What the window shows of the block just played.
     void publish(float peak, int scopeCursor) noexcept;
 

@@ -41,18 +41,18 @@ void KelvatroProcessor::prepareToPlay(double sampleRate, int)
     reportValuesToLv2Host(*this);
 }
 
-kel::HostPosition KelvatroProcessor::readHost() noexcept
+kel::player::HostPosition KelvatroProcessor::readHost() noexcept
 {
     if (auto* head = getPlayHead())
         if (const auto position = head->getPosition())
-            return kel::readHostPosition(toStd(position->getBpm()), toStd(position->getPpqPosition()),
+            return kel::player::readHostPosition(toStd(position->getBpm()), toStd(position->getPpqPosition()),
                                          position->getIsPlaying());
     return {};
 }
 
-kel::BlockRequests KelvatroProcessor::takeRequests() noexcept
+kel::synth::BlockRequests KelvatroProcessor::takeRequests() noexcept
 {
-    kel::BlockRequests r;
+    kel::synth::BlockRequests r;
     r.panic = panicRequest.exchange(false);
     if (r.panic)
         keyboardState.reset();
@@ -88,12 +88,12 @@ void KelvatroProcessor::publish(float peak, int scopeCursor) noexcept
     mpeShown.exchange(synth.mpeInput().zones().on());
 }
 
-void KelvatroProcessor::applyController(const kel::ChannelMessage& m) noexcept
+void KelvatroProcessor::applyController(const kel::midi::ChannelMessage& m) noexcept
 {
     const auto moves = midiLearning.hear(m, synth.mpeInput().zones().on(), [this](int row) {
         return sound.parameter(static_cast<std::size_t>(row))->getValue();
     });
-    for (const kel::ParameterMove& move : moves)
+    for (const kel::midi::ParameterMove& move : moves)
     {
         controllerWrite.store(move.parameter);
         sound.parameter(static_cast<std::size_t>(move.parameter))->setValueNotifyingHost(move.value);
@@ -123,10 +123,10 @@ void KelvatroProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     if (n > 0)
         keyboardState.processNextMidiBuffer(midi, 0, n, true);
 
-    if (const kel::TuningTable* table = tuningExchange.take())
+    if (const kel::tuning::TuningTable* table = tuningExchange.take())
         synth.setTuning(*table);
     midiLearning.beginBlock();
-    const kel::BlockRequests requests = takeRequests();
+    const kel::synth::BlockRequests requests = takeRequests();
     synth.beginBlock(controls(), requests, readHost(), n);
 
     const int channels = buffer.getNumChannels();

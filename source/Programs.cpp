@@ -5,12 +5,12 @@
 namespace
 {
 
-constexpr auto engineRow = static_cast<std::size_t>(kel::parameterIndex("engine"));
-static_assert(engineRow < kel::parameterCount);
+constexpr auto engineRow = static_cast<std::size_t>(kel::sound::parameterIndex("engine"));
+static_assert(engineRow < kel::sound::parameterCount);
 
 int clampedProgram(int index) noexcept
 {
-    return juce::jlimit(0, kel::presetCount - 1, index);
+    return juce::jlimit(0, kel::sound::presetCount - 1, index);
 }
 
 } // namespace
@@ -45,7 +45,7 @@ const juce::String KelvatroProcessor::getProgramName(int index)
     if (clampedProgram(index) == getCurrentProgram())
         if (const auto name = userSoundName(); name.isNotEmpty())
             return name;
-    return kel::presets[static_cast<size_t>(clampedProgram(index))].name;
+    return kel::sound::presets[static_cast<size_t>(clampedProgram(index))].name;
 }
 
 void KelvatroProcessor::changeProgramName(int, const juce::String&)
@@ -55,12 +55,12 @@ void KelvatroProcessor::changeProgramName(int, const juce::String&)
 void KelvatroProcessor::loadFactoryPreset(int index, bool notifyHost)
 {
     index = clampedProgram(index);
-    const kel::Controls c = kel::presetControls(index);
+    const kel::sound::Controls c = kel::sound::presetControls(index);
 
     // In the table's load order, without gestures; kept parameters ("gain") stay.
     const OwnSoundWrite own(ownSoundWrites);
-    for (const std::size_t row : kel::factoryLoadOrder)
-        sound.writeRow(row, kel::factoryLoadValue(kel::parameterTable[row], c, index), false);
+    for (const std::size_t row : kel::sound::factoryLoadOrder)
+        sound.writeRow(row, kel::sound::factoryLoadValue(kel::sound::parameterTable[row], c, index), false);
 
     setUserSoundName({});
     markLoaded();
@@ -91,7 +91,7 @@ juce::String KelvatroProcessor::soundName() const
         return "Legacy constellation";
 
     const int index = static_cast<int>(sound.factory());
-    if (index >= 0 && index < kel::presetCount)
-        return kel::presets[static_cast<size_t>(index)].name;
+    if (index >= 0 && index < kel::sound::presetCount)
+        return kel::sound::presets[static_cast<size_t>(index)].name;
     return "Captured constellation";
 }

@@ -81,13 +81,13 @@ void KelvatroProcessor::newBranches()
 bool KelvatroProcessor::captureSound()
 {
     // What plays, as the wheels the window shows bend it.
-    const kel::Controls w = visualControls();
+    const kel::sound::Controls w = visualControls();
     if (w.engine == 0)
         return false;
 
-    const kel::Genome g = kel::genome(w);
-    for (int i = 0; i < kel::geneCount; ++i)
-        sound.write(kel::geneParameterId(i), g[static_cast<size_t>(i)], true);
+    const kel::sound::Genome g = kel::sound::genome(w);
+    for (int i = 0; i < kel::sound::geneCount; ++i)
+        sound.write(kel::sound::geneParameterId(i), g[static_cast<size_t>(i)], true);
 
     // The played genome becomes the core at the centre of a new constellation.
     sound.write("x", 0.5f, true);
@@ -157,7 +157,7 @@ bool KelvatroProcessor::restorePatch(const juce::ValueTree& stored, bool notifyH
     // The tree leaves a parameter alone when its value already reads as the
     // stored one, but a switch that a host set to 0.84 reads as on while it
     // still holds 0.84: every parameter now holds exactly the stored value.
-    for (std::size_t row = 0; row < kel::parameterCount; ++row)
+    for (std::size_t row = 0; row < kel::sound::parameterCount; ++row)
     {
         auto* parameter = sound.parameter(row);
         const float exact = parameter->convertTo0to1(sound.value(row));
@@ -170,7 +170,7 @@ bool KelvatroProcessor::restorePatch(const juce::ValueTree& stored, bool notifyH
     markLoaded();
     for (const auto& entry : stored.getChildWithName(loadedType))
     {
-        const int row = kel::parameterIndex(entry[idProperty].toString().toRawUTF8());
+        const int row = kel::sound::parameterIndex(entry[idProperty].toString().toRawUTF8());
         float value = 0.0f;
         if (row < 0 || !storedValue(entry[valueProperty], value))
             continue;
@@ -206,8 +206,8 @@ juce::ValueTree KelvatroProcessor::soundSnapshot()
     if (differsFromLoaded())
     {
         juce::ValueTree loaded(loadedType);
-        for (std::size_t row = 0; row < kel::parameterCount; ++row)
-            entryFor(loaded, kel::parameterTable[row].id).setProperty(valueProperty, loadedValues[row].load(), nullptr);
+        for (std::size_t row = 0; row < kel::sound::parameterCount; ++row)
+            entryFor(loaded, kel::sound::parameterTable[row].id).setProperty(valueProperty, loadedValues[row].load(), nullptr);
         state.appendChild(loaded, nullptr);
     }
     return state;
@@ -258,7 +258,7 @@ void KelvatroProcessor::getStateInformation(juce::MemoryBlock& destData)
         state.setProperty(zoomProperty, zoom, nullptr);
     storeTuning(tuning(), state);
     if (const auto map = midiLearning.map(); !map.empty())
-        state.setProperty(midiMapProperty, juce::String(kel::writeMidiMap(map)), nullptr);
+        state.setProperty(midiMapProperty, juce::String(kel::midi::writeMidiMap(map)), nullptr);
     if (const auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
 }
@@ -299,7 +299,7 @@ void KelvatroProcessor::userSoundFileGone()
 void KelvatroProcessor::markLoaded() noexcept
 {
     loadedFileGone.store(false);
-    for (std::size_t row = 0; row < kel::parameterCount; ++row)
+    for (std::size_t row = 0; row < kel::sound::parameterCount; ++row)
         loadedValues[row].store(sound.value(row));
 }
 
@@ -307,7 +307,7 @@ bool KelvatroProcessor::differsFromLoaded() const noexcept
 {
     if (loadedFileGone.load())
         return true;
-    for (std::size_t row = 0; row < kel::parameterCount; ++row)
+    for (std::size_t row = 0; row < kel::sound::parameterCount; ++row)
         if (sound.value(row) != loadedValues[row].load())
             return true;
     return false;
@@ -315,7 +315,7 @@ bool KelvatroProcessor::differsFromLoaded() const noexcept
 
 void KelvatroProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes < 1 || sizeInBytes > kelsound::maxStoredBytes)
+    if (data == nullptr || sizeInBytes < 1 || sizeInBytes > kelsound::maxStateBytes)
         return;
 
     const auto xml = kelsound::parseStoredText(kelsound::binaryXmlText(data, sizeInBytes));

@@ -4,24 +4,24 @@
 
 SoundParameters::SoundParameters(juce::AudioProcessorValueTreeState& t) : tree(t)
 {
-    for (std::size_t row = 0; row < kel::parameterCount; ++row)
+    for (std::size_t row = 0; row < kel::sound::parameterCount; ++row)
     {
-        const char* id = kel::parameterTable[row].id;
+        const char* id = kel::sound::parameterTable[row].id;
         objects[row] = tree.getParameter(id);
         raw[row] = tree.getRawParameterValue(id);
         jassert(objects[row] != nullptr && raw[row] != nullptr);
     }
 }
 
-kel::Controls SoundParameters::controls() const noexcept
+kel::sound::Controls SoundParameters::controls() const noexcept
 {
     // A host can hand a parameter a NaN or infinite value, which the parameter
     // objects pass on. Such a value would stick in the engine's gliding state
     // for good, so it reads as the record's default instead.
-    kel::Controls c;
-    for (std::size_t row = 0; row < kel::parameterCount; ++row)
+    kel::sound::Controls c;
+    for (std::size_t row = 0; row < kel::sound::parameterCount; ++row)
     {
-        const kel::ControlField& field = kel::parameterTable[row].field;
+        const kel::sound::ControlField& field = kel::sound::parameterTable[row].field;
         if (!field.feeds())
             continue;
         const float v = raw[row]->load();
@@ -32,7 +32,7 @@ kel::Controls SoundParameters::controls() const noexcept
 
 void SoundParameters::write(juce::StringRef id, float value, bool gesture)
 {
-    const int row = kel::parameterIndex(id.text.getAddress());
+    const int row = kel::sound::parameterIndex(id.text.getAddress());
     if (row >= 0)
         writeRow(static_cast<std::size_t>(row), value, gesture);
 }

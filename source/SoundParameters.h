@@ -18,13 +18,13 @@ public:
 
     // The current values as a record; any thread, lock-free. A value that is
     // not a number reads as the record's default.
-    kel::Controls controls() const noexcept;
+    kel::sound::Controls controls() const noexcept;
 
     // The raw value of row `row` of the parameter table; any thread.
     float value(std::size_t row) const noexcept { return raw[row]->load(); }
 
     // "factory": the index of the factory sound that plays, -1 for any other.
-    float factory() const noexcept { return value(static_cast<std::size_t>(kel::parameterIndex("factory"))); }
+    float factory() const noexcept { return value(static_cast<std::size_t>(kel::sound::parameterIndex("factory"))); }
 
     // Writes a value in real units through the parameter (clamped, snapped,
     // host notified), as one gesture when `gesture`. Unknown ids are skipped.
@@ -37,6 +37,6 @@ public:
     juce::AudioProcessorValueTreeState& tree;
 
 private:
-    std::array<juce::RangedAudioParameter*, kel::parameterCount> objects {};
-    std::array<std::atomic<float>*, kel::parameterCount> raw {};
+    std::array<juce::RangedAudioParameter*, kel::sound::parameterCount> objects {};
+    std::array<std::atomic<float>*, kel::sound::parameterCount> raw {};
 };

@@ -7,7 +7,7 @@
 namespace kelsound
 {
 
-using kel::maxSeed;
+using kel::sound::maxSeed;
 
 // The seed a captured sound gets: the played seed moved 7919 places on.
 constexpr int capturedSeed(int playedSeed) noexcept

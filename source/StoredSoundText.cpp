@@ -125,7 +125,7 @@ int utf8SequenceLength(const unsigned char* p, const unsigned char* end)
 
 } // namespace
 
-bool readStoredFile(const std::string& path, juce::MemoryBlock& bytes)
+bool readStoredFile(const std::string& path, juce::MemoryBlock& bytes, int maxBytes)
 {
     // Opening without waiting: a pipe nobody writes to would block here.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -133,10 +133,10 @@ bool readStoredFile(const std::string& path, juce::MemoryBlock& bytes)
         return false;
 
     struct stat info {};
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= maxStoredBytes;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= maxBytes;
 
     // One byte more than allowed tells a file that grew apart.
-    bytes.setSize(static_cast<size_t>(maxStoredBytes) + 1, false);
+    bytes.setSize(static_cast<size_t>(maxBytes) + 1, false);
     size_t done = 0;
     while (ok && done < bytes.getSize())
     {
@@ -150,12 +150,12 @@ bool readStoredFile(const std::string& path, juce::MemoryBlock& bytes)
     }
     close(fd);
     bytes.setSize(done);
-    return ok && done <= static_cast<size_t>(maxStoredBytes);
+    return ok && done <= static_cast<size_t>(maxBytes);
 }
 
-bool readStoredFile(const juce::File& file, juce::MemoryBlock& bytes)
+bool readStoredFile(const juce::File& file, juce::MemoryBlock& bytes, int maxBytes)
 {
-    return readStoredFile(file.getFullPathName().toStdString(), bytes);
+    return readStoredFile(file.getFullPathName().toStdString(), bytes, maxBytes);
 }
 
 juce::String utf8Text(const void* data, size_t size)

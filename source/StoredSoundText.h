@@ -10,8 +10,14 @@
 namespace kelsound
 {
 
-// Sound files and host state blobs are read up to this many bytes.
+// Sound files, tuning files and MIDI maps are read up to this many bytes.
 inline constexpr int maxStoredBytes = 1048576;
+
+// A host state (and a state file) is read up to this many bytes. It must take
+// every state the instrument writes: the sound and the controller map (a few
+// kilobytes) and both tuning files' texts, each up to maxStoredBytes and a
+// third larger as base64 (2.7 MiB for the two).
+inline constexpr int maxStateBytes = 4 * 1048576;
 
 // A stored sound has 53 elements. The XML reader recurses once per nesting
 // level, and a document of a few hundred kilobytes of nested elements is enough
@@ -19,13 +25,13 @@ inline constexpr int maxStoredBytes = 1048576;
 // bounds the depth.
 inline constexpr int maxStoredElements = 1024;
 
-// Reads a whole file of at most maxStoredBytes. False for a missing file, a
+// Reads a whole file of at most maxBytes. False for a missing file, a
 // directory, an unreadable file or one that turns out to be longer, and for
 // anything that is not a regular file (a pipe or a device is refused without
 // waiting for it). The path is in the file system's own bytes, which need not
 // be UTF-8.
-bool readStoredFile(const std::string& path, juce::MemoryBlock& bytes);
-bool readStoredFile(const juce::File& file, juce::MemoryBlock& bytes);
+bool readStoredFile(const std::string& path, juce::MemoryBlock& bytes, int maxBytes = maxStoredBytes);
+bool readStoredFile(const juce::File& file, juce::MemoryBlock& bytes, int maxBytes = maxStoredBytes);
 
 // Bytes as text: a UTF-8 byte order mark is skipped and the text ends at the
 // first zero byte. Empty when the bytes are not valid UTF-8, which the XML reader

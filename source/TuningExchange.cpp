@@ -6,13 +6,13 @@
 
 #include "StoredSoundText.h"
 
-kel::Tuning TuningExchange::current() const
+kel::tuning::Tuning TuningExchange::current() const
 {
     const std::lock_guard<std::mutex> hold(lock);
     return tuning;
 }
 
-void TuningExchange::set(kel::Tuning t)
+void TuningExchange::set(kel::tuning::Tuning t)
 {
     const std::lock_guard<std::mutex> hold(lock);
     tuning = std::move(t);

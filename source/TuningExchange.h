@@ -16,19 +16,19 @@ class TuningExchange
 {
 public:
     // Any thread but the audio thread.
-    kel::Tuning current() const;
-    void set(kel::Tuning tuning);
+    kel::tuning::Tuning current() const;
+    void set(kel::tuning::Tuning tuning);
     // Counts the tunings set, so that a view knows when to show the tuning again.
     unsigned revision() const noexcept { return revisions.load(); }
 
     // Audio thread: the table set since the last call, or nullptr. The table
     // stays valid until the next call.
-    const kel::TuningTable* take() noexcept { return tables.take(); }
+    const kel::tuning::TuningTable* take() noexcept { return tables.take(); }
 
 private:
     mutable std::mutex lock;
-    kel::Tuning tuning;
-    LatestValue<kel::TuningTable> tables; // published under the lock
+    kel::tuning::Tuning tuning;
+    LatestValue<kel::tuning::TuningTable> tables; // published under the lock
     std::atomic<unsigned> revisions { 0 };
 };
 

@@ -11,6 +11,8 @@ namespace
 
 const juce::Identifier scaleProperty { "tuningScale" };
 const juce::Identifier mappingProperty { "tuningMapping" };
+const juce::Identifier scaleNameProperty { "tuningScaleName" };
+const juce::Identifier mappingNameProperty { "tuningMappingName" };
 
 juce::String encoded(const std::string& text) { return juce::Base64::toBase64(text.data(), text.size()); }
 
@@ -31,20 +33,31 @@ std::optional<std::string_view> viewOf(const std::string& text)
 
 } // namespace
 
-void storeTuning(const kel::Tuning& tuning, juce::ValueTree& state)
+void storeTuning(const kel::tuning::Tuning& tuning, juce::ValueTree& state)
 {
     if (tuning.hasScale())
         state.setProperty(scaleProperty, encoded(tuning.scaleText), nullptr);
     if (tuning.hasMapping())
         state.setProperty(mappingProperty, encoded(tuning.mappingText), nullptr);
+    if (tuning.hasScale() && !tuning.scaleName.empty())
+        state.setProperty(scaleNameProperty, juce::String::fromUTF8(tuning.scaleName.c_str()), nullptr);
+    if (tuning.hasMapping() && !tuning.mappingName.empty())
+        state.setProperty(mappingNameProperty, juce::String::fromUTF8(tuning.mappingName.c_str()), nullptr);
 }
 
-kel::Tuning restoredTuning(const juce::XmlElement& state)
+kel::tuning::Tuning restoredTuning(const juce::XmlElement& state)
 {
     const std::optional<std::string> scale = decoded(state, scaleProperty);
     const std::optional<std::string> mapping = decoded(state, mappingProperty);
-    auto made = kel::makeTuning(scale ? viewOf(*scale) : std::nullopt, mapping ? viewOf(*mapping) : std::nullopt);
-    return made ? std::move(*made.value) : kel::Tuning {};
+    auto made = kel::tuning::makeTuning(scale ? viewOf(*scale) : std::nullopt, mapping ? viewOf(*mapping) : std::nullopt);
+    if (!made)
+        return {};
+    kel::tuning::Tuning tuning = std::move(*made.value);
+    if (tuning.hasScale())
+        tuning.scaleName = state.getStringAttribute(scaleNameProperty.toString()).toStdString();
+    if (tuning.hasMapping())
+        tuning.mappingName = state.getStringAttribute(mappingNameProperty.toString()).toStdString();
+    return tuning;
 }
 
 std::string KelvatroProcessor::loadTuningFile(const std::string& path, const std::string& shownName, bool mapping)
@@ -52,16 +65,19 @@ std::string KelvatroProcessor::loadTuningFile(const std::string& path, const std
     const TuningFileText file = readTuningFile(path, shownName);
     if (!file.ok)
         return file.error;
-    const kel::Tuning now = tuning();
+    const kel::tuning::Tuning now = tuning();
     const std::string& scaleText = mapping ? now.scaleText : file.text;
     const std::string& mappingText = mapping ? file.text : now.mappingText;
-    auto made = kel::makeTuning(viewOf(scaleText), viewOf(mappingText));
+    auto made = kel::tuning::makeTuning(viewOf(scaleText), viewOf(mappingText));
     if (!made)
     {
         // A fault of the file kept from before names that file.
-        const bool inNewFile = (made.error.file == kel::TuningError::File::mapping) == mapping;
-        return kel::describeTuningError(inNewFile ? shownName : "the tuning's other file", made.error);
+        const bool inNewFile = (made.error.file == kel::tuning::TuningError::File::mapping) == mapping;
+        return kel::tuning::describeTuningError(inNewFile ? shownName : "the tuning's other file", made.error);
     }
-    setTuning(std::move(*made.value));
+    kel::tuning::Tuning loaded = std::move(*made.value);
+    loaded.scaleName = mapping ? now.scaleName : shownName;
+    loaded.mappingName = mapping ? shownName : now.mappingName;
+    setTuning(std::move(loaded));
     return {};
 }

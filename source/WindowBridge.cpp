@@ -2,7 +2,7 @@
 
 #include "Wheels.h"
 
-kel::Controls WindowBridge::withWheelsShown(const kel::Controls& c) const noexcept
+kel::sound::Controls WindowBridge::withWheelsShown(const kel::sound::Controls& c) const noexcept
 {
-    return kel::applyWheels(c, pitchWheelShown(), modWheelShown());
+    return kel::sound::applyWheels(c, pitchWheelShown(), modWheelShown());
 }

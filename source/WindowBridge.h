@@ -65,5 +65,5 @@ public:
     }
 
     // c as the shown wheels bend it.
-    kel::Controls withWheelsShown(const kel::Controls& c) const noexcept;
+    kel::sound::Controls withWheelsShown(const kel::sound::Controls& c) const noexcept;
 };

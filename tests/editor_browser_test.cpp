@@ -15,8 +15,8 @@ namespace
 
 int indexOf(const char* name)
 {
-    for (int i = 0; i < kel::presetCount; ++i)
-        if (juce::String::fromUTF8(kel::presets[static_cast<size_t>(i)].name) == juce::String::fromUTF8(name))
+    for (int i = 0; i < kel::sound::presetCount; ++i)
+        if (juce::String::fromUTF8(kel::sound::presets[static_cast<size_t>(i)].name) == juce::String::fromUTF8(name))
             return i;
     return -1;
 }
@@ -145,11 +145,11 @@ TEST_F(Library, ChildrenFollowTheColumnSize)
 // The membership rule by index agrees with the category each sound names.
 TEST(LibraryCategory, AgreesWithTheFactoryTable)
 {
-    for (int i = 0; i < kel::presetCount; ++i)
+    for (int i = 0; i < kel::sound::presetCount; ++i)
     {
         const int c = keleditor::libraryCategory(i);
-        ASSERT_TRUE(c >= 0 && c < kel::categoryCount) << i;
-        EXPECT_STREQ(kel::categories[static_cast<size_t>(c)], kel::presets[static_cast<size_t>(i)].category) << i;
+        ASSERT_TRUE(c >= 0 && c < kel::sound::categoryCount) << i;
+        EXPECT_STREQ(kel::sound::categories[static_cast<size_t>(c)], kel::sound::presets[static_cast<size_t>(i)].category) << i;
     }
 }
 
@@ -167,9 +167,9 @@ TEST_F(Library, FiltersBySearchTextAndCategory)
 
     // "halo" as a word of a name, a category or a description.
     std::vector<int> halo;
-    for (int i = 0; i < kel::presetCount; ++i)
+    for (int i = 0; i < kel::sound::presetCount; ++i)
     {
-        const auto& p = kel::presets[static_cast<size_t>(i)];
+        const auto& p = kel::sound::presets[static_cast<size_t>(i)];
         const auto all = juce::String::fromUTF8(p.name) + " " + p.category + " " + p.description;
         if (all.containsIgnoreCase("halo"))
             halo.push_back(i);
@@ -294,7 +294,7 @@ TEST_F(Library, ChoosingLoadsTheSoundAndKeepsItSelected)
     click(1);
     const int sound = browser->rows()[1];
     EXPECT_EQ(static_cast<int>(processor.parameters.getRawParameterValue("factory")->load()), sound);
-    EXPECT_EQ(processor.soundName(), juce::String::fromUTF8(kel::presets[static_cast<size_t>(sound)].name));
+    EXPECT_EQ(processor.soundName(), juce::String::fromUTF8(kel::sound::presets[static_cast<size_t>(sound)].name));
 
     browser->selectCurrentSound();
     browser->rebuild();

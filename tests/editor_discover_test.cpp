@@ -96,7 +96,7 @@ TEST_F(Discover, ReadoutsSayWhatTheyShow)
     auto& browser = find<keleditor::SoundLibrary>("soundLibrary");
     const int row = browser.rows().indexOf(10);
     ASSERT_GE(row, 0);
-    EXPECT_EQ(browser.getTooltipForRow(row), juce::String::fromUTF8(kel::presets[10].description));
+    EXPECT_EQ(browser.getTooltipForRow(row), juce::String::fromUTF8(kel::sound::presets[10].description));
 }
 
 TEST_F(Discover, TheSoundsDescriptionIsShown)
@@ -106,7 +106,7 @@ TEST_F(Discover, TheSoundsDescriptionIsShown)
     {
         processor->loadFactoryPreset(sound, true);
         editor->refresh();
-        EXPECT_EQ(description.getText(), juce::String::fromUTF8(kel::presets[(size_t) sound].description)) << sound;
+        EXPECT_EQ(description.getText(), juce::String::fromUTF8(kel::sound::presets[(size_t) sound].description)) << sound;
         EXPECT_TRUE(description.getText().isNotEmpty());
     }
     ASSERT_TRUE(processor->captureSound());

@@ -688,7 +688,7 @@ TEST_F(EditorFrame, GeneBarsShowSixGenesOfThePlayedGenome)
     // Far out in the galaxy so the played genome differs from the core.
     setReal(*processor, "x", 0.9f);
     setReal(*processor, "y", 0.2f);
-    const auto genes = kel::genome(processor->visualControls());
+    const auto genes = kel::sound::genome(processor->visualControls());
     const int shown[] = { 5, 8, 16, 19, 20, 21 };
     editor->refresh(); // the bars show what the refresh read
 

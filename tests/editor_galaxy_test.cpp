@@ -145,7 +145,7 @@ TEST(GalaxyMarker, StatusColourAndSpokeFollowThePosition)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        kel::Controls v;
+        kel::sound::Controls v;
         v.x = c.x;
         v.y = c.y;
         v.depth = c.depth;
@@ -171,7 +171,7 @@ TEST(GalaxyMarker, ColourSwitchesAboveThreePercentAndSpokeAboveThreeAndAHalf)
                            Case { 0.036f, true, true } })
     {
         SCOPED_TRACE(c.m);
-        kel::Controls v;
+        kel::sound::Controls v;
         v.x = 0.5f + distanceFor(c.m);
         const auto s = keleditor::markerState(v);
         EXPECT_NEAR(s.mutation, c.m, 1e-4f);
@@ -450,7 +450,7 @@ TEST_F(GalaxyTest, TrailFollowsTheWheelsAndGrowthStopsAtTheRim)
     place(1.0f, 0.5f); // beyond the rim
     processor->setPhysical("modRoute", 0.0f, false); // "Galaxy Growth"
     processor->modShown.store(0.5f);
-    ASSERT_STREQ(kel::modDestinations[(size_t) processor->controls().modRoute], "Galaxy Growth");
+    ASSERT_STREQ(kel::sound::modDestinations[(size_t) processor->controls().modRoute], "Galaxy Growth");
     galaxy->refresh();
     EXPECT_NEAR(galaxy->trailPoint(0).getDistanceFrom({ f.cx, f.cy }), f.ringR, 0.01f);
 

@@ -132,9 +132,9 @@ TEST_F(SoundFolder, AFavouritesFileThatIsDamagedCountsAsNone)
 {
     // The factory sounds' names are their keys: each is its own.
     std::set<juce::String> keys;
-    for (int i = 0; i < kel::presetCount; ++i)
+    for (int i = 0; i < kel::sound::presetCount; ++i)
         keys.insert(Favourites::factoryKey(i));
-    EXPECT_EQ(keys.size(), static_cast<size_t>(kel::presetCount));
+    EXPECT_EQ(keys.size(), static_cast<size_t>(kel::sound::presetCount));
 
     const auto file = root.getChildFile("favourites");
     struct Case

@@ -49,7 +49,7 @@ struct EditorMidiLearn : EditorWindow
 TEST_F(EditorMidiLearn, KnobLearnsAControllerAndShowsIt)
 {
     auto& knob = find<keleditor::Knob>("matter");
-    const int row = kel::parameterIndex("matter");
+    const int row = kel::sound::parameterIndex("matter");
     EXPECT_EQ(entries(knob.menu())[ControllerMenu::learnItem], "Learn MIDI controller");
     EXPECT_EQ(entries(knob.menu()).count(ControllerMenu::forgetItem), 0u);
 
@@ -121,7 +121,7 @@ TEST_F(EditorMidiLearn, GalaxyLearnsControllersForItsXAndY)
     EXPECT_EQ(menu.at(ControllerMenu::learnItem + yOffset), "Learn MIDI controller");
 
     galaxy.onMenuItem(ControllerMenu::learnItem + yOffset);
-    EXPECT_EQ(processor->midiLearning.armed(), kel::parameterIndex("y"));
+    EXPECT_EQ(processor->midiLearning.armed(), kel::sound::parameterIndex("y"));
     EXPECT_EQ(galaxy.badge(), "Y MIDI?");
     play({ juce::MidiMessage::controllerEvent(1, 16, 127) });
     EXPECT_EQ(galaxy.badge(), "Y CC 16");
@@ -152,7 +152,7 @@ TEST_F(EditorMidiLearn, EveryPerformanceControlLearnsAControllerAndShowsIt)
         auto* tooltip = dynamic_cast<juce::SettableTooltipClient*>(&component);
         ASSERT_NE(tooltip, nullptr);
         const auto ownTooltip = tooltip->getTooltip();
-        const int row = kel::parameterIndex(id);
+        const int row = kel::sound::parameterIndex(id);
 
         ASSERT_TRUE(control->menu != nullptr);
         EXPECT_EQ(entries(control->menu())[ControllerMenu::learnItem], "Learn MIDI controller");

@@ -431,8 +431,8 @@ TEST_F(PanelTest, ResetCentresBothWheelsBeforeTheNextBlock)
 TEST_F(PanelTest, RouteBoxesListTheDestinationsAndWriteTheirParameters)
 {
     auto& w = wheels();
-    const std::vector<std::string> pitch(kel::pitchDestinations.begin(), kel::pitchDestinations.end());
-    const std::vector<std::string> mod(kel::modDestinations.begin(), kel::modDestinations.end());
+    const std::vector<std::string> pitch(kel::sound::pitchDestinations.begin(), kel::sound::pitchDestinations.end());
+    const std::vector<std::string> mod(kel::sound::modDestinations.begin(), kel::sound::modDestinations.end());
     EXPECT_EQ(itemTexts(w.pitchRoute), pitch);
     EXPECT_EQ(itemTexts(w.modRoute), mod);
     EXPECT_EQ(w.pitchRoute.getItemText(6), "FX Flood");
@@ -516,7 +516,7 @@ TEST_F(PanelTest, PatternBoxListsOffAndTheNumberedPatterns)
     EXPECT_EQ(box.getItemId(0), 1);
     EXPECT_EQ(box.getItemText(1), "01  Chrome 303");
     EXPECT_EQ(box.getItemId(1), 2);
-    EXPECT_EQ(box.getItemText(24), juce::String("24  ") + kel::patterns[23].name);
+    EXPECT_EQ(box.getItemText(24), juce::String("24  ") + kel::sound::patterns[23].name);
     EXPECT_EQ(box.getItemId(24), 25);
 
     set("pattern", 0.0f);
@@ -682,9 +682,9 @@ TEST_F(PanelTest, StepDisplayLightsTheRunningStepAccentsAndDimsRests)
     r.setBounds(0, 0, 600, 300);
 
     // Goa Slide (pattern 2) rests on steps 1 and 9 and accents steps 0, 6, 8 and 14.
-    ASSERT_EQ(kel::patterns[1].steps[1], kel::restStep);
-    ASSERT_EQ(kel::patterns[1].steps[9], kel::restStep);
-    ASSERT_EQ(kel::patterns[1].accents, 0x4141);
+    ASSERT_EQ(kel::sound::patterns[1].steps[1], kel::sound::restStep);
+    ASSERT_EQ(kel::sound::patterns[1].steps[9], kel::sound::restStep);
+    ASSERT_EQ(kel::sound::patterns[1].accents, 0x4141);
     set("pattern", 2.0f);
     processor->stepShown.store(4);
     r.refresh(); // the display shows what its refresh read
@@ -718,7 +718,7 @@ TEST_F(PanelTest, StepDisplayLightsTheRunningStepAccentsAndDimsRests)
 
 TEST(StepLook, ShowsEachStepsPitchRestAccentAndSlide)
 {
-    const kel::Pattern figure { "figure", { 0, kel::restStep, 7, -5, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },
+    const kel::sound::Pattern figure { "figure", { 0, kel::sound::restStep, 7, -5, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },
                                 0x0003, 0x0018, 4 };
     struct Case
     {
@@ -741,7 +741,7 @@ TEST(StepLook, ShowsEachStepsPitchRestAccentAndSlide)
     EXPECT_TRUE(keleditor::stepLook(nullptr, 0).pitch.isEmpty());
     EXPECT_TRUE(keleditor::stepLook(&figure, 16).pitch.isEmpty());
     // A factory pattern: Goa Slide's fourth step jumps an octave and slides.
-    const auto goa = keleditor::stepLook(kel::findPattern(2), 3);
+    const auto goa = keleditor::stepLook(kel::sound::findPattern(2), 3);
     EXPECT_EQ(goa.pitch, "+12");
     EXPECT_TRUE(goa.slide);
 }

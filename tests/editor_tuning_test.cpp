@@ -59,11 +59,24 @@ TEST_F(TuningRow, DroppedFilesLoadAndARefusedOneSaysWhy)
 
 TEST_F(TuningRow, ATuningSetElsewhereShowsAtTheNextRefresh)
 {
-    auto made = kel::makeTuning(std::string_view("Elsewhere\n1\n3/1\n"), std::nullopt);
+    auto made = kel::tuning::makeTuning(std::string_view("Elsewhere\n1\n3/1\n"), std::nullopt);
     ASSERT_TRUE(made);
     processor.setTuning(*made.value);
     editor->refresh();
     EXPECT_TRUE(shown().contains("Elsewhere  (1 degree)")) << shown();
+}
+
+TEST_F(TuningRow, ARestoredSessionShowsTheMappingsFileName)
+{
+    drop(scale.getFile());
+    drop(mapping.getFile());
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+
+    KelvatroProcessor reopened;
+    reopened.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    keleditor::Editor window(reopened);
+    EXPECT_TRUE(window.tuningBar.shownText().contains(mapping.getFile().getFileName())) << window.tuningBar.shownText();
 }
 
 } // namespace

@@ -281,7 +281,7 @@ TEST_F(UserSounds, ATypedNameIsSavedListedAndShownByThatName)
     processor->loadFactoryPreset(12, true);
     setReal(*processor, "matter", 0.31f);
     editor->refresh();
-    EXPECT_EQ(header(), juce::String(kel::presets[12].name) + " *");
+    EXPECT_EQ(header(), juce::String(kel::sound::presets[12].name) + " *");
 
     editor->fileChosen(folder.getChildFile("Crystal Acid Dream"), true);
     EXPECT_TRUE(folder.getChildFile("Crystal Acid Dream.kelvatro").existsAsFile());
@@ -298,12 +298,12 @@ TEST_F(UserSounds, ATypedNameIsSavedListedAndShownByThatName)
     // ">" does not ask; UNDO brings the edited sound back as it was, redo the
     // next one.
     click(">");
-    EXPECT_EQ(header(), juce::String(kel::presets[13].name));
+    EXPECT_EQ(header(), juce::String(kel::sound::presets[13].name));
     click("UNDO");
     EXPECT_EQ(header(), "Crystal Acid Dream *");
     EXPECT_FLOAT_EQ(real(*processor, "matter"), 0.6f);
     click("UNDO");
-    EXPECT_EQ(header(), juce::String(kel::presets[13].name));
+    EXPECT_EQ(header(), juce::String(kel::sound::presets[13].name));
 
     // Picked in "My sounds": the file's sound under the file's name; the
     // sound it replaced is one UNDO away.
@@ -311,7 +311,7 @@ TEST_F(UserSounds, ATypedNameIsSavedListedAndShownByThatName)
     EXPECT_EQ(header(), "Crystal Acid Dream");
     EXPECT_FLOAT_EQ(real(*processor, "matter"), 0.31f);
     click("UNDO");
-    EXPECT_EQ(header(), juce::String(kel::presets[13].name));
+    EXPECT_EQ(header(), juce::String(kel::sound::presets[13].name));
     EXPECT_TRUE(warnings.isEmpty());
 }
 

@@ -15,10 +15,10 @@ int firstDifference(const std::vector<float>& a, const std::vector<float>& b)
     return -1;
 }
 
-int voicesPlaying(const kel::Engine& e, int note)
+int voicesPlaying(const kel::synth::Engine& e, int note)
 {
     int n = 0;
-    for (int i = 0; i < kel::Engine::playableVoices; ++i)
+    for (int i = 0; i < kel::synth::Engine::playableVoices; ++i)
         n += e.voices()[static_cast<size_t>(i)].note == note ? 1 : 0;
     return n;
 }
@@ -49,7 +49,7 @@ TEST(ProcessorBlock, NoteOnAndOffTakeEffectAtTheirSamplePositions)
     EXPECT_TRUE(held.engine().voices()[0].gate);
     EXPECT_FALSE(released.engine().voices()[0].gate);
     EXPECT_EQ(released.engine().voices()[0].note, 60);
-    EXPECT_EQ(released.engine().voices()[0].stage, kel::Engine::release);
+    EXPECT_EQ(released.engine().voices()[0].stage, kel::synth::Engine::release);
 }
 
 TEST(ProcessorBlock, EventsAtOrBeyondTheBlockEndAreDropped)
@@ -104,11 +104,11 @@ TEST(ProcessorBlock, SustainPedalHoldsReleasedKeysUntilLifted)
     for (int i = 0; i < 20; ++i)
         pp.block(512);
     EXPECT_EQ(v.note, 60);
-    EXPECT_NE(v.stage, kel::Engine::release);
+    EXPECT_NE(v.stage, kel::synth::Engine::release);
 
     pp.block(64, events({ { cc(64, 63), 0 } }));
     EXPECT_FALSE(pp.engine().sustained(0));
-    EXPECT_EQ(v.stage, kel::Engine::release);
+    EXPECT_EQ(v.stage, kel::synth::Engine::release);
     for (int i = 0; i < 2000 && v.note >= 0; ++i)
         pp.block(512);
     EXPECT_EQ(v.note, -1);
@@ -226,7 +226,7 @@ TEST(ProcessorBlock, AuditionVoicePlaysBesideHeldKeysAndReleasesAlone)
         if (keyHeld)
             pp.block(32, events({ { on(48), 0 } }));
         pp.processor->auditionRequest = true;
-        const auto& a = pp.engine().voices()[kel::Engine::auditionVoice];
+        const auto& a = pp.engine().voices()[kel::synth::Engine::auditionVoice];
 
         // An empty block starts the voice without rendering it: its noise
         // state is still the seeded one.
@@ -234,13 +234,13 @@ TEST(ProcessorBlock, AuditionVoicePlaysBesideHeldKeysAndReleasesAlone)
         const std::uint64_t age = keyHeld ? 2 : 1; // the voice counter restarts at prepareToPlay
         EXPECT_EQ(a.age, age);
         EXPECT_EQ(pp.engine().voiceCounter(), age);
-        auto reference = std::make_unique<kel::Engine>();
+        auto reference = std::make_unique<kel::synth::Engine>();
         for (std::uint64_t started = 1; started < age; ++started)
         {
-            kel::Engine::Voice earlier;
+            kel::synth::Engine::Voice earlier;
             reference->startVoice(earlier, 60, 17, 0.75f);
         }
-        kel::Engine::Voice seeded;
+        kel::synth::Engine::Voice seeded;
         reference->startVoice(seeded, 60, 17, 0.75f);
         EXPECT_EQ(a.random, seeded.random);
 
@@ -256,7 +256,7 @@ TEST(ProcessorBlock, AuditionVoicePlaysBesideHeldKeysAndReleasesAlone)
 
         pp.processor->auditionRequest = false;
         pp.block(32);
-        EXPECT_FALSE(pp.engine().voices()[kel::Engine::auditionVoice].gate);
+        EXPECT_FALSE(pp.engine().voices()[kel::synth::Engine::auditionVoice].gate);
         if (keyHeld)
         {
             EXPECT_TRUE(pp.engine().voices()[0].gate);
@@ -273,7 +273,7 @@ TEST(ProcessorBlock, AuditionIsIgnoredWithTheLegacyEngine)
         pp.block(512);
     pp.processor->auditionRequest = true;
     const auto b = pp.block(512);
-    EXPECT_EQ(pp.engine().voices()[kel::Engine::auditionVoice].note, -1);
+    EXPECT_EQ(pp.engine().voices()[kel::synth::Engine::auditionVoice].note, -1);
     EXPECT_TRUE(silent(b));
 }
 
@@ -357,7 +357,7 @@ TEST(ProcessorBlock, OnScreenKeysWaitThroughAnEmptyBlock)
     pp.processor->processBlock(empty, none);
     pp.block(64);
     EXPECT_FALSE(pp.engine().voices()[0].gate);
-    EXPECT_EQ(pp.engine().voices()[0].stage, kel::Engine::release);
+    EXPECT_EQ(pp.engine().voices()[0].stage, kel::synth::Engine::release);
 }
 
 TEST(ProcessorBlock, ProcessingBeforePrepareIsSilentAndSafe)

@@ -61,7 +61,7 @@ TEST(WindowBridge, HeldAuditionWaitsForTheWindowToAskAgain)
         SCOPED_TRACE(c.what);
         PlayedProcessor pp;
         auto& audition = pp.processor->bridge.requests.audition;
-        const auto& voice = pp.engine().voices()[kel::Engine::auditionVoice];
+        const auto& voice = pp.engine().voices()[kel::synth::Engine::auditionVoice];
         audition = true;
         pp.block(64);
         ASSERT_TRUE(voice.gate);

@@ -38,7 +38,7 @@ struct PlayedProcessor
         return processor->parameters.getRawParameterValue(id)->load();
     }
 
-    const kel::Engine& engine() { return processor->engine; }
+    const kel::synth::Engine& engine() { return processor->engine; }
 
     std::unique_ptr<KelvatroProcessor> processor;
 };

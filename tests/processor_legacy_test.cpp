@@ -36,10 +36,10 @@ bool silent(const juce::AudioBuffer<float>& b)
     return true;
 }
 
-int allocated(const kel::Engine& e)
+int allocated(const kel::synth::Engine& e)
 {
     int count = 0;
-    for (int i = 0; i < kel::Engine::playableVoices; ++i)
+    for (int i = 0; i < kel::synth::Engine::playableVoices; ++i)
         count += e.voices()[static_cast<size_t>(i)].note >= 0 ? 1 : 0;
     return count;
 }
@@ -61,13 +61,13 @@ TEST(ProcessorLegacy, LegacySoundIsSilentWithoutNotes)
 TEST(ProcessorLegacy, NotesPlayThroughTheLegacyEngineBitForBit)
 {
     auto pp = preparedWith({ { "engine", 0.0f } });
-    const kel::Controls c = pp.processor->controls();
+    const kel::sound::Controls c = pp.processor->controls();
 
-    kellegacy::Engine reference;
+    kel::legacy::Engine reference;
     reference.prepare(rate);
     reference.reset();
-    reference.snap(kellegacy::fromControls(c));
-    const kellegacy::Controls input = kellegacy::fromControls(kel::applyWheels(c, 0.0f, 0.0f));
+    reference.snap(kel::legacy::fromControls(c));
+    const kel::legacy::Controls input = kel::legacy::fromControls(kel::sound::applyWheels(c, 0.0f, 0.0f));
 
     std::vector<float> left, right;
     for (int b = 0; b < 8; ++b)
@@ -162,7 +162,7 @@ TEST(ProcessorLegacy, SwitchingEnginesFreezesTheDeselectedVoices)
         EXPECT_GT(frozen(1).env, 0.9f * released.env);
         if (c.first == 1)
         {
-            EXPECT_EQ(engine.voices()[1].stage, kel::Engine::release);
+            EXPECT_EQ(engine.voices()[1].stage, kel::synth::Engine::release);
             EXPECT_EQ(frozen(1).env, released.env * engine.releaseFactor());
         }
         EXPECT_NE(frozen(0).phase, held.phase);

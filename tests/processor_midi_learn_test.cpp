@@ -14,7 +14,7 @@ namespace
 
 int row(const char* id)
 {
-    return kel::parameterIndex(id);
+    return kel::sound::parameterIndex(id);
 }
 
 float normalised(PlayedProcessor& pp, const char* id)
@@ -44,9 +44,9 @@ void send(PlayedProcessor& pp, std::initializer_list<juce::MidiMessage> messages
     pp.block(64, midi);
 }
 
-kel::MidiMap mapOf(std::initializer_list<std::pair<const char*, kel::MidiMapping>> list)
+kel::midi::MidiMap mapOf(std::initializer_list<std::pair<const char*, kel::midi::MidiMapping>> list)
 {
-    kel::MidiMap map;
+    kel::midi::MidiMap map;
     for (const auto& [id, m] : list)
         EXPECT_TRUE(map.assign(row(id), m));
     return map;
@@ -66,7 +66,7 @@ TEST(ProcessorMidiLearn, LearnedControllerMovesTheParameterOverItsRange)
     PlayedProcessor pp;
     ASSERT_EQ(learn(pp, "matter", { cc(20, 5, 3) }), row("matter"));
     EXPECT_EQ(pp.processor->midiLearning.armed(), -1);
-    EXPECT_EQ(pp.processor->midiLearning.mapping(row("matter")).controller, (kel::MidiController { 20, false }));
+    EXPECT_EQ(pp.processor->midiLearning.mapping(row("matter")).controller, (kel::midi::MidiController { 20, false }));
 
     struct Case
     {
@@ -96,7 +96,7 @@ TEST(ProcessorMidiLearn, FourteenBitPairIsLearnedAndPlayedAsOne)
 {
     PlayedProcessor pp;
     ASSERT_EQ(learn(pp, "alien", { cc(2, 64), cc(34, 0) }), row("alien"));
-    EXPECT_EQ(pp.processor->midiLearning.mapping(row("alien")).controller, (kel::MidiController { 2, true }));
+    EXPECT_EQ(pp.processor->midiLearning.mapping(row("alien")).controller, (kel::midi::MidiController { 2, true }));
 
     send(pp, { cc(2, 127), cc(34, 127) });
     EXPECT_FLOAT_EQ(normalised(pp, "alien"), 1.0f);

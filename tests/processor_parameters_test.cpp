@@ -26,7 +26,7 @@ std::vector<Expected> expectedParameters()
         { "depth", "Mutation range", 1.0f }, { "resonator", "Resonator", 0.25f }, { "shatter", "Shatter", 0.0f },
         { "halo", "Halo", 0.35f }, { "engine", "Sound engine", 1.0f }, { "factory", "Factory sound", 0.0f },
     };
-    const auto core = kel::makeCore(0, 31);
+    const auto core = kel::sound::makeCore(0, 31);
     for (int i = 0; i < 24; ++i)
         list.push_back({ "g" + std::to_string(i), "Core gene " + std::to_string(i + 1), core[static_cast<size_t>(i)] });
     const std::vector<Expected> tail = {
@@ -84,7 +84,7 @@ TEST(ProcessorParameters, DefaultStateHoldsTableDefaultsAndStartupSoundIsLoaded)
 TEST(ProcessorParameters, GeneDefaultsAreTheGeneratedCoreAndClampToZero)
 {
     KelvatroProcessor p;
-    const auto core = kel::makeCore(0, 31);
+    const auto core = kel::sound::makeCore(0, 31);
     for (int i = 0; i < 24; ++i)
     {
         auto* gene = p.parameters.getParameter("g" + juce::String(i));
@@ -127,7 +127,7 @@ TEST(ProcessorParameters, ChoiceTextsComeFromTheTables)
     ASSERT_EQ(pattern->choices.size(), 25);
     EXPECT_EQ(pattern->choices[0], juce::String("Off"));
     for (int i = 1; i <= 24; ++i)
-        EXPECT_EQ(pattern->choices[i], juce::String(kel::patterns[static_cast<size_t>(i - 1)].name));
+        EXPECT_EQ(pattern->choices[i], juce::String(kel::sound::patterns[static_cast<size_t>(i - 1)].name));
     EXPECT_EQ(pattern->choices[24], juce::String("Event Spiral"));
 
     auto* chord = dynamic_cast<juce::AudioParameterChoice*>(p.parameters.getParameter("chord"));
@@ -171,13 +171,13 @@ TEST(ProcessorParameters, HostTextsAreTheWindowsTexts)
         EXPECT_FLOAT_EQ(parameter->getValueForText("no value here"), parameter->getValue());
     }
 
-    for (std::size_t row = 0; row < kel::parameterCount; ++row)
+    for (std::size_t row = 0; row < kel::sound::parameterCount; ++row)
     {
-        auto* parameter = p.parameters.getParameter(kel::parameterTable[row].id);
+        auto* parameter = p.parameters.getParameter(kel::sound::parameterTable[row].id);
         for (const float normalised : { 0.0f, 0.5f, 1.0f })
             EXPECT_EQ(parameter->getText(normalised, 0),
-                      juce::String(kel::valueText(kel::parameterTable[row], parameter->convertFrom0to1(normalised))))
-                << kel::parameterTable[row].id;
+                      juce::String(kel::sound::valueText(kel::sound::parameterTable[row], parameter->convertFrom0to1(normalised))))
+                << kel::sound::parameterTable[row].id;
     }
 }
 
@@ -191,7 +191,7 @@ TEST(ProcessorParameters, ControlsReadsEveryFieldFromTheTree)
     pp.set("tempo", 133.3f);
     pp.set("g23", 0.123f);
     pp.set("engine", 0.0f);
-    const kel::Controls c = pp.processor->controls();
+    const kel::sound::Controls c = pp.processor->controls();
     EXPECT_EQ(c.seed, 4321);
     EXPECT_EQ(c.bendRange, 7);
     EXPECT_EQ(c.pattern, 3);
@@ -218,14 +218,14 @@ TEST(ProcessorParameters, AnyChangeRaisesSoundModifiedAndAFactoryLoadLowersIt)
 TEST(ProcessorParameters, NonFiniteHostValuesReadAsDefaultsAndKeepTheSoundAlive)
 {
     PlayedProcessor pp;
-    const kel::Controls defaults;
+    const kel::sound::Controls defaults;
     const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() };
     for (const float value : bad)
     {
         for (const char* id : { "x", "matter", "g5", "seed", "tempo" })
             pp.processor->parameters.getParameter(id)->setValueNotifyingHost(value);
 
-        const kel::Controls c = pp.processor->controls();
+        const kel::sound::Controls c = pp.processor->controls();
         for (const float f : { c.x, c.matter, c.genes[5], c.tempo })
             EXPECT_TRUE(std::isfinite(f));
         if (std::isnan(value))

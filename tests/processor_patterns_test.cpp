@@ -70,14 +70,14 @@ struct PatternRun
             block(static_cast<int>(std::min<long>(512, total - played)));
     }
 
-    const kel::Engine& engine() { return pp.engine(); }
-    const kel::Engine::Voice& voice(int i) { return pp.engine().voices()[static_cast<size_t>(i)]; }
+    const kel::synth::Engine& engine() { return pp.engine(); }
+    const kel::synth::Engine::Voice& voice(int i) { return pp.engine().voices()[static_cast<size_t>(i)]; }
 
     // The voice was restarted from silence at the sample just played: level 0,
     // then one attack step.
     bool restartedFromSilence(int i)
     {
-        return voice(i).stage == kel::Engine::attack && voice(i).env == engine().attackCoef();
+        return voice(i).stage == kel::synth::Engine::attack && voice(i).env == engine().attackCoef();
     }
 
     PlayedProcessor pp;
@@ -134,12 +134,12 @@ TEST(ProcessorPatterns, FreeFigureGatesAccentsAndRetriggersTheHeldVoice)
                     EXPECT_EQ(e.step().accent, c.accents.count(k) > 0 ? 1.0f : 0.67f);
                     if (rest)
                     {
-                        EXPECT_EQ(run.voice(0).stage, kel::Engine::release);
+                        EXPECT_EQ(run.voice(0).stage, kel::synth::Engine::release);
                     }
                     else if (slide)
                     {
                         // Legato: back to attack from the level the closed gate left.
-                        EXPECT_EQ(run.voice(0).stage, kel::Engine::attack);
+                        EXPECT_EQ(run.voice(0).stage, kel::synth::Engine::attack);
                         EXPECT_FLOAT_EQ(run.voice(0).env, before + (1.0f - before) * e.attackCoef());
                     }
                     else
@@ -148,7 +148,7 @@ TEST(ProcessorPatterns, FreeFigureGatesAccentsAndRetriggersTheHeldVoice)
                     }
                 }
                 if (rest)
-                    releasedSteadily = releasedSteadily && run.voice(0).stage == kel::Engine::release
+                    releasedSteadily = releasedSteadily && run.voice(0).stage == kel::synth::Engine::release
                                        && run.voice(0).env <= previous && run.voice(0).note == 45;
             }
             EXPECT_TRUE(stepHeld) << "step boundaries are not at multiples of " << stepLength;
@@ -160,7 +160,7 @@ TEST(ProcessorPatterns, FreeFigureGatesAccentsAndRetriggersTheHeldVoice)
             else
             {
                 EXPECT_NEAR(open, slide ? 5910 : 3810, 1);
-                EXPECT_EQ(run.voice(0).stage, kel::Engine::release) << "the closed gate releases the voice";
+                EXPECT_EQ(run.voice(0).stage, kel::synth::Engine::release) << "the closed gate releases the voice";
             }
         }
         EXPECT_EQ(run.pp.processor->stepShown.load(), 15);
@@ -238,12 +238,12 @@ TEST(ProcessorPatterns, SecondKeyJoinsTheRunningFigure)
         }
         else
         {
-            EXPECT_EQ(run.voice(1).stage, kel::Engine::release);
+            EXPECT_EQ(run.voice(1).stage, kel::synth::Engine::release);
             EXPECT_EQ(run.voice(1).env, 0.0f);
         }
         run.playTo(5 * 6000);
         EXPECT_EQ(run.engine().step().index, 4);
-        EXPECT_EQ(run.voice(1).stage, kel::Engine::release);
+        EXPECT_EQ(run.voice(1).stage, kel::synth::Engine::release);
         run.block(1);
         EXPECT_EQ(run.engine().step().index, 5);
         EXPECT_TRUE(run.restartedFromSilence(0));

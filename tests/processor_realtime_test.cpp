@@ -302,7 +302,7 @@ TEST(ProcessorRealtime, TuningChangesAllocateNothingAndTakeNoLock)
     }
     EXPECT_NE(pp.engine().voices()[0].frequency, before) << "the sounding note follows";
 
-    const auto loaded = kel::makeTuning(std::string_view("third\n1\n3/1\n"), std::nullopt);
+    const auto loaded = kel::tuning::makeTuning(std::string_view("third\n1\n3/1\n"), std::nullopt);
     ASSERT_TRUE(loaded);
     pp.processor->setTuning(*loaded.value);
     juce::MidiBuffer none;
@@ -374,7 +374,7 @@ TEST(ProcessorRealtime, HostProgramChangeInsideProcessAllocatesNothingAndTakesNo
         for (const void* m : w.mutexes())
             EXPECT_EQ(allowed.count(m), 1u) << "a lock the framework's parameter path does not take";
         EXPECT_EQ(pp.get("factory"), static_cast<float>(program));
-        EXPECT_EQ(pp.processor->controls().genes, kel::presetControls(program).genes);
+        EXPECT_EQ(pp.processor->controls().genes, kel::sound::presetControls(program).genes);
         EXPECT_FALSE(pp.processor->announceRequest.load());
         EXPECT_TRUE(pp.processor->userSoundName().isEmpty());
     }
@@ -387,13 +387,13 @@ TEST(ProcessorRealtime, HostProgramChangeInsideProcessAllocatesNothingAndTakesNo
 // controllers through learn and the controller map, and the expression ramps.
 TEST(ProcessorRealtime, MpeInputMidiLearnAndControllerMapAllocateNothingAndTakeNoLock)
 {
-    kel::MpeInput mpe;
-    kel::MidiMap map;
-    kel::MidiLearn learn;
-    kel::ExpressionRamp ramp;
+    kel::midi::MpeInput mpe;
+    kel::midi::MidiMap map;
+    kel::midi::MidiLearn learn;
+    kel::midi::ExpressionRamp ramp;
     ramp.prepare(48000.0);
-    ASSERT_TRUE(map.assign(kel::parameterIndex("matter"), { { 20, false }, 0.0f, 1.0f, false, true }));
-    ASSERT_TRUE(map.assign(kel::parameterIndex("alien"), { { 2, true }, 0.2f, 0.8f, true, false }));
+    ASSERT_TRUE(map.assign(kel::sound::parameterIndex("matter"), { { 20, false }, 0.0f, 1.0f, false, true }));
+    ASSERT_TRUE(map.assign(kel::sound::parameterIndex("alien"), { { 2, true }, 0.2f, 0.8f, true, false }));
     const auto current = [](int) { return 0.5f; };
 
     long moves = 0;
@@ -404,7 +404,7 @@ TEST(ProcessorRealtime, MpeInputMidiLearnAndControllerMapAllocateNothingAndTakeN
             const int channel = i % 16;
             const int value = (i * 37) % 128;
             const int master = i % 2 == 0 ? 0 : 15;
-            const kel::ChannelMessage stream[] = {
+            const kel::midi::ChannelMessage stream[] = {
                 kel::midi::control(master, 101, 0), kel::midi::control(master, 100, i % 3 == 0 ? 6 : 0),
                 kel::midi::control(master, 6, value % 17), kel::midi::bend(channel, (i * 811) % 16384),
                 kel::midi::pressure(channel, value), kel::midi::control(channel, 74, value),
@@ -413,8 +413,8 @@ TEST(ProcessorRealtime, MpeInputMidiLearnAndControllerMapAllocateNothingAndTakeN
                 kel::midi::control(channel, 34, 127 - value), kel::midi::control(channel, 64, value),
             };
             if (i % 100 == 0)
-                learn.arm(kel::parameterIndex(i % 200 == 0 ? "bloom" : "space"));
-            for (const kel::ChannelMessage& m : stream)
+                learn.arm(kel::sound::parameterIndex(i % 200 == 0 ? "bloom" : "space"));
+            for (const kel::midi::ChannelMessage& m : stream)
             {
                 mpe.take(m);
                 learn.take(m, mpe.zones().on(), map);
@@ -442,12 +442,12 @@ TEST(ProcessorRealtime, ControllerStormThroughLearnedMapAllocatesNothing)
     PlayedProcessor pp(48000.0, blockSize);
     SilentHost host;
     pp.processor->addListener(&host);
-    kel::MidiMap map;
-    ASSERT_TRUE(map.assign(kel::parameterIndex("matter"), { { 20, false }, 0.0f, 1.0f, false, true }));
-    ASSERT_TRUE(map.assign(kel::parameterIndex("bloom"), { { 20, false }, 0.2f, 0.8f, true, false }));
-    ASSERT_TRUE(map.assign(kel::parameterIndex("alien"), { { 2, true }, 0.0f, 1.0f, false, false }));
+    kel::midi::MidiMap map;
+    ASSERT_TRUE(map.assign(kel::sound::parameterIndex("matter"), { { 20, false }, 0.0f, 1.0f, false, true }));
+    ASSERT_TRUE(map.assign(kel::sound::parameterIndex("bloom"), { { 20, false }, 0.2f, 0.8f, true, false }));
+    ASSERT_TRUE(map.assign(kel::sound::parameterIndex("alien"), { { 2, true }, 0.0f, 1.0f, false, false }));
     pp.processor->midiLearning.setMap(map);
-    ASSERT_TRUE(pp.processor->midiLearning.arm(kel::parameterIndex("space")));
+    ASSERT_TRUE(pp.processor->midiLearning.arm(kel::sound::parameterIndex("space")));
 
     juce::AudioBuffer<float> buffer(2, blockSize);
     std::vector<juce::MidiBuffer> midi;
@@ -488,5 +488,5 @@ TEST(ProcessorRealtime, ControllerStormThroughLearnedMapAllocatesNothing)
             EXPECT_EQ(allowed.count(m), 1u) << "block " << b << ": a lock the framework's parameter path does not take";
     }
     pp.processor->removeListener(&host);
-    EXPECT_EQ(pp.processor->midiLearning.poll(pp.processor->mpeShown.load()), kel::parameterIndex("space")) << "the ring kept what the learn needs";
+    EXPECT_EQ(pp.processor->midiLearning.poll(pp.processor->mpeShown.load()), kel::sound::parameterIndex("space")) << "the ring kept what the learn needs";
 }

@@ -43,7 +43,7 @@ TEST_F(SoundName, SavingAndLoadingNameTheSoundAfterItsFile)
     ASSERT_TRUE(p.savePatchFile(file("Crystal Acid Dream.kelvatro")));
     EXPECT_EQ(p.soundName(), "Crystal Acid Dream");
     EXPECT_EQ(programName(), "Crystal Acid Dream");
-    EXPECT_EQ(p.getProgramName(13), juce::String(kel::presets[13].name)) << "other programs keep theirs";
+    EXPECT_EQ(p.getProgramName(13), juce::String(kel::sound::presets[13].name)) << "other programs keep theirs";
     EXPECT_FALSE(p.soundModified.load());
 
     // The file holds the values alone: older versions read it as before.
@@ -54,7 +54,7 @@ TEST_F(SoundName, SavingAndLoadingNameTheSoundAfterItsFile)
 
     // A factory sound or a capture is no longer the file.
     p.loadFactoryPreset(20, true);
-    EXPECT_EQ(p.soundName(), juce::String(kel::presets[20].name));
+    EXPECT_EQ(p.soundName(), juce::String(kel::sound::presets[20].name));
     ASSERT_TRUE(p.loadPatchFile(file("Crystal Acid Dream.kelvatro")));
     EXPECT_EQ(p.soundName(), "Crystal Acid Dream");
     EXPECT_FALSE(p.soundModified.load());
@@ -115,7 +115,7 @@ TEST_F(SoundName, HostStateCarriesTheNameAndTheLoadedSound)
     p.copyXmlToBinary(*juce::parseXML(text), blob);
     PlayedProcessor reopened;
     restore(*reopened.processor, blob);
-    EXPECT_EQ(reopened.processor->soundName(), juce::String(kel::presets[12].name));
+    EXPECT_EQ(reopened.processor->soundName(), juce::String(kel::sound::presets[12].name));
     EXPECT_FALSE(reopened.processor->soundModified.load());
 }
 

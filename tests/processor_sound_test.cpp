@@ -18,7 +18,8 @@
 namespace
 {
 
-constexpr int limit = kelsound::maxStoredBytes;
+constexpr int limit = kelsound::maxStoredBytes;      // sound files
+constexpr int stateLimit = kelsound::maxStateBytes; // host states
 
 // Everything a rejected sound must leave alone: all 53 values and the flags.
 struct Snapshot
@@ -219,7 +220,7 @@ TEST_F(SoundTest, MissingEntriesTakeDefaultsNotCurrentValues)
     EXPECT_EQ(get("chord"), 0.0f);
     EXPECT_EQ(get("factory"), 0.0f);
     EXPECT_EQ(get("g5"), defaultOf(p, "g5"));
-    EXPECT_EQ(p.soundName(), juce::String(kel::presets[0].name));
+    EXPECT_EQ(p.soundName(), juce::String(kel::sound::presets[0].name));
 }
 
 TEST_F(SoundTest, SoundWithoutEntriesIsLegacyWithDefaults)
@@ -371,7 +372,7 @@ TEST_F(SoundTest, HostStateRoundTripReproducesAllValuesOnAFreshInstance)
     // Every parameter moved to a legal value away from its default; the
     // factory index first, since writing it loads that factory sound.
     auto params = p.getParameters();
-    params.move(kel::parameterIndex("factory"), 0);
+    params.move(kel::sound::parameterIndex("factory"), 0);
     int i = 0;
     for (auto* parameter : params)
     {
@@ -425,14 +426,14 @@ TEST_F(SoundTest, StateAtTheSizeLimitIsRestoredOneByteMoreIsIgnored)
     // 8 bytes of header, the text and its terminating zero.
     const auto padded = [&](int total) { return blobOf(xml + juce::String::repeatedString(" ", total - 9 - xml.length())); };
 
-    auto over = padded(limit + 1);
-    ASSERT_EQ(over.getSize(), static_cast<size_t>(limit + 1));
+    auto over = padded(stateLimit + 1);
+    ASSERT_EQ(over.getSize(), static_cast<size_t>(stateLimit + 1));
     const auto before = snapshot(p);
     p.setStateInformation(over.getData(), static_cast<int>(over.getSize()));
     expectSame(before, snapshot(p));
 
-    auto exact = padded(limit);
-    ASSERT_EQ(exact.getSize(), static_cast<size_t>(limit));
+    auto exact = padded(stateLimit);
+    ASSERT_EQ(exact.getSize(), static_cast<size_t>(stateLimit));
     p.setStateInformation(exact.getData(), static_cast<int>(exact.getSize()));
     EXPECT_FLOAT_EQ(get("x"), 0.3f);
     EXPECT_EQ(get("seed"), 1234.0f);
@@ -759,14 +760,14 @@ TEST_F(SoundTest, CaptureBakesTheWheeledGenomeIntoANewCore)
     p.modShown.store(0.6f);
 
     const auto before = p.controls();
-    const auto w = kel::applyWheels(before, 0.5f, 0.6f);
-    const auto heard = kel::genome(w);
+    const auto w = kel::sound::applyWheels(before, 0.5f, 0.6f);
+    const auto heard = kel::sound::genome(w);
     ASSERT_NE(w.alien, before.alien);
 
     ASSERT_TRUE(p.captureSound());
     const auto after = p.controls();
 
-    EXPECT_EQ(kel::genome(after), heard);
+    EXPECT_EQ(kel::sound::genome(after), heard);
     EXPECT_EQ(after.x, 0.5f);
     EXPECT_EQ(after.y, 0.5f);
     EXPECT_EQ(get("factory"), -1.0f);
@@ -790,7 +791,7 @@ TEST_F(SoundTest, CaptureBakesTheWheeledGenomeIntoANewCore)
     EXPECT_TRUE(p.wheelResetRequest.load());
     EXPECT_EQ(p.bridge.pitchWheelShown(), 0.0f);
     EXPECT_EQ(p.bridge.modWheelShown(), 0.0f);
-    EXPECT_EQ(kel::genome(p.visualControls()), heard);
+    EXPECT_EQ(kel::sound::genome(p.visualControls()), heard);
 }
 
 TEST_F(SoundTest, CaptureWritesEachValueInItsOwnGestureThenAnnouncesTheProgram)

@@ -3,9 +3,11 @@
 // the files' own texts, kept across sound changes, played from the next block.
 
 #include "processor_fixture.h"
+#include "StoredSoundText.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -46,6 +48,8 @@ TEST_F(TuningFiles, BothFilesPlayFromTheNextBlockAndSurviveAStateRoundTripAndASo
     other.processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     EXPECT_EQ(other.processor->tuning().scaleText, tritave);
     EXPECT_EQ(other.processor->tuning().mappingText, aAt432);
+    EXPECT_EQ(other.processor->tuning().scaleName, scale.getFile().getFileName().toStdString());
+    EXPECT_EQ(other.processor->tuning().mappingName, mapping.getFile().getFileName().toStdString());
     other.processor->setCurrentProgram(3);
     other.processor->loadFactoryPreset(7, false);
     other.block(64, events({ { on(70), 0 } }));
@@ -90,6 +94,44 @@ TEST_F(TuningFiles, ARefusedFileLeavesTheTuningAndSaysWhyInOneLine)
     }
     const std::string missing = pp.processor->loadTuningFile("/nonexistent/x.scl", "x.scl", false);
     EXPECT_EQ(missing.rfind("x.scl: ", 0), 0u) << missing;
+}
+
+// Padded with comment lines to exactly the size a tuning file may have.
+std::string padded(std::string head, const std::string& body)
+{
+    const std::size_t size = static_cast<std::size_t>(kelsound::maxStoredBytes);
+    while (head.size() + body.size() + 40 < size)
+        head += "! " + std::string(std::min<std::size_t>(70, size - head.size() - body.size() - 40), '-') + "\n";
+    head += "!" + std::string(size - head.size() - body.size() - 2, '=') + "\n";
+    return head + body;
+}
+
+TEST_F(TuningFiles, TheLargestTuningFilesSurviveTheSessionAndAnOversizedStateChangesNothing)
+{
+    const std::string bigScale = padded("", "big tritave\n1\n3/1\n");
+    const std::string bigMapping = padded("", aAt432);
+    ASSERT_EQ(bigScale.size(), static_cast<std::size_t>(kelsound::maxStoredBytes));
+    ASSERT_EQ(load(scale, bigScale, false), "");
+    ASSERT_EQ(load(mapping, bigMapping, true), "");
+    const std::string tooLarge = load(scale, bigScale + "!", false);
+    EXPECT_NE(tooLarge.find("larger than 1 MB"), std::string::npos) << tooLarge;
+    EXPECT_EQ(pp.processor->tuning().scaleText, bigScale) << "a file one byte too large leaves the tuning";
+
+    juce::MemoryBlock state;
+    pp.processor->getStateInformation(state);
+    EXPECT_LE(state.getSize(), static_cast<std::size_t>(kelsound::maxStateBytes));
+
+    PlayedProcessor other;
+    other.processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    EXPECT_EQ(other.processor->tuning().scaleText, bigScale);
+    EXPECT_EQ(other.processor->tuning().mappingText, bigMapping);
+
+    // Past the limit the state is refused whole.
+    juce::MemoryBlock oversized(static_cast<std::size_t>(kelsound::maxStateBytes) + 1, true);
+    oversized.copyFrom(state.getData(), 0, state.getSize());
+    PlayedProcessor third;
+    third.processor->setStateInformation(oversized.getData(), static_cast<int>(oversized.getSize()));
+    EXPECT_FALSE(third.processor->tuning().hasScale());
 }
 
 } // namespace

@@ -57,14 +57,14 @@ TEST(RenderSound, SettingTheFactorySoundLoadsIt)
 {
     KelvatroProcessor processor;
     ASSERT_TRUE(applySettings(processor, { { "matter", 0.9f }, { "factory", 12.2f }, { "x", 0.25f } }).isEmpty());
-    EXPECT_EQ(processor.soundName(), juce::String(kel::presets[12].name));
-    EXPECT_EQ(processor.controls().genes, kel::presetControls(12).genes);
-    EXPECT_FLOAT_EQ(value(processor, "matter"), kel::presetControls(12).matter);
+    EXPECT_EQ(processor.soundName(), juce::String(kel::sound::presets[12].name));
+    EXPECT_EQ(processor.controls().genes, kel::sound::presetControls(12).genes);
+    EXPECT_FLOAT_EQ(value(processor, "matter"), kel::sound::presetControls(12).matter);
     EXPECT_FLOAT_EQ(value(processor, "x"), 0.25f);
 
     ASSERT_TRUE(applySettings(processor, { { "factory", -1.0f } }).isEmpty());
     EXPECT_EQ(processor.soundName(), juce::String("Captured constellation"));
-    EXPECT_EQ(processor.controls().genes, kel::presetControls(12).genes);
+    EXPECT_EQ(processor.controls().genes, kel::sound::presetControls(12).genes);
 }
 
 TEST(RenderSound, AnUnknownIdWritesNothingAndListsTheValidIds)

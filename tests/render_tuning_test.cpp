@@ -5,6 +5,8 @@
 
 #include "render_program.h"
 
+#include "PluginProcessor.h"
+
 #include "fft.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +82,36 @@ TEST(RenderTuning, ScaleAndMappingSetThePitchWithinHalfACent)
         EXPECT_NEAR(cents(pitchNear(s.dir.getChildFile("out.wav"), c.hz), c.hz), 0.0, 0.5)
             << c.tuning.joinIntoString(" ");
     }
+}
+
+TEST(RenderTuning, AStateHoldingTheLargestTuningFilesPlaysInItsTuning)
+{
+    // Both files near the largest a tuning file may be (1 MiB), so that the
+    // state, with their texts as base64, is well over 2 MiB.
+    Scratch s;
+    const std::string padding = "!" + std::string(1000000, '-') + "\n";
+    s.dir.getChildFile("big.scl").replaceWithText(padding + sevenEqual);
+    s.dir.getChildFile("big.kbm").replaceWithText(padding + middleAt300);
+    writeHeldKey(s.dir.getChildFile("key62.mid"), 62);
+    {
+        KelvatroProcessor saved;
+        saved.loadFactoryPreset(48, false);
+        for (const char* file : { "big.scl", "big.kbm" })
+            ASSERT_EQ(saved.loadTuningFile(s.dir.getChildFile(file).getFullPathName().toStdString(), file,
+                                           juce::String(file).endsWith(".kbm")),
+                      "");
+        juce::MemoryBlock state;
+        saved.getStateInformation(state);
+        ASSERT_GT(state.getSize(), 2u * 1024 * 1024);
+        s.dir.getChildFile("big.state").replaceWithData(state.getData(), state.getSize());
+    }
+    juce::StringArray args = plainSound();
+    args.removeRange(0, 2); // the sound comes from the state
+    args.addArray({ "--state", "big.state", "--midi", "key62.mid", "--tail", "0", "-o", "out.wav" });
+    const auto run = runProgram(args, s.dir);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const double want = 300.0 * std::pow(2.0, 2.0 / 7.0);
+    EXPECT_NEAR(cents(pitchNear(s.dir.getChildFile("out.wav"), want), want), 0.0, 0.5);
 }
 
 TEST(RenderTuning, TuningMessagesInTheMidiFileRetuneTheNotes)

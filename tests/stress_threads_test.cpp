@@ -342,7 +342,7 @@ void expectHoldsAndPlays(KelvatroProcessor& p, int program)
     fresh.parameters.getParameter("mpe")->setValueNotifyingHost(p.parameters.getParameter("mpe")->getValue());
 
     EXPECT_EQ(p.getCurrentProgram(), program);
-    EXPECT_EQ(p.soundName(), juce::String(kel::presets[static_cast<size_t>(program)].name));
+    EXPECT_EQ(p.soundName(), juce::String(kel::sound::presets[static_cast<size_t>(program)].name));
     EXPECT_FALSE(p.soundModified.load());
     const auto& held = p.getParameters();
     const auto& loaded = fresh.getParameters();

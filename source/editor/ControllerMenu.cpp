@@ -22,7 +22,7 @@ constexpr Range ranges[] = {
     { ControllerMenu::lowerHalfItem, "Lower half", 0.0f, 0.5f },
 };
 
-juce::String controllerName(const kel::MidiController& c)
+juce::String controllerName(const kel::midi::MidiController& c)
 {
     if (c.fine)
         return "CC " + juce::String(c.number) + "+" + juce::String(c.number + kel::midi::pairOffset);
@@ -111,7 +111,7 @@ juce::String ControllerMenu::tooltipLine(const ControllerLearning& learning, int
 
 juce::File midiMapFolder()
 {
-    return userDataHome().getChildFile(juce::String(kel::midiMapFolder.data(), kel::midiMapFolder.size()));
+    return userDataHome().getChildFile(juce::String(kel::midi::midiMapFolder.data(), kel::midi::midiMapFolder.size()));
 }
 
 } // namespace keleditor

@@ -23,11 +23,11 @@ const char* species(int sector) noexcept
 namespace
 {
 
-constexpr float rim = kel::galaxyRim;
+constexpr float rim = kel::sound::galaxyRim;
 constexpr float pi = juce::MathConstants<float>::pi;
 constexpr double piDouble = juce::MathConstants<double>::pi;
 
-using kel::clamp01;
+using kel::dsp::clamp01;
 
 void fillCircle(juce::Graphics& g, juce::Point<float> centre, float radius)
 {
@@ -178,13 +178,13 @@ FieldSquare fieldSquare(juce::Rectangle<int> bounds) noexcept
     return f;
 }
 
-MarkerState markerState(const kel::Controls& v)
+MarkerState markerState(const kel::sound::Controls& v)
 {
     const float dx = v.x - 0.5f;
     const float dy = v.y - 0.5f;
 
     MarkerState s;
-    s.mutation = kel::mutationAmount(dx, dy, v.depth);
+    s.mutation = kel::sound::mutationAmount(dx, dy, v.depth);
     if (std::isnan(s.mutation))
         s.mutation = 0.0f;
 
@@ -505,10 +505,10 @@ void Galaxy::drawStarField(int seed, float scale)
     // Background stars: the same sky for every seed.
     for (std::uint32_t i = 0; i < 400; ++i)
     {
-        const float sx = kel::unitHash(87, i + 1, 1) * static_cast<float>(w);
-        const float sy = kel::unitHash(23, i + 1, 2) * static_cast<float>(h);
+        const float sx = kel::dsp::unitHash(87, i + 1, 1) * static_cast<float>(w);
+        const float sy = kel::dsp::unitHash(23, i + 1, 2) * static_cast<float>(h);
         const float d = i % 19 == 0 ? 2.0f : 1.0f;
-        g.setColour(text.withAlpha(kel::unitHash(93, i + 1, 3) * 0.34f + 0.06f));
+        g.setColour(text.withAlpha(kel::dsp::unitHash(93, i + 1, 3) * 0.34f + 0.06f));
         g.fillEllipse(sx, sy, d, d);
     }
 
@@ -523,13 +523,13 @@ void Galaxy::drawStarField(int seed, float scale)
     for (std::uint32_t m = 0; m < 2200; ++m)
     {
         const auto k = static_cast<int>(m / 550);
-        const float r = std::pow(kel::unitHash(104, m + 1, 1), 0.65f);
-        const float j = (kel::unitHash(seedBits, m + 1, 2) - 0.5f) * (0.08f + 0.15f * r);
+        const float r = std::pow(kel::dsp::unitHash(104, m + 1, 1), 0.65f);
+        const float j = (kel::dsp::unitHash(seedBits, m + 1, 2) - 0.5f) * (0.08f + 0.15f * r);
         const auto armAngle = static_cast<float>(k * piDouble / 2.0);
         const float phi = armAngle + 5.5f * r + 2.0f * j;
         const float q = R * (r + j);
         const juce::Point<float> point { f.cx + std::cos(phi) * q, f.cy + std::sin(phi) * q };
-        const float size = kel::unitHash(32, m + 1, 3) * 2.0f + 0.7f;
+        const float size = kel::dsp::unitHash(32, m + 1, 3) * 2.0f + 0.7f;
         const auto c = (k % 2 == 1 ? cyan : violet).interpolatedWith(amber, (1.0f - r) * 0.7f);
 
         g.setColour(c.withAlpha(0.025f));

@@ -43,14 +43,14 @@ struct MarkerState
     bool spokeLit = false; // the current sector's spoke is highlighted
 };
 
-MarkerState markerState(const kel::Controls& v);
+MarkerState markerState(const kel::sound::Controls& v);
 
 // What the galaxy's moving layer shows. The refresh takes it from the processor;
 // painting draws it, so every frame shows one consistent moment whatever the
 // audio thread publishes in between.
 struct GalaxyView
 {
-    kel::Controls controls;                                   // visualControls()
+    kel::sound::Controls controls;                                   // visualControls()
     float meter = 0.0f;                                       // the published output peak
     std::array<float, WindowBridge::scopeSize> scope {}; // oldest sample first
 };

@@ -12,13 +12,13 @@
 namespace keleditor
 {
 
-StepLook stepLook(const kel::Pattern* pattern, int index)
+StepLook stepLook(const kel::sound::Pattern* pattern, int index)
 {
     StepLook look;
     if (pattern == nullptr || index < 0 || index > 15)
         return look;
     const int semitones = pattern->steps[static_cast<size_t>(index)];
-    look.rest = semitones == kel::restStep;
+    look.rest = semitones == kel::sound::restStep;
     look.pitch = look.rest ? juce::String("-") : semitones > 0 ? "+" + juce::String(semitones) : juce::String(semitones);
     look.accent = !look.rest && (pattern->accents >> index & 1u) != 0;
     look.slide = !look.rest && (pattern->slides >> index & 1u) != 0;
@@ -37,18 +37,18 @@ Rhythm::Rhythm(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
     setName("rhythmPanel");
 
     patternBox.setName("pattern");
-    constexpr const kel::Parameter& pattern = kel::parameterWithId("pattern");
+    constexpr const kel::sound::Parameter& pattern = kel::sound::parameterWithId("pattern");
     patternBox.addItem("Off / play normal notes", 1);
-    for (int n = 1; n <= kel::patternCount; ++n)
-        patternBox.addItem(juce::String(n).paddedLeft('0', 2) + "  " + kel::valueText(pattern, static_cast<float>(n)),
+    for (int n = 1; n <= kel::sound::patternCount; ++n)
+        patternBox.addItem(juce::String(n).paddedLeft('0', 2) + "  " + kel::sound::valueText(pattern, static_cast<float>(n)),
                            n + 1);
     patternBox.setTooltip("Hold a MIDI/preview note to play a 16-step pitch/gate/accent/slide pattern. "
                           "No audio samples or MIDI output.");
 
     chordBox.setName("chord");
-    constexpr const kel::Parameter& chord = kel::parameterWithId("chord");
-    for (int n = 0; n <= kel::chordCount; ++n)
-        chordBox.addItem(kel::valueText(chord, static_cast<float>(n)), n + 1);
+    constexpr const kel::sound::Parameter& chord = kel::sound::parameterWithId("chord");
+    for (int n = 0; n <= kel::sound::chordCount; ++n)
+        chordBox.addItem(kel::sound::valueText(chord, static_cast<float>(n)), n + 1);
 
     tempoSlider.setName("tempo");
     tempoSlider.setSliderStyle(juce::Slider::LinearHorizontal);
@@ -101,7 +101,7 @@ Rhythm::~Rhythm()
 
 void Rhythm::refresh()
 {
-    const kel::Controls c = parameters.controls();
+    const kel::sound::Controls c = parameters.controls();
 
     // A host that supplies a tempo while synced dictates it.
     tempoSlider.setEnabled(!(c.sync && bridge.published.hostTempo.load()));
@@ -137,7 +137,7 @@ void Rhythm::paint(juce::Graphics& g)
     // Sixteen boxes: the step's number, then what it plays (semitones above
     // the held note, "-" for a rest); an accent lights the box and marks its
     // top in amber, a slide joins the box to the one before along the bottom.
-    const kel::Pattern* pattern = kel::findPattern(shownPattern);
+    const kel::sound::Pattern* pattern = kel::sound::findPattern(shownPattern);
     const auto area = stepArea().toFloat();
     const float pitch = static_cast<float>(w - 24) * 0.0625f;
     for (int i = 0; i < 16; ++i)

@@ -29,7 +29,7 @@ struct StepLook
 };
 
 // Step `index` (0 to 15) of `pattern`; an empty look for no pattern.
-StepLook stepLook(const kel::Pattern* pattern, int index);
+StepLook stepLook(const kel::sound::Pattern* pattern, int index);
 
 class Rhythm : public juce::Component
 {

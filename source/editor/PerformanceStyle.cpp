@@ -53,7 +53,7 @@ void percent(juce::Slider& slider)
     slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 56, 20);
     slider.setScrollWheelEnabled(false);
     slider.setWantsKeyboardFocus(true); // Tab reaches it; the arrows move it
-    slider.textFromValueFunction = [](double value) { return juce::String(kel::percentText(value)); };
+    slider.textFromValueFunction = [](double value) { return juce::String(kel::sound::percentText(value)); };
     readTypedPercent(slider);
     slider.updateText();
 }

@@ -49,16 +49,16 @@ Wheels::Wheels(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
     pitchRoute.setName("pitchRoute");
     modRoute.setName("modRoute");
     bendRange.setName("bendRange");
-    constexpr const kel::Parameter& pitchRouteRow = kel::parameterWithId("pitchRoute");
-    constexpr const kel::Parameter& modRouteRow = kel::parameterWithId("modRoute");
-    for (int i = 0; i < kel::wheelDestinationCount; ++i)
+    constexpr const kel::sound::Parameter& pitchRouteRow = kel::sound::parameterWithId("pitchRoute");
+    constexpr const kel::sound::Parameter& modRouteRow = kel::sound::parameterWithId("modRoute");
+    for (int i = 0; i < kel::sound::wheelDestinationCount; ++i)
     {
-        pitchRoute.addItem(kel::valueText(pitchRouteRow, static_cast<float>(i)), i + 1);
-        modRoute.addItem(kel::valueText(modRouteRow, static_cast<float>(i)), i + 1);
+        pitchRoute.addItem(kel::sound::valueText(pitchRouteRow, static_cast<float>(i)), i + 1);
+        modRoute.addItem(kel::sound::valueText(modRouteRow, static_cast<float>(i)), i + 1);
     }
-    constexpr const kel::Parameter& bend = kel::parameterWithId("bendRange");
+    constexpr const kel::sound::Parameter& bend = kel::sound::parameterWithId("bendRange");
     for (int n = static_cast<int>(bend.min); n <= static_cast<int>(bend.max); ++n)
-        bendRange.addItem(kel::valueText(bend, static_cast<float>(n)), n);
+        bendRange.addItem(kel::sound::valueText(bend, static_cast<float>(n)), n);
 
     resetButton.setName("resetWheels");
     resetButton.setTooltip("Centre transient wheels without releasing MIDI notes. Routes and depths are kept.");

@@ -242,7 +242,7 @@ void Editor::connectActions()
         const int offset = item >= ControllerMenu::learnItem + ControllerMenu::offsetStep
                                ? ControllerMenu::offsetStep
                                : 0;
-        controllerItem(item, kel::parameterIndex(offset == 0 ? "x" : "y"), offset);
+        controllerItem(item, kel::sound::parameterIndex(offset == 0 ? "x" : "y"), offset);
     };
     for (juce::Component* page : { (juce::Component*) &performancePanel.wheels, (juce::Component*) &performancePanel.rhythm })
         for (auto* c : page->getChildren())
@@ -250,8 +250,8 @@ void Editor::connectActions()
             {
                 const auto* parameter = kelvatro.parameters.getParameter(c->getName());
                 jassert(parameter != nullptr);
-                const int row = kel::parameterIndex(c->getName().toRawUTF8());
-                if (!kel::MidiMap::canMap(row))
+                const int row = kel::sound::parameterIndex(c->getName().toRawUTF8());
+                if (!kel::midi::MidiMap::canMap(row))
                     continue;
                 const auto title = parameter->getName(64);
                 control->menu = [this, row, title] {
@@ -312,14 +312,14 @@ void Editor::configureKnob(int k)
 
     // The attachment installs the parameter's own texts; the knobs show percent,
     // as hosts do, and read what is typed as percent.
-    knob.textFromValueFunction = [](double v) { return juce::String(kel::percentText(v)); };
+    knob.textFromValueFunction = [](double v) { return juce::String(kel::sound::percentText(v)); };
     readTypedPercent(knob);
     knob.updateText();
 
     if (auto* parameter = kelvatro.parameters.getParameter(info.id))
         knob.setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()));
 
-    const int row = kel::parameterIndex(info.id);
+    const int row = kel::sound::parameterIndex(info.id);
     knob.extendMenu = [this, row](juce::PopupMenu& m) { ControllerMenu::add(m, kelvatro.midiLearning, row); };
     knob.onExtraItem = [this, row](int item) { controllerItem(item, row, 0); };
 
@@ -453,7 +453,7 @@ juce::String Editor::readoutTooltip(juce::Point<int> p) const
     const int W = layoutWidth;
     if (juce::Rectangle<int>(W - 247, 64, 56, 28).contains(p))
         return "Output level (amber when loud) and the voices sounding now, out of the "
-               + juce::String(kel::Engine::playableVoices) + " that can play at once.";
+               + juce::String(kel::synth::Engine::playableVoices) + " that can play at once.";
     if (juce::Rectangle<int>(W - knobWidth - 10, top + mainHeight - 22, knobWidth - 10, 18).contains(p))
         return "Six genes of the sound as it plays now: the galaxy and the wheels move them.";
     return {};
@@ -504,7 +504,7 @@ std::vector<Editor::PaintedLine> Editor::paintedLines() const
         { painted::version, "v" JucePlugin_VersionString "  /  PERFORMANCE BUILD", { 25, 74, L + 4, 16 }, left },
         { painted::hint, "MOVE OUTWARD TO MUTATE  /  CAPTURE TO KEEP EXPLORING",
           { B.getX() + 8, B.getBottom() + 1, B.getWidth() - 16, 14 }, juce::Justification::centred },
-        { painted::voices, juce::String(shownVoices) + " / " + juce::String(kel::Engine::playableVoices),
+        { painted::voices, juce::String(shownVoices) + " / " + juce::String(kel::synth::Engine::playableVoices),
           { W - 243, 75, 50, 15 }, juce::Justification::centred },
     };
     if (tuningBar.getX() > 22)
@@ -571,7 +571,7 @@ void Editor::showControllers()
 {
     for (std::size_t k = 0; k < knobs.size(); ++k)
     {
-        const int row = kel::parameterIndex(knobTable[k].id);
+        const int row = kel::sound::parameterIndex(knobTable[k].id);
         knobs[k].setBadge(ControllerMenu::badge(kelvatro.midiLearning, row));
         const auto line = ControllerMenu::tooltipLine(kelvatro.midiLearning, row);
         knobs[k].setTooltip(juce::String(knobTable[k].tooltip) + knobHowTo + (line.isEmpty() ? "" : "\n" + line));
@@ -587,7 +587,7 @@ void Editor::showControllers()
     auto tooltip = galaxy.getProperties()[baseTooltip].toString();
     for (const char* id : { "x", "y" })
     {
-        const int row = kel::parameterIndex(id);
+        const int row = kel::sound::parameterIndex(id);
         const juce::String axis = juce::String(id).toUpperCase();
         if (const auto b = ControllerMenu::badge(kelvatro.midiLearning, row); b.isNotEmpty())
             badges.add(axis + " " + b);
@@ -614,7 +614,7 @@ juce::PopupMenu Editor::galaxyMenu()
     for (const auto& [id, title] : { std::pair { "x", "Galaxy X (across)" }, std::pair { "y", "Galaxy Y (up)" } })
     {
         menu.addSectionHeader(title);
-        ControllerMenu::add(menu, kelvatro.midiLearning, kel::parameterIndex(id), offset);
+        ControllerMenu::add(menu, kelvatro.midiLearning, kel::sound::parameterIndex(id), offset);
         offset += ControllerMenu::offsetStep;
     }
     return menu;
@@ -624,7 +624,7 @@ void Editor::midiMapDialog(bool save)
 {
     const auto folder = midiMapFolder();
     folder.createDirectory();
-    const juce::String extension(kel::midiMapExtension.data(), kel::midiMapExtension.size());
+    const juce::String extension(kel::midi::midiMapExtension.data(), kel::midi::midiMapExtension.size());
     chooser = std::make_unique<juce::FileChooser>(save ? "Save MIDI map" : "Load MIDI map",
                                                   save ? folder.getChildFile("Controllers" + extension) : folder,
                                                   "*" + extension);
@@ -663,7 +663,7 @@ void Editor::refresh()
     displayLevel = std::max(0.88f * displayLevel, kelvatro.bridge.published.meterPeak.load());
     shownVoices = kelvatro.bridge.published.voices.load();
     const auto c = kelvatro.controls();
-    const auto genes = kel::genome(kelvatro.bridge.withWheelsShown(c));
+    const auto genes = kel::sound::genome(kelvatro.bridge.withWheelsShown(c));
     for (size_t i = 0; i < barGenes.size(); ++i)
         shownGenes[i] = genes[(size_t) barGenes[i]];
 
@@ -671,10 +671,10 @@ void Editor::refresh()
                       juce::dontSendNotification);
 
     const int f = static_cast<int>(kelvatro.sound.factory());
-    const juce::String category = (f >= 0 && f < kel::presetCount) ? juce::String(kel::presets[(size_t) f].category)
+    const juce::String category = (f >= 0 && f < kel::sound::presetCount) ? juce::String(kel::sound::presets[(size_t) f].category)
                                                              : juce::String("Your own discovery");
     infoLabel.setText(category + "   /   SEED " + juce::String(c.seed), juce::dontSendNotification);
-    descriptionLabel.setText(f >= 0 && f < kel::presetCount ? juce::String::fromUTF8(kel::presets[(size_t) f].description)
+    descriptionLabel.setText(f >= 0 && f < kel::sound::presetCount ? juce::String::fromUTF8(kel::sound::presets[(size_t) f].description)
                                                             : juce::String(),
                              juce::dontSendNotification);
 
@@ -728,7 +728,7 @@ void Editor::stepSound(SoundStep step)
 void Editor::chooseSound(int index)
 {
     snapshot();
-    kelvatro.loadFactoryPreset((index + kel::presetCount) % kel::presetCount, true);
+    kelvatro.loadFactoryPreset((index + kel::sound::presetCount) % kel::sound::presetCount, true);
     refresh();
 }
 

@@ -92,8 +92,8 @@ SoundLibrary::SoundLibrary(SoundParameters& p, const juce::File& folder) : param
 
     category.setName("libraryCategory");
     category.addItem("All constellations", 1);
-    for (int c = 0; c < kel::categoryCount; ++c)
-        category.addItem(utf8(kel::categories[static_cast<size_t>(c)]), c + 2);
+    for (int c = 0; c < kel::sound::categoryCount; ++c)
+        category.addItem(utf8(kel::sound::categories[static_cast<size_t>(c)]), c + 2);
     category.addItem(userCategory, userCategoryId);
     category.addItem("Favourites", favouritesCategoryId);
     category.setSelectedId(1, juce::dontSendNotification);
@@ -214,7 +214,7 @@ void SoundLibrary::paintListBoxItem(int row, juce::Graphics& g, int width, int h
     if (juce::isPositiveAndBelow(row, rowSounds.size()))
     {
         const int i = rowSounds.getUnchecked(row);
-        const auto& entry = kel::presets[static_cast<size_t>(i)];
+        const auto& entry = kel::sound::presets[static_cast<size_t>(i)];
         name = utf8(entry.name);
         kind = utf8(entry.category);
         c = accent(i / 6);
@@ -496,7 +496,7 @@ void SoundLibrary::selectedRowsChanged(int row)
 juce::String SoundLibrary::getNameForRow(int row)
 {
     if (juce::isPositiveAndBelow(row, rowSounds.size()))
-        return utf8(kel::presets[static_cast<size_t>(rowSounds.getUnchecked(row))].name);
+        return utf8(kel::sound::presets[static_cast<size_t>(rowSounds.getUnchecked(row))].name);
     if (juce::isPositiveAndBelow(row - rowSounds.size(), rowUserSounds.size()))
         return userSounds[static_cast<size_t>(rowUserSounds.getUnchecked(row - rowSounds.size()))].name;
     return {};
@@ -505,7 +505,7 @@ juce::String SoundLibrary::getNameForRow(int row)
 juce::String SoundLibrary::getTooltipForRow(int row)
 {
     if (juce::isPositiveAndBelow(row, rowSounds.size()))
-        return utf8(kel::presets[static_cast<size_t>(rowSounds.getUnchecked(row))].description);
+        return utf8(kel::sound::presets[static_cast<size_t>(rowSounds.getUnchecked(row))].description);
     return userSoundOfRow(row) != nullptr ? userCategory + ": right-click to rename, delete or show it in its folder."
                                           : juce::String();
 }
@@ -526,13 +526,13 @@ void SoundLibrary::rebuild()
     const bool mine = id == userCategoryId;
     const bool starred = id == favouritesCategoryId;
 
-    for (int i = 0; i < kel::presetCount && !mine; ++i)
+    for (int i = 0; i < kel::sound::presetCount && !mine; ++i)
     {
         if ((c >= 0 && libraryCategory(i) != c) || (starred && !favourites.contains(Favourites::factoryKey(i))))
             continue;
         if (q.isNotEmpty())
         {
-            const auto& entry = kel::presets[static_cast<size_t>(i)];
+            const auto& entry = kel::sound::presets[static_cast<size_t>(i)];
             const auto haystack = utf8(entry.name) + " " + utf8(entry.category) + " " + utf8(entry.description);
             if (!haystack.containsIgnoreCase(q))
                 continue;
@@ -546,7 +546,7 @@ void SoundLibrary::rebuild()
 
     list.updateContent();
     const int listed = getNumRows();
-    count.setText(juce::String(listed) + " SOUNDS   /   " + juce::String(kel::presetCount) + " FACTORY"
+    count.setText(juce::String(listed) + " SOUNDS   /   " + juce::String(kel::sound::presetCount) + " FACTORY"
                       + (userSounds.empty() ? juce::String() : " + " + juce::String((int) userSounds.size()) + " MINE"),
                   juce::dontSendNotification);
     emptyNote.setText(q.isNotEmpty() ? "No sound matches \"" + q + "\"."

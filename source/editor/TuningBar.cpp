@@ -56,16 +56,13 @@ bool TuningBar::loadFile(const juce::File& file)
         status.setTooltip(status.getText());
         return false;
     }
-    if (mapping)
-        mappingName = file.getFileName();
     showTuning();
     return true;
 }
 
 void TuningBar::equalTemperament()
 {
-    processor.setTuning(kel::Tuning {});
-    mappingName.clear();
+    processor.setTuning(kel::tuning::Tuning {});
     showTuning();
 }
 
@@ -78,7 +75,7 @@ void TuningBar::refresh()
 void TuningBar::showTuning()
 {
     shownRevision = processor.tuningRevision();
-    const kel::Tuning t = processor.tuning();
+    const kel::tuning::Tuning t = processor.tuning();
     juce::String line = "TUNING  ";
     if (!t.hasScale())
         line << "12-TET";
@@ -89,7 +86,7 @@ void TuningBar::showTuning()
              << t.scale.degreeCount() << (t.scale.degreeCount() == 1 ? " degree)" : " degrees)");
     }
     if (t.hasMapping())
-        line << "  /  " << (mappingName.isNotEmpty() ? mappingName : juce::String("keyboard mapping"));
+        line << "  /  " << (t.mappingName.empty() ? juce::String("keyboard mapping") : kelsound::fileNameText(t.mappingName));
     status.setText(line, juce::dontSendNotification);
     status.setColour(juce::Label::textColourId, muted);
     status.setTooltip("The tuning the instrument plays; it stays when you change sounds and is saved with the session.");

@@ -43,7 +43,6 @@ private:
     juce::TextButton equalButton { "12-TET" };
     std::unique_ptr<juce::FileChooser> chooser;
     juce::File lastFolder;
-    juce::String mappingName; // the loaded mapping's file name
     unsigned shownRevision = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "StoredSoundText.h"
+
 namespace kelstandalone
 {
 
@@ -242,12 +244,19 @@ void MainWindow::loadStateFile()
                          {
                              if (fc.getResult() == juce::File())
                                  return;
+                             // Read as a host's state is: a regular file of a bounded size
+                             // holding the instrument's own state, or nothing changes.
                              juce::MemoryBlock data;
-                             if (fc.getResult().loadFileAsData(data))
-                                 host.processor().setStateInformation(data.getData(), (int) data.getSize());
-                             else
+                             const auto file = fc.getResult();
+                             if (! kelsound::readStoredFile(file, data, kelsound::maxStateBytes))
                                  juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Error whilst loading",
-                                                                        "Could not read " + fc.getResult().getFullPathName());
+                                                                        "Could not read " + file.getFullPathName() + " (not a regular file, or larger than 4 MiB)");
+                             else if (data.getSize() == 0
+                                      || kelsound::parseStoredText(kelsound::binaryXmlText(data.getData(), (int) data.getSize())) == nullptr)
+                                 juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Error whilst loading",
+                                                                        file.getFullPathName() + " is not a saved KELVATRO state; nothing was changed.");
+                             else
+                                 host.processor().setStateInformation(data.getData(), (int) data.getSize());
                          });
 }
 

@@ -20,6 +20,11 @@ foreach(format VST3 LV2)
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/session_check.sh ${format} midi-map
                      $<TARGET_FILE_DIR:KELVATRO_VST3>/../.. $<TARGET_FILE_DIR:KELVATRO_LV2>)
     set_tests_properties(Ardour.${format}.midi-map PROPERTIES TIMEOUT 180)
+    # A tuning kept in the session's plug-in state plays after reopening and is saved again.
+    add_test(NAME Ardour.${format}.tuning
+             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/session_check.sh ${format} tuning
+                     $<TARGET_FILE_DIR:KELVATRO_VST3>/../.. $<TARGET_FILE_DIR:KELVATRO_LV2>)
+    set_tests_properties(Ardour.${format}.tuning PROPERTIES TIMEOUT 180)
     # A preset chosen in Ardour: the sound the plug-in plays and Ardour's view of it.
     add_test(NAME Ardour.${format}.preset-view
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/preset_check.sh ${format}

@@ -8,7 +8,7 @@
 # again), and that the host shows them too.
 #
 # usage: session_check.sh VST3|LV2 CASE VST3_BUNDLE LV2_BUNDLE
-#   CASE: preset-then-tweaks, tweaks-then-preset, captured or midi-map
+#   CASE: preset-then-tweaks, tweaks-then-preset, captured, midi-map or tuning
 # Scratch files (session, Ardour's configuration and caches) live in a
 # temporary folder that is removed afterwards.
 set -euo pipefail
@@ -38,6 +38,7 @@ case $case_name in
     tweaks-then-preset) steps="$tweaks;$preset" expect="matter=0.48 gain=0.4 g0=0.194877 factory=12" ;;
     captured) steps="$preset;$tweaks" expect="matter=0.83 gain=0.4 g0=0.33 factory=-1" ;;
     midi-map) steps="$tweaks" expect="matter=0 gain=0.4 g0=0.33" ;;
+    tuning) steps="$tweaks" expect="matter=0.83 gain=0.4 g0=0.33" ;;
     *) echo "unknown case $case_name" >&2; exit 2 ;;
 esac
 # A captured sound is no factory sound ("factory" -1) while Ardour still
@@ -63,17 +64,27 @@ fi
 # still holds the mapping.
 controllers=""
 if [ "$case_name" = midi-map ]; then
-    python3 "$here/state_midi_map.py" "$format" "$session" $'kelvatro-midimap 1\ncc 20 matter 0 1\nend\n' \
+    python3 "$here/state_attributes.py" "$format" "$session" midiMap $'kelvatro-midimap 1\ncc 20 matter 0 1\nend\n' \
         || fail "giving the saved state a MIDI map"
     controllers="176 20 0"
+fi
+# A tuning in the saved state (a keyboard mapping that plays key 69 alone, as
+# a window's LOAD MAPPING... leaves it): after reopening, the chord's keys are
+# silent, and the state saved again holds the mapping and its file name.
+only69=$(printf '1\n69\n69\n69\n69\n440.0\n1\n0\n' | base64 -w 0)
+if [ "$case_name" = tuning ]; then
+    python3 "$here/state_attributes.py" "$format" "$session" tuningMapping "$only69" tuningMappingName only69.kbm \
+        || fail "giving the saved state a tuning"
 fi
 SESSION_DIR=$session CONTROLLERS=$controllers ardour7-lua "$here/session_reopen.lua" >"$scratch/reopen.log" 2>&1 || fail "reopening the session"
 grep -q '^REOPENED' "$scratch/reopen.log" || fail "reopening the session"
 
-# The chord: recorded, finite, audible, within full scale.
+# The chord: recorded, finite, audible, within full scale; in the tuning, silent.
 read -r _ _ samples _ nonfinite _ peak < <(grep '^AUDIO' "$scratch/reopen.log") || fail "no recording"
-awk -v s="$samples" -v n="$nonfinite" -v p="$peak" 'BEGIN { exit !(s > 48000 && n == 0 && p > 0.001 && p <= 1) }' \
-    || fail "the chord: $samples samples, $nonfinite not finite, peak $peak"
+if [ "$case_name" = tuning ]; then low=0 high=0.000001; else low=0.001 high=1; fi
+awk -v s="$samples" -v n="$nonfinite" -v p="$peak" -v low="$low" -v high="$high" \
+    'BEGIN { exit !(s > 48000 && n == 0 && p >= low && p <= high) }' \
+    || fail "the chord: $samples samples, $nonfinite not finite, peak $peak (expected $low to $high)"
 
 # What the plug-in holds: its state as Ardour saved it after reopening.
 saved_plugin_state "$format" "$session" "$scratch/state.bin"
@@ -87,6 +98,10 @@ done
 
 if [ "$case_name" = midi-map ]; then
     grep -aq 'midiMap="[^"]*cc 20 matter 0 1' "$scratch/state.bin" || fail "the state saved again lost the MIDI map"
+fi
+if [ "$case_name" = tuning ]; then
+    grep -aqF "tuningMapping=\"$only69\"" "$scratch/state.bin" || fail "the state saved again lost the tuning"
+    grep -aqF 'tuningMappingName="only69.kbm"' "$scratch/state.bin" || fail "the state saved again lost the mapping's name"
 fi
 
 # What the host shows.

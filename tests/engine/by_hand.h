@@ -9,43 +9,43 @@
 // The engine's step with some fields changed, as if the pattern player had
 // left it there, for tests that play the voices under a given step.
 template <typename Change>
-void changeStep(kel::Engine& engine, Change change)
+void changeStep(kel::synth::Engine& engine, Change change)
 {
-    kel::StepState s = engine.step();
+    kel::player::StepState s = engine.step();
     change(s);
     engine.setStep(s);
 }
 
 // Where a voice of the engine (as its read-only view gives it) sits.
-inline int voiceIndex(const kel::Engine& engine, const kel::Engine::Voice& own)
+inline int voiceIndex(const kel::synth::Engine& engine, const kel::synth::Engine::Voice& own)
 {
     const auto* first = engine.voices().data();
-    if (&own < first || &own >= first + kel::Engine::voiceCount)
+    if (&own < first || &own >= first + kel::synth::Engine::voiceCount)
         throw std::logic_error("not a voice of this engine");
     return static_cast<int>(&own - first);
 }
 
 // The engine's voice i, or the voice `own` of the engine, with some fields changed.
 template <typename Change>
-void changeVoice(kel::Engine& engine, int i, Change change)
+void changeVoice(kel::synth::Engine& engine, int i, Change change)
 {
-    kel::Engine::Voice v = engine.voices()[static_cast<std::size_t>(i)];
+    kel::synth::Engine::Voice v = engine.voices()[static_cast<std::size_t>(i)];
     change(v);
     engine.setVoice(i, v);
 }
 template <typename Change>
-void changeVoice(kel::Engine& engine, const kel::Engine::Voice& own, Change change)
+void changeVoice(kel::synth::Engine& engine, const kel::synth::Engine::Voice& own, Change change)
 {
     changeVoice(engine, voiceIndex(engine, own), change);
 }
 
 // One sample of one voice on the one-voice path: a voice of the engine (as
 // its read-only view gives it) or a voice of the test's own.
-inline float renderOne(kel::Engine& engine, const kel::Engine::Voice& own)
+inline float renderOne(kel::synth::Engine& engine, const kel::synth::Engine::Voice& own)
 {
     return engine.renderVoice(voiceIndex(engine, own));
 }
-inline float renderOne(kel::Engine& engine, kel::Engine::Voice& local)
+inline float renderOne(kel::synth::Engine& engine, kel::synth::Engine::Voice& local)
 {
     return engine.render(local);
 }

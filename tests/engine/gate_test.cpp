@@ -30,7 +30,7 @@
 namespace
 {
 
-using kel::SimdPath;
+using kel::dsp::SimdPath;
 
 constexpr double rates[] = { 44100.0, 48000.0, 96000.0 };
 constexpr int legacySounds[] = { 3, 40, 77 };
@@ -84,9 +84,9 @@ constexpr double phraseSeconds = 0.3;
 
 // The whole instrument: MIDI, controls, both engines, effects, output stage,
 // in blocks of changing length with the events on their samples.
-std::uint64_t playInstrument(const kel::Controls& c, double sr, SimdPath path)
+std::uint64_t playInstrument(const kel::sound::Controls& c, double sr, SimdPath path)
 {
-    auto synth = std::make_unique<kel::Synth>();
+    auto synth = std::make_unique<kel::synth::Synth>();
     synth->prepare(sr, c);
     synth->useSimdPath(path);
     const std::vector<Event> events = phrase(sr);
@@ -100,9 +100,9 @@ std::uint64_t playInstrument(const kel::Controls& c, double sr, SimdPath path)
     for (int start = 0; start < total; ++block)
     {
         const int n = std::min(blockLengths[block % 6], total - start);
-        kel::BlockRequests requests;
+        kel::synth::BlockRequests requests;
         requests.audition = block >= 10 && block < 30;
-        synth->beginBlock(c, requests, kel::HostPosition {}, n);
+        synth->beginBlock(c, requests, kel::player::HostPosition {}, n);
         int done = 0;
         while (done < n)
         {
@@ -129,9 +129,9 @@ std::uint64_t playInstrument(const kel::Controls& c, double sr, SimdPath path)
 
 // Two voices stepped one sample at a time by hand (glide, pattern, render),
 // the path tests and tools use.
-std::uint64_t playVoices(const kel::Controls& c, double sr, SimdPath path)
+std::uint64_t playVoices(const kel::sound::Controls& c, double sr, SimdPath path)
 {
-    auto e = std::make_unique<kel::Engine>();
+    auto e = std::make_unique<kel::synth::Engine>();
     e->useSimdPath(path);
     e->prepare(sr);
     e->resetSound();
@@ -145,7 +145,7 @@ std::uint64_t playVoices(const kel::Controls& c, double sr, SimdPath path)
     {
         if (start >= total / 2)
             e->releaseNote(57, 2);
-        e->setupClock(kel::HostPosition {}, 0, 100, sr, c);
+        e->setupClock(kel::player::HostPosition {}, 0, 100, sr, c);
         for (int i = 0; i < 100; ++i)
         {
             e->glide(c);
@@ -195,15 +195,15 @@ std::vector<Played> playAll(SimdPath path)
     std::vector<Played> played;
     for (const double sr : rates)
     {
-        for (int s = 0; s < kel::presetCount; ++s)
+        for (int s = 0; s < kel::sound::presetCount; ++s)
         {
-            const kel::Controls c = kel::presetControls(s);
+            const kel::sound::Controls c = kel::sound::presetControls(s);
             played.push_back({ "sound-" + std::to_string(s), sr, playInstrument(c, sr, path) });
             played.push_back({ "voices-" + std::to_string(s), sr, playVoices(c, sr, path) });
         }
         for (const int s : legacySounds)
         {
-            kel::Controls c = kel::presetControls(s);
+            kel::sound::Controls c = kel::sound::presetControls(s);
             c.engine = 0;
             played.push_back({ "legacy-" + std::to_string(s), sr, playInstrument(c, sr, path) });
         }
@@ -219,8 +219,8 @@ class BitGate : public ::testing::TestWithParam<SimdPath>
 TEST_P(BitGate, EverySoundPlaysTheSameBitsAsBefore)
 {
     const SimdPath path = GetParam();
-    if (kel::Engine {}.useSimdPath(path) != path)
-        GTEST_SKIP() << kel::simdPathName(path) << " is not available here";
+    if (kel::synth::Engine {}.useSimdPath(path) != path)
+        GTEST_SKIP() << kel::dsp::simdPathName(path) << " is not available here";
     const std::vector<Played> played = playAll(path);
     if (const char* out = std::getenv("KELVATRO_GATE_WRITE"))
     {
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, BitGate,
                                            SimdPath::avx512),
                          [](const ::testing::TestParamInfo<SimdPath>& info) {
                              std::string name;
-                             for (const char* c = kel::simdPathName(info.param); *c != 0; ++c)
+                             for (const char* c = kel::dsp::simdPathName(info.param); *c != 0; ++c)
                                  if (std::isalnum(static_cast<unsigned char>(*c)))
                                      name += *c;
                              return name;

@@ -8,7 +8,7 @@
 
 // Every field of two records, exactly, field by field (a list of its own, so
 // that it also catches a field that the parameter table misses).
-inline void expectSameRecord(const kel::Controls& a, const kel::Controls& b, const std::string& what)
+inline void expectSameRecord(const kel::sound::Controls& a, const kel::sound::Controls& b, const std::string& what)
 {
     EXPECT_EQ(a.x, b.x) << what;
     EXPECT_EQ(a.y, b.y) << what;

@@ -23,11 +23,11 @@ Take renderFast(int sound, float maxWeird)
     constexpr int held = static_cast<int>(1.2 * sampleRate);
     constexpr int total = static_cast<int>(1.6 * sampleRate);
 
-    kel::Engine e;
+    kel::synth::Engine e;
     e.prepare(sampleRate);
     e.prepareEffects(sampleRate);
     e.resetSound();
-    kel::Controls c = kel::presetControls(sound);
+    kel::sound::Controls c = kel::sound::presetControls(sound);
     c.weird = std::min(c.weird, maxWeird);
     e.snap(c);
 
@@ -46,7 +46,7 @@ Take renderFast(int sound, float maxWeird)
             for (const int note : { 48, 55, 60, 64 })
                 e.releaseNote(note, 1);
         const int n = std::min(segment, total - start);
-        e.setupClock(kel::HostPosition {}, 0, n, sampleRate, c);
+        e.setupClock(kel::player::HostPosition {}, 0, n, sampleRate, c);
         e.renderSegment(c, take.left.data() + start, take.right.data() + start, n);
     }
     return take;

@@ -134,7 +134,7 @@ struct World
     std::vector<std::string> portIds() const
     {
         std::vector<std::string> ids;
-        for (const kel::Parameter& p : kel::parameterTable)
+        for (const kel::sound::Parameter& p : kel::sound::parameterTable)
             if (port(p.id) != nullptr)
                 ids.emplace_back(p.id);
         return ids;
@@ -847,7 +847,7 @@ TEST_F(Lv2Host, DescriptionShowsEveryParameterAsTheWindowDoes)
     using Points = std::map<float, std::string>;
     int enumerations = 0;
     uint32_t lastIndex = 0;
-    for (const kel::Parameter& p : kel::parameterTable)
+    for (const kel::sound::Parameter& p : kel::sound::parameterTable)
     {
         SCOPED_TRACE(p.id);
         const LilvPort* port = world.port(p.id);
@@ -877,10 +877,10 @@ TEST_F(Lv2Host, DescriptionShowsEveryParameterAsTheWindowDoes)
             EXPECT_EQ(lilv_nodes_size(groups), 1u);
             lilv_nodes_free(groups);
 
-            EXPECT_EQ(lilv_port_has_property(world.plugin, port, toggled), p.kind == kel::ParameterKind::toggle);
+            EXPECT_EQ(lilv_port_has_property(world.plugin, port, toggled), p.kind == kel::sound::ParameterKind::toggle);
             EXPECT_EQ(lilv_port_has_property(world.plugin, port, integer),
-                      p.kind == kel::ParameterKind::whole || p.kind == kel::ParameterKind::choice);
-            EXPECT_EQ(lilv_port_has_property(world.plugin, port, enumeration), p.kind == kel::ParameterKind::choice);
+                      p.kind == kel::sound::ParameterKind::whole || p.kind == kel::sound::ParameterKind::choice);
+            EXPECT_EQ(lilv_port_has_property(world.plugin, port, enumeration), p.kind == kel::sound::ParameterKind::choice);
 
             LilvNode* lowNode = nullptr;
             LilvNode* highNode = nullptr;
@@ -924,9 +924,9 @@ TEST_F(Lv2Host, DescriptionShowsEveryParameterAsTheWindowDoes)
             EXPECT_GE(v, p.min);
             EXPECT_LE(v, p.max);
             EXPECT_FLOAT_EQ(v, std::round(v)) << "a whole value";
-            EXPECT_EQ(text, kel::valueText(p, v)) << "at " << v;
+            EXPECT_EQ(text, kel::sound::valueText(p, v)) << "at " << v;
         }
-        if (p.kind != kel::ParameterKind::real && p.max - p.min < 1000.0f)
+        if (p.kind != kel::sound::ParameterKind::real && p.max - p.min < 1000.0f)
         {
             EXPECT_EQ(points.size(), static_cast<std::size_t>(p.max - p.min) + 1) << "every value named";
             ++enumerations;

@@ -166,17 +166,17 @@ TEST_F(Vst3Host, ValueTextsAreTheWindowsTexts)
     auto plugin = instantiate();
     ASSERT_NE(plugin, nullptr);
     const auto& params = plugin->getParameters();
-    ASSERT_GE(params.size(), static_cast<int>(kel::parameterCount));
+    ASSERT_GE(params.size(), static_cast<int>(kel::sound::parameterCount));
 
-    for (std::size_t row = 0; row < kel::parameterCount; ++row)
+    for (std::size_t row = 0; row < kel::sound::parameterCount; ++row)
     {
-        const kel::Parameter& p = kel::parameterTable[row];
+        const kel::sound::Parameter& p = kel::sound::parameterTable[row];
         auto* parameter = params[static_cast<int>(row)];
         // 0.3: no whole-numbered range puts it half way between two values.
         for (const float normalised : { 0.0f, 0.3f, 1.0f })
         {
             const float value = p.min + normalised * (p.max - p.min);
-            EXPECT_EQ(parameter->getText(normalised, 128), juce::String(kel::valueText(p, value)))
+            EXPECT_EQ(parameter->getText(normalised, 128), juce::String(kel::sound::valueText(p, value)))
                 << p.id << " at " << normalised;
         }
     }

@@ -187,7 +187,7 @@ private:
         if (isWholeNumberText(value))
         {
             const auto index = value.trim().getLargeIntValue();
-            if (index < 0 || index >= kel::presetCount)
+            if (index < 0 || index >= kel::sound::presetCount)
                 return "--sound " + value.trim() + ": factory sound index out of range (" + factoryIndexRange()
                        + ")";
             o.source = SoundSource::factoryIndex;
@@ -324,14 +324,14 @@ std::optional<double> parseNumber(const juce::String& text)
 
 juce::String factoryIndexRange()
 {
-    return "0 to " + juce::String(kel::presetCount - 1);
+    return "0 to " + juce::String(kel::sound::presetCount - 1);
 }
 
 int factoryIndexForName(const juce::String& name)
 {
     const auto wanted = name.trim();
-    for (int i = 0; i < kel::presetCount; ++i)
-        if (wanted.equalsIgnoreCase(juce::String(kel::presets[(size_t) i].name)))
+    for (int i = 0; i < kel::sound::presetCount; ++i)
+        if (wanted.equalsIgnoreCase(juce::String(kel::sound::presets[(size_t) i].name)))
             return i;
     return -1;
 }

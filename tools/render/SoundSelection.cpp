@@ -14,16 +14,21 @@ namespace
 {
 
 // Sound files and state blobs are read up to the size the processor takes.
-InputFile readStored(const juce::File& file)
+InputFile readSound(const juce::File& file)
 {
     return readInputFile(file, kelsound::maxStoredBytes, "larger than 1 MiB");
+}
+
+InputFile readState(const juce::File& file)
+{
+    return readInputFile(file, kelsound::maxStateBytes, "larger than 4 MiB");
 }
 
 juce::String loadSoundFile(KelvatroProcessor& processor, const juce::File& file)
 {
     // Examined here first, so that a pipe or a device is refused without
     // waiting; then loaded the way the window loads it (known by its file name).
-    if (const auto input = readStored(file); !input.ok())
+    if (const auto input = readSound(file); !input.ok())
         return input.error;
     if (!processor.loadPatchFile(file))
         return file.getFullPathName() + ": not a KELVATRO sound file (rejected: not KELVATRO_V1 XML, or a value is not a finite number)";
@@ -44,7 +49,7 @@ juce::Array<float> parameterValues(juce::AudioProcessor& processor)
 juce::String loadState(juce::AudioProcessor& processor, const juce::File& file)
 {
     const auto name = file.getFullPathName();
-    const auto input = readStored(file);
+    const auto input = readState(file);
     if (!input.ok())
         return input.error;
 
@@ -107,9 +112,9 @@ juce::String soundDescription(KelvatroProcessor& processor, const RenderOptions&
 juce::String soundList()
 {
     juce::String text;
-    for (int i = 0; i < kel::presetCount; ++i)
+    for (int i = 0; i < kel::sound::presetCount; ++i)
     {
-        const auto& p = kel::presets[(size_t) i];
+        const auto& p = kel::sound::presets[(size_t) i];
         text << juce::String(i).paddedLeft(' ', 2) << "  " << juce::String(p.name).paddedRight(' ', 24) << "  "
              << juce::String(p.category).paddedRight(' ', 16) << "  " << p.description << "\n";
     }

@@ -54,14 +54,20 @@ juce::String loadTuning(KelvatroProcessor& processor, const RenderOptions& optio
     const auto view = [](const TuningInput& in) {
         return in.text ? std::optional<std::string_view>(*in.text) : std::nullopt;
     };
-    auto made = kel::makeTuning(view(scale), view(mapping));
+    auto made = kel::tuning::makeTuning(view(scale), view(mapping));
     if (!made)
     {
-        const juce::String& path = made.error.file == kel::TuningError::File::scale ? options.scalePath
+        const juce::String& path = made.error.file == kel::tuning::TuningError::File::scale ? options.scalePath
                                                                                     : options.keyboardMapPath;
-        return juce::String::fromUTF8(kel::describeTuningError(path.toStdString(), made.error).c_str());
+        return juce::String::fromUTF8(kel::tuning::describeTuningError(path.toStdString(), made.error).c_str());
     }
-    processor.setTuning(std::move(*made.value));
+    kel::tuning::Tuning tuning = std::move(*made.value);
+    const auto nameOf = [](const juce::String& path) { return juce::File::getCurrentWorkingDirectory().getChildFile(path).getFileName().toStdString(); };
+    if (tuning.hasScale())
+        tuning.scaleName = nameOf(options.scalePath);
+    if (tuning.hasMapping())
+        tuning.mappingName = nameOf(options.keyboardMapPath);
+    processor.setTuning(std::move(tuning));
     return {};
 }
 

@@ -77,7 +77,7 @@ is refused, and so is one whose WAV file would not fit in the free space of the
 output's folder. A MIDI file with a tempo of zero, a division of zero or an SMPTE
 rate that does not exist is refused, naming the track and tick where it matters.
 Input files must be regular files: a named pipe, a device or a directory is
-refused at once. MIDI files are read up to 64 MiB, sounds, states and tuning files up to 1 MiB.
+refused at once. MIDI files are read up to 64 MiB, states up to 4 MiB, sounds and tuning files up to 1 MiB.
 
 SIGINT (Ctrl+C) and SIGTERM end the program at any stage; the temporary file goes
 with it, and an existing output file stays as it was.

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kel
+namespace kel::dsp
 {
 
 // Limits v to [0, 1]. NaN becomes 0, so that a stray value cannot poison a
@@ -10,4 +10,4 @@ constexpr float clamp01(float v) noexcept
     return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
 }
 
-} // namespace kel
+} // namespace kel::dsp

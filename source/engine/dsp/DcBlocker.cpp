@@ -3,7 +3,7 @@
 #include "MathKernels.h"
 #include "SampleRate.h"
 
-namespace kel
+namespace kel::dsp
 {
 
 void DcBlocker::prepare(double sampleRate) noexcept
@@ -12,4 +12,4 @@ void DcBlocker::prepare(double sampleRate) noexcept
     reset();
 }
 
-} // namespace kel
+} // namespace kel::dsp

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kel
+namespace kel::dsp
 {
 
 // A one-pole high-pass that takes the DC offset out of a signal:
@@ -37,4 +37,4 @@ private:
     float previousOut = 0.0f;
 };
 
-} // namespace kel
+} // namespace kel::dsp

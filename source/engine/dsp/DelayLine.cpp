@@ -1,6 +1,6 @@
 #include "DelayLine.h"
 
-namespace kel
+namespace kel::dsp
 {
 
 void DelayLine::resize(std::size_t length)
@@ -16,4 +16,4 @@ void DelayLine::clear() noexcept
     writeIndex = 0;
 }
 
-} // namespace kel
+} // namespace kel::dsp

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace kel
+namespace kel::dsp
 {
 
 // A circular buffer of floats. Reading at the write index gives the oldest
@@ -86,4 +86,4 @@ inline float DelayLine::read(float delay, std::uint32_t ahead) const noexcept
     return a + (b - a) * frac;
 }
 
-} // namespace kel
+} // namespace kel::dsp

@@ -1,6 +1,6 @@
 #include "Hash.h"
 
-namespace kel
+namespace kel::dsp
 {
 
 float unitHash(std::uint32_t seed, std::uint32_t stream, std::uint32_t index) noexcept
@@ -11,4 +11,4 @@ float unitHash(std::uint32_t seed, std::uint32_t stream, std::uint32_t index) no
     return static_cast<float>(h & 0xFFFFFFu) / 16777215.0f;
 }
 
-} // namespace kel
+} // namespace kel::dsp

@@ -35,7 +35,7 @@
 #endif
 
 HWY_BEFORE_NAMESPACE();
-namespace kel
+namespace kel::dsp
 {
 namespace HWY_NAMESPACE
 {
@@ -192,7 +192,7 @@ HWY_INLINE hn::VFromD<D> Sin(D d, hn::VFromD<D> x)
 }
 
 } // namespace HWY_NAMESPACE
-} // namespace kel
+} // namespace kel::dsp
 HWY_AFTER_NAMESPACE();
 
 #endif // include guard

@@ -8,7 +8,7 @@
 
 #include "MathKernels-inl.h"
 
-namespace kel::math
+namespace kel::dsp::math
 {
 
 #if KELVATRO_EXACT_MATH
@@ -31,7 +31,7 @@ namespace
 {
 
 namespace hn = hwy::HWY_NAMESPACE;
-namespace kernels = kel::HWY_NAMESPACE;
+namespace kernels = kel::dsp::HWY_NAMESPACE;
 
 constexpr double log2e = 1.4426950408889634;
 
@@ -245,4 +245,4 @@ double exp2(double x) noexcept
 
 #endif // KELVATRO_EXACT_MATH
 
-} // namespace kel::math
+} // namespace kel::dsp::math

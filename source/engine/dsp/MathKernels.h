@@ -11,7 +11,7 @@
 //   the last place (almost always the correctly rounded float). Frequency
 //   ratios come from them: a phase driven by a ratio one float step off would
 //   drift away from the intended pitch within seconds.
-namespace kel::math
+namespace kel::dsp::math
 {
 
 constexpr double pi = 3.141592653589793;
@@ -35,4 +35,4 @@ float atan2(float y, float x) noexcept;
 double exp(double x) noexcept;        // x limited to [-708, 708]
 double exp2(double x) noexcept;       // x limited to [-1022, 1022]
 
-} // namespace kel::math
+} // namespace kel::dsp::math

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kel
+namespace kel::dsp
 {
 
 // The sample rates the engines run at: 8 to 192 kHz; anything else (NaN
@@ -12,4 +12,4 @@ inline double limitSampleRate(double rate) noexcept
     return rate < 8000.0 ? 8000.0 : (rate > 192000.0 ? 192000.0 : rate);
 }
 
-} // namespace kel
+} // namespace kel::dsp

@@ -11,7 +11,7 @@
 #include <cpuid.h>
 #endif
 
-namespace kel
+namespace kel::dsp
 {
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -124,4 +124,4 @@ SimdPath startupSimdPath()
     return path;
 }
 
-} // namespace kel
+} // namespace kel::dsp

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace kel
+namespace kel::dsp
 {
 
 // The instruction sets the voices can render with, from slowest to fastest.
@@ -51,4 +51,4 @@ inline constexpr const char* simdPathVariable = "KELVATRO_SIMD";
 // from the audio thread.
 SimdPath startupSimdPath();
 
-} // namespace kel
+} // namespace kel::dsp

@@ -23,7 +23,7 @@
 #include "Shatter-inl.h"
 
 HWY_BEFORE_NAMESPACE();
-namespace kel
+namespace kel::fx
 {
 namespace HWY_NAMESPACE
 {
@@ -58,13 +58,13 @@ HWY_INLINE void ProcessGroup(EffectUnits& fx, EffectChunk& c, size_t at, size_t 
 // The first n samples of the chunk through the effects chain, in place.
 HWY_INLINE void ProcessEffects(EffectUnits& fx, EffectChunk& c, size_t n)
 {
-    const size_t group = hn::Lanes(effects_detail::DE());
+    const size_t group = hwy::HWY_NAMESPACE::Lanes(effects_detail::DE());
     for (size_t at = 0; at < n; at += group)
         effects_detail::ProcessGroup(fx, c, at, std::min(group, n - at));
 }
 
 } // namespace HWY_NAMESPACE
-} // namespace kel
+} // namespace kel::fx
 HWY_AFTER_NAMESPACE();
 
 #endif // include guard

@@ -20,7 +20,7 @@
 #include "MathKernels.h"
 
 HWY_BEFORE_NAMESPACE();
-namespace kel
+namespace kel::fx
 {
 namespace HWY_NAMESPACE
 {
@@ -46,7 +46,7 @@ struct GroupSignal
 
 } // namespace effects_detail
 } // namespace HWY_NAMESPACE
-} // namespace kel
+} // namespace kel::fx
 HWY_AFTER_NAMESPACE();
 
 #endif // include guard

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-namespace kel
+namespace kel::fx
 {
 
 // The length of an effect's delay line of `seconds` at the rate: never
@@ -15,4 +15,4 @@ inline std::size_t effectLineLength(double seconds, float sampleRate) noexcept
     return std::max<std::size_t>(n, 8);
 }
 
-} // namespace kel
+} // namespace kel::fx

@@ -6,12 +6,12 @@
 #include "Clamp.h"
 #include "SampleRate.h"
 
-namespace kel
+namespace kel::fx
 {
 
 void Effects::prepare(double sampleRate)
 {
-    rate = static_cast<float>(limitSampleRate(sampleRate));
+    rate = static_cast<float>(dsp::limitSampleRate(sampleRate));
 #define KELVATRO_PREPARE_UNIT(type, name) units.name.prepare(rate);
     KELVATRO_EFFECT_UNITS(KELVATRO_PREPARE_UNIT)
 #undef KELVATRO_PREPARE_UNIT
@@ -27,10 +27,10 @@ void Effects::reset() noexcept
 
 // Amounts and genes always arrive in range from the engine; the limits only
 // keep a stray value from blowing up the feedback.
-EffectAmounts EffectAmounts::from(const Controls& c, const Genome& g) noexcept
+EffectAmounts EffectAmounts::from(const sound::Controls& c, const sound::Genome& g) noexcept
 {
     EffectAmounts a;
-#define KELVATRO_TAKE_AMOUNT(name, source) a.name = clamp01(source);
+#define KELVATRO_TAKE_AMOUNT(name, source) a.name = dsp::clamp01(source);
     KELVATRO_EFFECT_AMOUNTS(KELVATRO_TAKE_AMOUNT)
 #undef KELVATRO_TAKE_AMOUNT
     return a;
@@ -55,4 +55,4 @@ std::pair<float, float> Effects::process(float left, float right, const EffectAm
     return { c.left[0], c.right[0] };
 }
 
-} // namespace kel
+} // namespace kel::fx

@@ -10,7 +10,7 @@
 #include "Resonator.h"
 #include "Shatter.h"
 
-namespace kel
+namespace kel::fx
 {
 
 // What the effects chain reads of the controls (c) and the genome (g) in one
@@ -18,16 +18,16 @@ namespace kel
 // limited to [0, 1] (NaN to 0).
 #define KELVATRO_EFFECT_AMOUNTS(X)                                                                       \
     X(shatter, c.shatter)                /* shatter: how much is mixed in, how long and coarse */       \
-    X(crushDepth, g[gene::crush])        /*   how far the hold and the rounding go */                    \
+    X(crushDepth, g[sound::gene::crush])        /*   how far the hold and the rounding go */                    \
     X(resonator, c.resonator)            /* resonator: how much is mixed in */                           \
-    X(combLength, g[gene::comb])         /*   the combs' delay and weight */                             \
-    X(combFeedback, g[gene::resonance])  /*   how long they ring */                                      \
+    X(combLength, g[sound::gene::comb])         /*   the combs' delay and weight */                             \
+    X(combFeedback, g[sound::gene::resonance])  /*   how long they ring */                                      \
     X(space, c.space)                    /* orbit echo: how much is mixed in */                          \
-    X(echoLength, g[gene::echo])         /*   delay, feedback and weight */                              \
+    X(echoLength, g[sound::gene::echo])         /*   delay, feedback and weight */                              \
     X(echoDrift, c.motion)               /*   how fast the read positions circle */                      \
     X(halo, c.halo)                      /* halo: how much is mixed in */                                \
-    X(haloSize, g[gene::halo])           /*   feedback and weight */                                     \
-    X(haloBrightness, g[gene::toneCutoff]) /*   how little the lines are damped */
+    X(haloSize, g[sound::gene::halo])           /*   feedback and weight */                                     \
+    X(haloBrightness, g[sound::gene::toneCutoff]) /*   how little the lines are damped */
 
 // The amounts of one sample.
 struct EffectAmounts
@@ -36,7 +36,7 @@ struct EffectAmounts
     KELVATRO_EFFECT_AMOUNTS(KELVATRO_AMOUNT_FIELD)
 #undef KELVATRO_AMOUNT_FIELD
 
-    static EffectAmounts from(const Controls& c, const Genome& g) noexcept;
+    static EffectAmounts from(const sound::Controls& c, const sound::Genome& g) noexcept;
 };
 
 // A run of stereo samples for the effects chain with the amounts of each
@@ -92,7 +92,7 @@ public:
 
     // One stereo sample through the chain. Reads the record's shatter,
     // resonator, space, halo and motion and the genes named in EffectAmounts::from.
-    std::pair<float, float> process(float left, float right, const Controls& c, const Genome& g) noexcept
+    std::pair<float, float> process(float left, float right, const sound::Controls& c, const sound::Genome& g) noexcept
     {
         return process(left, right, EffectAmounts::from(c, g));
     }
@@ -116,4 +116,4 @@ private:
     EffectChunk single {}; // one sample at a time through process()
 };
 
-} // namespace kel
+} // namespace kel::fx

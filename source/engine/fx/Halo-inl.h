@@ -14,7 +14,7 @@
 #include "EffectGroup-inl.h"
 
 HWY_BEFORE_NAMESPACE();
-namespace kel
+namespace kel::fx
 {
 namespace HWY_NAMESPACE
 {
@@ -77,7 +77,7 @@ HWY_INLINE void Step(Halo& fx, const EffectChunk& c, size_t at, size_t n, const 
 
 } // namespace effects_detail
 } // namespace HWY_NAMESPACE
-} // namespace kel
+} // namespace kel::fx
 HWY_AFTER_NAMESPACE();
 
 #endif // include guard

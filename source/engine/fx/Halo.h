@@ -6,7 +6,7 @@
 #include "DelayLine.h"
 #include "EffectLines.h"
 
-namespace kel
+namespace kel::fx
 {
 
 // The halo reverb: four damped lines through a scaled Hadamard matrix, then
@@ -15,8 +15,8 @@ namespace kel
 // Halo-inl.h.
 struct Halo
 {
-    std::array<DelayLine, 4> lines;     // the reverb lines 0 to 3
-    std::array<DelayLine, 2> diffusers; // left, right
+    std::array<dsp::DelayLine, 4> lines;     // the reverb lines 0 to 3
+    std::array<dsp::DelayLine, 2> diffusers; // left, right
     std::array<float, 4> damp {};       // one-pole low-pass state of each line
 
     // Allocates the lines for the (already limited) rate, then resets.
@@ -40,4 +40,4 @@ struct Halo
     }
 };
 
-} // namespace kel
+} // namespace kel::fx

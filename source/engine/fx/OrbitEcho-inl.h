@@ -14,7 +14,7 @@
 #include "EffectGroup-inl.h"
 
 HWY_BEFORE_NAMESPACE();
-namespace kel
+namespace kel::fx
 {
 namespace HWY_NAMESPACE
 {
@@ -36,19 +36,19 @@ HWY_INLINE void Step(OrbitEcho& fx, const EffectChunk& c, size_t at, size_t n, c
     {
         const size_t i = at + j;
         fx.phase += (0.00003f + 0.00004f * c.echoDrift[i]) * (48000.0f / fx.sampleRate);
-        if (fx.phase > math::twoPiF)
-            fx.phase -= math::twoPiF;
+        if (fx.phase > dsp::math::twoPiF)
+            fx.phase -= dsp::math::twoPiF;
         const float target = (0.14f + 0.32f * c.echoLength[i]) * fx.sampleRate;
         fx.delay += (target - fx.delay) * 0.0005f;
-        turns[j] = fx.phase * math::inverseTwoPiF;
+        turns[j] = fx.phase * dsp::math::inverseTwoPiF;
         delays[j] = fx.delay;
     }
 
     // The read positions circle slowly.
     const auto t = hn::Load(d, turns);
     const auto wobble = F(fx.sampleRate);
-    hn::Store(hn::Load(d, delays) + SinTurns(d, t) * wobble * F(0.002f), d, position.left);
-    hn::Store(hn::Load(d, delays) * F(1.37f) + SinTurns(d, t + F(0.25f)) * wobble * F(0.002f), d, position.right);
+    hn::Store(hn::Load(d, delays) + dsp::HWY_NAMESPACE::SinTurns(d, t) * wobble * F(0.002f), d, position.left);
+    hn::Store(hn::Load(d, delays) * F(1.37f) + dsp::HWY_NAMESPACE::SinTurns(d, t + F(0.25f)) * wobble * F(0.002f), d, position.right);
     for (size_t j = 0; j < n; ++j)
     {
         echo.left[j] = fx.lines[0].read(position.left[j], static_cast<std::uint32_t>(j));
@@ -62,8 +62,8 @@ HWY_INLINE void Step(OrbitEcho& fx, const EffectChunk& c, size_t at, size_t n, c
     const auto veR = hn::Load(d, echo.right);
     const auto length = L(c.echoLength.data() + at);
     const auto fe = F(0.25f) + F(0.37f) * length;
-    hn::Store(Tanh(d, veR) * fe + oL, d, written.left);
-    hn::Store(Tanh(d, veL) * fe + oR, d, written.right);
+    hn::Store(dsp::HWY_NAMESPACE::Tanh(d, veR) * fe + oL, d, written.left);
+    hn::Store(dsp::HWY_NAMESPACE::Tanh(d, veL) * fe + oR, d, written.right);
     for (size_t j = 0; j < n; ++j)
     {
         fx.lines[0].write(written.left[j]);
@@ -76,7 +76,7 @@ HWY_INLINE void Step(OrbitEcho& fx, const EffectChunk& c, size_t at, size_t n, c
 
 } // namespace effects_detail
 } // namespace HWY_NAMESPACE
-} // namespace kel
+} // namespace kel::fx
 HWY_AFTER_NAMESPACE();
 
 #endif // include guard

@@ -2,7 +2,7 @@
 
 #include "StereoDelay.h"
 
-namespace kel
+namespace kel::fx
 {
 
 // The orbit echo: long crossed delays whose read positions circle slowly.
@@ -28,4 +28,4 @@ struct OrbitEcho : StereoDelay
     float phase = 0.0f; // radians in [0, 2 pi]
 };
 
-} // namespace kel
+} // namespace kel::fx

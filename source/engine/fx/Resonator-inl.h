@@ -14,7 +14,7 @@
 #include "EffectGroup-inl.h"
 
 HWY_BEFORE_NAMESPACE();
-namespace kel
+namespace kel::fx
 {
 namespace HWY_NAMESPACE
 {
@@ -42,8 +42,8 @@ HWY_INLINE void Step(Resonator& fx, const EffectChunk& c, size_t at, size_t n, c
     const auto vrL = hn::Load(d, comb.left);
     const auto vrR = hn::Load(d, comb.right);
     const auto fb = F(0.28f) + F(0.53f) * L(c.combFeedback.data() + at);
-    hn::Store(Tanh(d, fb * vrR + vsL), d, written.left);
-    hn::Store(Tanh(d, fb * vrL + vsR), d, written.right);
+    hn::Store(dsp::HWY_NAMESPACE::Tanh(d, fb * vrR + vsL), d, written.left);
+    hn::Store(dsp::HWY_NAMESPACE::Tanh(d, fb * vrL + vsR), d, written.right);
     const auto m = (F(0.25f) + F(0.75f) * L(c.combLength.data() + at)) * L(c.resonator.data() + at) * F(0.85f);
     hn::Store(vsL + (F(0.9f) * vrL - vsL) * m, d, out.left);
     hn::Store(vsR + (F(0.9f) * vrR - vsR) * m, d, out.right);
@@ -56,7 +56,7 @@ HWY_INLINE void Step(Resonator& fx, const EffectChunk& c, size_t at, size_t n, c
 
 } // namespace effects_detail
 } // namespace HWY_NAMESPACE
-} // namespace kel
+} // namespace kel::fx
 HWY_AFTER_NAMESPACE();
 
 #endif // include guard

@@ -2,7 +2,7 @@
 
 #include "StereoDelay.h"
 
-namespace kel
+namespace kel::fx
 {
 
 // The resonator: two combs a little apart, each fed by the other's output.
@@ -14,4 +14,4 @@ struct Resonator : StereoDelay
     Resonator() noexcept : StereoDelay(0.04, 0.008f) {}
 };
 
-} // namespace kel
+} // namespace kel::fx

@@ -15,7 +15,7 @@
 #include "EffectGroup-inl.h"
 
 HWY_BEFORE_NAMESPACE();
-namespace kel
+namespace kel::fx
 {
 namespace HWY_NAMESPACE
 {
@@ -56,7 +56,7 @@ HWY_INLINE void Step(Shatter& fx, const EffectChunk& c, size_t at, size_t n, con
             {
                 fx.levelsAmount = s;
                 fx.levelsDepth = depth;
-                fx.levels = math::exp2(15.0f - (4.0f * depth + 7.0f) * s);
+                fx.levels = dsp::math::exp2(15.0f - (4.0f * depth + 7.0f) * s);
             }
             fx.heldLeft = RoundHalfAway(left * fx.levels) / fx.levels;
             fx.heldRight = RoundHalfAway(right * fx.levels) / fx.levels;
@@ -72,7 +72,7 @@ HWY_INLINE void Step(Shatter& fx, const EffectChunk& c, size_t at, size_t n, con
 
 } // namespace effects_detail
 } // namespace HWY_NAMESPACE
-} // namespace kel
+} // namespace kel::fx
 HWY_AFTER_NAMESPACE();
 
 #endif // include guard

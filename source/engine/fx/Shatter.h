@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kel
+namespace kel::fx
 {
 
 // Shatter: sample-rate and bit-depth reduction, mixed in parallel. It holds a
@@ -28,4 +28,4 @@ struct Shatter
     }
 };
 
-} // namespace kel
+} // namespace kel::fx

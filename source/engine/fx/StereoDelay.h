@@ -5,7 +5,7 @@
 #include "DelayLine.h"
 #include "EffectLines.h"
 
-namespace kel
+namespace kel::fx
 {
 
 // Two delay lines, left and right, read at a delay (in samples) that glides
@@ -35,9 +35,9 @@ struct StereoDelay
 
     double lineSeconds; // how long the lines are
     float restSeconds;  // the delay at rest
-    std::array<DelayLine, 2> lines; // left, right
+    std::array<dsp::DelayLine, 2> lines; // left, right
     float delay;                    // samples
     float sampleRate = 48000.0f;
 };
 
-} // namespace kel
+} // namespace kel::fx

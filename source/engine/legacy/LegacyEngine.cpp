@@ -9,16 +9,16 @@
 #include "SampleRate.h"
 #include "VoiceSlot.h"
 
-namespace kellegacy
+namespace kel::legacy
 {
 
 namespace
 {
 
-using kel::clamp01;
-using kel::math::twoPi;
-using kel::math::twoPiF;
-using kel::math::halfPi;
+using dsp::clamp01;
+using dsp::math::twoPi;
+using dsp::math::twoPiF;
+using dsp::math::halfPi;
 constexpr int traitRefreshInterval = 32;
 constexpr float traitGlide = 0.025f;
 constexpr float freeThreshold = 0.00003f;
@@ -144,7 +144,7 @@ float voiceSample(Voice& v, float bendSemitones, const SampleShape& s) noexcept
 
 } // namespace
 
-Controls fromControls(const kel::Controls& c) noexcept
+Controls fromControls(const sound::Controls& c) noexcept
 {
     Controls r;
     r.x = c.x;
@@ -167,15 +167,15 @@ Traits galaxyTraits(float x, float y, int seed) noexcept
     for (int k = 0; k < 8; ++k)
     {
         const double theta = k * twoPi / 8.0 - halfPi;
-        const float starX = 0.5f + kel::galaxyRim * static_cast<float>(std::cos(theta));
-        const float starY = 0.5f + kel::galaxyRim * static_cast<float>(std::sin(theta));
+        const float starX = 0.5f + sound::galaxyRim * static_cast<float>(std::cos(theta));
+        const float starY = 0.5f + sound::galaxyRim * static_cast<float>(std::sin(theta));
         const float dx = x - starX;
         const float dy = y - starY;
         const float d = dx * dx + 0.018f + dy * dy;
         const float w = 1.0f / (d * d);
         weightSum += w;
         for (int j = 1; j <= 6; ++j)
-            weighted[j - 1] += w * kel::unitHash(seedBits, static_cast<std::uint32_t>(k + 1), static_cast<std::uint32_t>(j));
+            weighted[j - 1] += w * dsp::unitHash(seedBits, static_cast<std::uint32_t>(k + 1), static_cast<std::uint32_t>(j));
     }
     Traits t;
     for (int j = 0; j < 6; ++j)
@@ -205,7 +205,7 @@ void Engine::setCoefficients() noexcept
 
 void Engine::prepare(double newSampleRate)
 {
-    sampleRate = kel::limitSampleRate(newSampleRate);
+    sampleRate = dsp::limitSampleRate(newSampleRate);
     setCoefficients();
     const auto length = static_cast<std::size_t>(sampleRate * 0.73) + 1;
     leftDelay.assign(length, 0.0f);
@@ -226,7 +226,7 @@ void Engine::noteOn(int note, int channel, float velocity, double tunedHz) noexc
     if (note < 0 || note > 127 || channel < 1 || channel > channelCount)
         return;
 
-    const int slot = kel::voiceForNewNote(voiceTable, voiceCount);
+    const int slot = voice::voiceForNewNote(voiceTable, voiceCount);
 
     Voice& v = voiceTable[slot];
     v.note = note;
@@ -349,4 +349,4 @@ inline std::pair<float, float> Engine::echo(float sumL, float sumR) noexcept
     return { std::tanh((wet * a + dry * sumL) * gain), std::tanh((wet * b + dry * sumR) * gain) };
 }
 
-} // namespace kellegacy
+} // namespace kel::legacy

@@ -10,10 +10,10 @@
 // The engine of the instrument's first version, kept so that sounds made with
 // it still play exactly as they did: twelve FM voices with wave folding and a
 // one-pole low-pass each, a stereo cross-fed delay and tanh saturation.
-namespace kellegacy
+namespace kel::legacy
 {
 
-// The first nine fields of kel::Controls, same types and defaults.
+// The first nine fields of sound::Controls, same types and defaults.
 struct Controls
 {
     float x = 0.5f;
@@ -27,7 +27,7 @@ struct Controls
     int seed = 1;
 };
 
-Controls fromControls(const kel::Controls& c) noexcept;
+Controls fromControls(const sound::Controls& c) noexcept;
 
 using Traits = std::array<float, 6>;
 
@@ -129,4 +129,4 @@ private:
     std::uint32_t tickCount = 0;
 };
 
-} // namespace kellegacy
+} // namespace kel::legacy

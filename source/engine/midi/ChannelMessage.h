@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace kel
+namespace kel::midi
 {
 
 // A MIDI 1.0 channel message as its three bytes. Channels are counted from 0
@@ -19,9 +19,6 @@ struct ChannelMessage
 };
 
 inline constexpr int midiChannelCount = 16;
-
-namespace midi
-{
 
 inline constexpr int polyPressure = 0xa0;
 inline constexpr int controller = 0xb0;
@@ -70,6 +67,4 @@ constexpr ChannelMessage keyPressure(int channel, int key, int value) noexcept
              static_cast<std::uint8_t>(value) };
 }
 
-} // namespace midi
-
-} // namespace kel
+} // namespace kel::midi

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace kel
+namespace kel::midi
 {
 
 void ExpressionRamp::prepare(double sampleRate, double milliseconds) noexcept
@@ -30,4 +30,4 @@ void ExpressionRamp::setTarget(float value) noexcept
     step_ = (target_ - value_) / static_cast<float>(samples_);
 }
 
-} // namespace kel
+} // namespace kel::midi

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kel
+namespace kel::midi
 {
 
 // Carries an expression value (bend, pressure, timbre) to each new target in
@@ -42,4 +42,4 @@ private:
     float step_ = 0.0f;
 };
 
-} // namespace kel
+} // namespace kel::midi

@@ -2,7 +2,7 @@
 
 #include "ReservedControllers.h"
 
-namespace kel
+namespace kel::midi
 {
 
 bool MidiLearn::arm(int parameter) noexcept
@@ -58,4 +58,4 @@ int MidiLearn::upgrade(const Pending& pending, int number, MidiMap& map) noexcep
     return map.assign(pending.parameter, mapping) ? pending.parameter : -1;
 }
 
-} // namespace kel
+} // namespace kel::midi

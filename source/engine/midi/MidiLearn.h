@@ -5,7 +5,7 @@
 #include "ChannelMessage.h"
 #include "MidiMap.h"
 
-namespace kel
+namespace kel::midi
 {
 
 // MIDI learn: a parameter is armed, and the next learnable controller message
@@ -47,4 +47,4 @@ private:
     }();
 };
 
-} // namespace kel
+} // namespace kel::midi

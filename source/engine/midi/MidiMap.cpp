@@ -4,7 +4,7 @@
 
 #include "ReservedControllers.h"
 
-namespace kel
+namespace kel::midi
 {
 
 namespace
@@ -37,7 +37,7 @@ bool MidiMapping::operator==(const MidiMapping& o) const noexcept
 
 bool MidiMap::canMap(int parameter) noexcept
 {
-    return parameter >= 0 && parameter < static_cast<int>(parameterCount) && parameterTable[row(parameter)].automatable;
+    return parameter >= 0 && parameter < static_cast<int>(sound::parameterCount) && sound::parameterTable[row(parameter)].automatable;
 }
 
 bool MidiMap::assign(int parameter, const MidiMapping& mapping) noexcept
@@ -60,7 +60,7 @@ void MidiMap::forget(int parameter) noexcept
 const MidiMapping& MidiMap::mapping(int parameter) const noexcept
 {
     static constexpr MidiMapping none {};
-    return parameter >= 0 && parameter < static_cast<int>(parameterCount) ? mappings_[row(parameter)] : none;
+    return parameter >= 0 && parameter < static_cast<int>(sound::parameterCount) ? mappings_[row(parameter)] : none;
 }
 
 bool MidiMap::empty() const noexcept
@@ -73,7 +73,7 @@ bool MidiMap::empty() const noexcept
 
 void MidiMap::loseTakeover(int parameter) noexcept
 {
-    if (parameter >= 0 && parameter < static_cast<int>(parameterCount))
+    if (parameter >= 0 && parameter < static_cast<int>(sound::parameterCount))
         engaged_[row(parameter)] = false;
 }
 
@@ -143,4 +143,4 @@ void MidiMap::remember(int parameter, float value) noexcept
     heard_[row(parameter)] = true;
 }
 
-} // namespace kel
+} // namespace kel::midi

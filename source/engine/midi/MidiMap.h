@@ -7,7 +7,7 @@
 #include "ChannelMessage.h"
 #include "ParameterTable.h"
 
-namespace kel
+namespace kel::midi
 {
 
 // A hardware controller as MIDI learn knows it: a 7-bit controller (0..127),
@@ -54,7 +54,7 @@ struct ParameterMove
 // The moves one controller message makes: at most one per parameter.
 struct ParameterMoves
 {
-    std::array<ParameterMove, parameterCount> moves {};
+    std::array<ParameterMove, sound::parameterCount> moves {};
     std::size_t count = 0;
 
     const ParameterMove* begin() const noexcept { return moves.data(); }
@@ -100,7 +100,7 @@ public:
         Reading r;
         if (!read(m, mpeOn, r))
             return out;
-        for (int p = 0; p < static_cast<int>(parameterCount); ++p)
+        for (int p = 0; p < static_cast<int>(sound::parameterCount); ++p)
         {
             float value = 0.0f;
             if (!target(p, r, value))
@@ -133,14 +133,14 @@ private:
     bool takesOver(int parameter, float value, float now) noexcept;
     void remember(int parameter, float value) noexcept;
 
-    std::array<MidiMapping, parameterCount> mappings_ {};
+    std::array<MidiMapping, sound::parameterCount> mappings_ {};
     std::array<std::array<int, midi::pairedCoarseCount>, midiChannelCount> coarse_ {};
-    std::array<bool, parameterCount> engaged_ {};
-    std::array<bool, parameterCount> heard_ {};
-    std::array<float, parameterCount> last_ {};
+    std::array<bool, sound::parameterCount> engaged_ {};
+    std::array<bool, sound::parameterCount> heard_ {};
+    std::array<float, sound::parameterCount> last_ {};
 };
 
 // The window hands the audio thread a new map by copying it whole.
 static_assert(std::is_trivially_copyable_v<MidiMap>);
 
-} // namespace kel
+} // namespace kel::midi

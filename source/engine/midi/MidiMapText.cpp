@@ -7,7 +7,7 @@
 
 #include "ReservedControllers.h"
 
-namespace kel
+namespace kel::midi
 {
 
 namespace
@@ -100,7 +100,7 @@ std::string readMapping(const std::vector<std::string_view>& w, int& parameter, 
         return "controller " + std::to_string(n) + " is reserved (" + use + ")";
 
     const std::string id(w[2]);
-    parameter = parameterIndex(id.c_str());
+    parameter = sound::parameterIndex(id.c_str());
     if (parameter < 0)
         return "unknown parameter " + quoted(w[2]);
     if (!MidiMap::canMap(parameter))
@@ -134,12 +134,12 @@ std::string writeMidiMap(const MidiMap& map)
     std::string out(midiMapMagic);
     out += " " + std::to_string(midiMapVersion) + "\n";
     out += "# controller parameter minimum maximum [inverted] [soft-takeover]\n";
-    for (int p = 0; p < static_cast<int>(parameterCount); ++p)
+    for (int p = 0; p < static_cast<int>(sound::parameterCount); ++p)
     {
         const MidiMapping& m = map.mapping(p);
         if (!m.mapped())
             continue;
-        out += controllerText(m.controller) + " " + parameterTable[static_cast<std::size_t>(p)].id + " ";
+        out += controllerText(m.controller) + " " + sound::parameterTable[static_cast<std::size_t>(p)].id + " ";
         appendNumber(out, m.minimum);
         out += " ";
         appendNumber(out, m.maximum);
@@ -175,7 +175,7 @@ MidiMapReading readMidiMap(std::string_view text)
                       + std::to_string(midiMapVersion) + ")");
 
     // The line each parameter was mapped on, to name both lines of a repeat.
-    std::array<std::size_t, parameterCount> mappedOn {};
+    std::array<std::size_t, sound::parameterCount> mappedOn {};
     bool ended = false;
     for (std::size_t i = 1; i < all.size(); ++i)
     {
@@ -209,4 +209,4 @@ MidiMapReading readMidiMap(std::string_view text)
     return reading;
 }
 
-} // namespace kel
+} // namespace kel::midi

@@ -5,7 +5,7 @@
 
 #include "MidiMap.h"
 
-namespace kel
+namespace kel::midi
 {
 
 // The controller mappings as text: the form the instrument's state keeps and
@@ -55,4 +55,4 @@ struct MidiMapReading
 // outside 0..1, or lacks its end line is refused as a whole.
 MidiMapReading readMidiMap(std::string_view text);
 
-} // namespace kel
+} // namespace kel::midi

@@ -1,6 +1,6 @@
 #include "MpeInput.h"
 
-namespace kel
+namespace kel::midi
 {
 
 float ChannelExpression::bendAmount() const noexcept
@@ -110,4 +110,4 @@ void MpeInput::resetControllers(int channel) noexcept
     rpn_[c].reset();
 }
 
-} // namespace kel
+} // namespace kel::midi

@@ -8,7 +8,7 @@
 #include "MpeZones.h"
 #include "Rpn.h"
 
-namespace kel
+namespace kel::midi
 {
 
 // The expression of one MIDI channel: pitch bend (14-bit), channel pressure
@@ -89,4 +89,4 @@ private:
 // Kept by value in the synth and copied with it.
 static_assert(std::is_trivially_copyable_v<MpeInput>);
 
-} // namespace kel
+} // namespace kel::midi

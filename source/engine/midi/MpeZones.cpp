@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace kel
+namespace kel::midi
 {
 
 namespace
@@ -79,4 +79,4 @@ bool MpeZones::setBendRange(int channel, BendRange range) noexcept
     return true;
 }
 
-} // namespace kel
+} // namespace kel::midi

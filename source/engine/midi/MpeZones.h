@@ -2,7 +2,7 @@
 
 #include "ChannelMessage.h"
 
-namespace kel
+namespace kel::midi
 {
 
 // The two MPE zones. The lower zone's master is channel 0 (MIDI channel 1)
@@ -92,4 +92,4 @@ private:
     MpeZone upper_;
 };
 
-} // namespace kel
+} // namespace kel::midi

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kel
+namespace kel::midi
 {
 
 // Controllers that MIDI reserves or that the instrument already uses, so that
@@ -48,4 +48,4 @@ constexpr bool isLearnable(int number, bool mpeOn) noexcept
     return number >= 0 && number < controllerCount && reservedUse(number, mpeOn) == nullptr;
 }
 
-} // namespace kel
+} // namespace kel::midi

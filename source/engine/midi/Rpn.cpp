@@ -1,6 +1,6 @@
 #include "Rpn.h"
 
-namespace kel
+namespace kel::midi
 {
 
 bool RpnReceiver::take(int number, int value, RpnWrite& write) noexcept
@@ -32,4 +32,4 @@ bool RpnReceiver::take(int number, int value, RpnWrite& write) noexcept
     }
 }
 
-} // namespace kel
+} // namespace kel::midi

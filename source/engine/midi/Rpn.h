@@ -4,7 +4,7 @@
 
 #include "ChannelMessage.h"
 
-namespace kel
+namespace kel::midi
 {
 
 // A registered parameter number: the coarse (controller 101) and fine
@@ -59,4 +59,4 @@ private:
     bool nonRegistered_ = false;
 };
 
-} // namespace kel
+} // namespace kel::midi

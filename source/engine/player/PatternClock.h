@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace kel
+namespace kel::player
 {
 
 // The held-note pattern player's clock, audio thread only.
@@ -36,4 +36,4 @@ struct PatternClock
     }
 };
 
-} // namespace kel
+} // namespace kel::player

@@ -6,7 +6,7 @@
 
 #include "Patterns.h"
 
-namespace kel
+namespace kel::player
 {
 
 namespace
@@ -62,7 +62,7 @@ bool hostCanLock(const HostPosition& host, bool sync) noexcept
 }
 
 void PatternPlayer::setupClock(const HostPosition& host, int sampleIndex, int blockLength, double hostSampleRate,
-                               const Controls& c) noexcept
+                               const sound::Controls& c) noexcept
 {
     PatternClock& clock = clockState;
 
@@ -115,11 +115,11 @@ void PatternPlayer::restartFreeClock() noexcept
     clockState.previousStep = PatternClock::noStep;
 }
 
-StepState PatternPlayer::advance(const Controls& w, double sampleRate) noexcept
+StepState PatternPlayer::advance(const sound::Controls& w, double sampleRate) noexcept
 {
     PatternClock& clock = clockState;
     const int p = w.pattern;
-    const Pattern* pattern = findPattern(p);
+    const sound::Pattern* pattern = sound::findPattern(p);
     if (pattern == nullptr)
     {
         clock.previousPattern = 0;
@@ -157,7 +157,7 @@ StepState PatternPlayer::advance(const Controls& w, double sampleRate) noexcept
     // Gate length as a fraction of the step, compared with the step's phase.
     const double length = slide ? 0.985 : 0.75 * static_cast<double>(w.stepGate) + 0.2;
     bool gateOpen;
-    if (offset == restStep)
+    if (offset == sound::restStep)
     {
         gateOpen = false;
         offset = 0;
@@ -182,4 +182,4 @@ StepState PatternPlayer::advance(const Controls& w, double sampleRate) noexcept
     return state;
 }
 
-} // namespace kel
+} // namespace kel::player

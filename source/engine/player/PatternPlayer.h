@@ -21,7 +21,7 @@
 //                                               before the voice is started
 //   every sample, current engine selected    -> advance(w, rate), after glide,
 //                                               before the voices render
-namespace kel
+namespace kel::player
 {
 
 // What the host's play head told us at the block start, already checked.
@@ -72,14 +72,14 @@ public:
     // blockLength. hostSampleRate is the rate the host gave prepareToPlay,
     // not the engine's clamped rate; c supplies the "sync" and "tempo" controls.
     void setupClock(const HostPosition& host, int sampleIndex, int blockLength, double hostSampleRate,
-                    const Controls& c) noexcept;
+                    const sound::Controls& c) noexcept;
 
     // Starts the free-running figure again from step 0, which triggers at once.
     void restartFreeClock() noexcept;
 
     // One sample: advances the clock with the wheel-routed controls w at the
     // engine's rate and returns the step for this sample.
-    StepState advance(const Controls& w, double sampleRate) noexcept;
+    StepState advance(const sound::Controls& w, double sampleRate) noexcept;
 
     // The clock back to its reset values: free clock at step 0, nothing
     // locked. The tempo and the host positions taken at the latest block
@@ -92,4 +92,4 @@ private:
     PatternClock clockState {};
 };
 
-} // namespace kel
+} // namespace kel::player

@@ -4,7 +4,7 @@
 
 #include "Genome.h"
 
-namespace kel
+namespace kel::sound
 {
 
 // Everything that shapes a sound and its performance, as one flat value
@@ -44,4 +44,4 @@ struct Controls
     Genome genes = makeCore(0, 31);
 };
 
-} // namespace kel
+} // namespace kel::sound

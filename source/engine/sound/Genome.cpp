@@ -8,7 +8,7 @@
 #include "Hash.h"
 #include "MathKernels.h"
 
-namespace kel
+namespace kel::sound
 {
 
 const std::array<Genome, 8> profiles {{
@@ -41,8 +41,8 @@ Genome sectorCore(int sector, std::uint32_t seed) noexcept
     Genome core = makeCore(sector, static_cast<int>(seed));
     for (int i = 0; i < geneCount; ++i)
     {
-        const float u = unitHash(seed, static_cast<std::uint32_t>(sector + 20), static_cast<std::uint32_t>(i + 1));
-        core[i] = clamp01(core[i] + (u - 0.5f) * 0.4f);
+        const float u = dsp::unitHash(seed, static_cast<std::uint32_t>(sector + 20), static_cast<std::uint32_t>(i + 1));
+        core[i] = dsp::clamp01(core[i] + (u - 0.5f) * 0.4f);
     }
     return core;
 }
@@ -57,16 +57,16 @@ Genome makeCore(int profile, int seed) noexcept
     for (int i = 0; i < geneCount; ++i)
     {
         const float amplitude = ((narrowAmplitudeGenes >> i) & 1u) != 0 ? 0.075f : 0.18f;
-        const float u = unitHash(s, static_cast<std::uint32_t>(p + 1), static_cast<std::uint32_t>(i + 1));
+        const float u = dsp::unitHash(s, static_cast<std::uint32_t>(p + 1), static_cast<std::uint32_t>(i + 1));
         const float offset = (u - 0.5f) * amplitude;
-        core[i] = clamp01(offset + core[i]);
+        core[i] = dsp::clamp01(offset + core[i]);
     }
     return core;
 }
 
 float mutationAmount(float dx, float dy, float depth) noexcept
 {
-    return math::pow(std::min(std::sqrt(dx * dx + dy * dy) / galaxyRim, 1.0f), 0.72f) * clamp01(depth);
+    return dsp::math::pow(std::min(std::sqrt(dx * dx + dy * dy) / galaxyRim, 1.0f), 0.72f) * dsp::clamp01(depth);
 }
 
 GenomeInputs GenomeInputs::of(const Controls& from) noexcept
@@ -107,9 +107,9 @@ Genome genome(const GenomeInputs& c, const SectorCores& cores) noexcept
     const float dx = c.x - 0.5f;
     const float dy = c.y - 0.5f;
 
-    float theta = math::atan2(dy, dx) + static_cast<float>(math::halfPi);
+    float theta = dsp::math::atan2(dy, dx) + static_cast<float>(dsp::math::halfPi);
     if (theta < 0.0f)
-        theta += math::twoPiF;
+        theta += dsp::math::twoPiF;
     const float p = theta * eighthsPerRadian;
 
     // p lies in [0, 8] for every real position; a NaN one (only a broken
@@ -139,17 +139,17 @@ Genome genome(const GenomeInputs& c, const SectorCores& cores) noexcept
         {
             if (i >= 11 && i <= 14)
                 continue;
-            const float u = unitHash(seed, static_cast<std::uint32_t>(a + 48), static_cast<std::uint32_t>(i + 1));
+            const float u = dsp::unitHash(seed, static_cast<std::uint32_t>(a + 48), static_cast<std::uint32_t>(i + 1));
             const float j = (u - 0.5f) * 1.2f
-                            + math::sin(static_cast<float>(i + 1) * 1.71f + p * 2.3f + m * 7.1f) * 0.22f;
-            g[i] = clamp01(g[i] + j * w);
+                            + dsp::math::sin(static_cast<float>(i + 1) * 1.71f + p * 2.3f + m * 7.1f) * 0.22f;
+            g[i] = dsp::clamp01(g[i] + j * w);
         }
-        g[gene::ring] = clamp01(g[gene::ring] + 0.35f * w);
-        g[gene::fmIndex] = clamp01(g[gene::fmIndex] + 0.4f * w);
-        g[gene::fold] = clamp01(g[gene::fold] + 0.3f * w);
-        g[gene::formantAmount] = clamp01(g[gene::formantAmount] + 0.25f * w);
+        g[gene::ring] = dsp::clamp01(g[gene::ring] + 0.35f * w);
+        g[gene::fmIndex] = dsp::clamp01(g[gene::fmIndex] + 0.4f * w);
+        g[gene::fold] = dsp::clamp01(g[gene::fold] + 0.3f * w);
+        g[gene::formantAmount] = dsp::clamp01(g[gene::formantAmount] + 0.25f * w);
     }
     return g;
 }
 
-} // namespace kel
+} // namespace kel::sound

@@ -5,7 +5,7 @@
 
 #include "InputFields.h"
 
-namespace kel
+namespace kel::sound
 {
 
 struct Controls;
@@ -90,4 +90,4 @@ Genome genome(const GenomeInputs& in) noexcept;
 Genome genome(const GenomeInputs& in, const SectorCores& cores) noexcept;
 Genome genome(const Controls& c) noexcept;
 
-} // namespace kel
+} // namespace kel::sound

@@ -6,7 +6,7 @@
 #include "Controls.h"
 #include "Genome.h"
 
-namespace kel
+namespace kel::sound
 {
 
 // One parameter of the instrument as a row of the parameter table
@@ -240,4 +240,4 @@ constexpr Parameter gene(int i) noexcept
 
 } // namespace rows
 
-} // namespace kel
+} // namespace kel::sound

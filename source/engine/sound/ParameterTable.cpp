@@ -1,6 +1,6 @@
 #include "ParameterTable.h"
 
-namespace kel
+namespace kel::sound
 {
 
 const char* chordText(int value) noexcept
@@ -24,4 +24,4 @@ const char* modRouteText(int value) noexcept
     return modDestinations[static_cast<std::size_t>(value)];
 }
 
-} // namespace kel
+} // namespace kel::sound

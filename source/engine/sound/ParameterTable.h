@@ -10,7 +10,7 @@
 #include "Presets.h"
 #include "Wheels.h"
 
-namespace kel
+namespace kel::sound
 {
 
 // The instrument's parameters, one row each, in the fixed order hosts see
@@ -229,4 +229,4 @@ inline void glideRecord(Controls& live, const Controls& target, float coefficien
                         std::make_index_sequence<detail::jumpFields.size()>());
 }
 
-} // namespace kel
+} // namespace kel::sound

@@ -8,7 +8,7 @@
 
 #include "Presets.h"
 
-namespace kel
+namespace kel::sound
 {
 namespace
 {
@@ -135,4 +135,4 @@ std::optional<float> valueFromText(const Parameter& p, const std::string& text)
     return static_cast<float>(std::clamp(v, static_cast<double>(p.min), static_cast<double>(p.max)));
 }
 
-} // namespace kel
+} // namespace kel::sound

@@ -5,7 +5,7 @@
 
 #include "Parameter.h"
 
-namespace kel
+namespace kel::sound
 {
 
 // The words and units a parameter's value is shown in: one text for the
@@ -27,4 +27,4 @@ std::string percentText(double fraction);
 // value when the text is neither.
 std::optional<float> valueFromText(const Parameter& p, const std::string& text);
 
-} // namespace kel
+} // namespace kel::sound

@@ -1,6 +1,6 @@
 #include "Patterns.h"
 
-namespace kel
+namespace kel::sound
 {
 
 namespace
@@ -42,4 +42,4 @@ const Pattern* findPattern(int patternValue) noexcept
     return &patterns[static_cast<std::size_t>(patternValue - 1)];
 }
 
-} // namespace kel
+} // namespace kel::sound

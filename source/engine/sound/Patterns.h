@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace kel
+namespace kel::sound
 {
 
 // One sixteen-step figure of the held-note pattern player.
@@ -26,4 +26,4 @@ extern const std::array<Pattern, patternCount> patterns;
 // The figure for a "pattern" control value, or nullptr when the value selects none.
 const Pattern* findPattern(int patternValue) noexcept;
 
-} // namespace kel
+} // namespace kel::sound

@@ -4,7 +4,7 @@
 
 #include "Genome.h"
 
-namespace kel
+namespace kel::sound
 {
 
 const std::array<const char*, categoryCount> categories {
@@ -307,4 +307,4 @@ Controls presetControls(int index) noexcept
     return c;
 }
 
-} // namespace kel
+} // namespace kel::sound

@@ -4,7 +4,7 @@
 
 #include "Controls.h"
 
-namespace kel
+namespace kel::sound
 {
 
 // One factory sound: what the browser and the host's program list show, and
@@ -31,4 +31,4 @@ extern const std::array<const char*, categoryCount> categories;
 // Indices below 0 give sound 0, above 95 give sound 95. Pure; allocates nothing.
 Controls presetControls(int index) noexcept;
 
-} // namespace kel
+} // namespace kel::sound

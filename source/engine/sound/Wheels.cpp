@@ -8,7 +8,7 @@
 #include "Hash.h"
 #include "MathKernels.h"
 
-namespace kel
+namespace kel::sound
 {
 
 const std::array<const char*, wheelDestinationCount> pitchDestinations {
@@ -22,9 +22,9 @@ const std::array<const char*, wheelDestinationCount> modDestinations {
 namespace
 {
 
-using math::twoPiF;
+using dsp::math::twoPiF;
 
-inline void addClamped(float& field, float amount) noexcept { field = clamp01(field + amount); }
+inline void addClamped(float& field, float amount) noexcept { field = dsp::clamp01(field + amount); }
 
 // Resonator, shatter, halo and echo space together.
 void flood(Controls& c, float amount) noexcept
@@ -52,8 +52,8 @@ void applyPitchRoute(Controls& c, float P) noexcept
 // Places the galaxy point at a fraction r of the usable radius in direction theta.
 void placeOnGalaxy(Controls& c, float theta, float r) noexcept
 {
-    c.x = 0.5f + math::cos(theta) * r * galaxyRim;
-    c.y = 0.5f + math::sin(theta) * r * galaxyRim;
+    c.x = 0.5f + dsp::math::cos(theta) * r * galaxyRim;
+    c.y = 0.5f + dsp::math::sin(theta) * r * galaxyRim;
 }
 
 void applyModRoute(Controls& c, float M) noexcept
@@ -67,15 +67,15 @@ void applyModRoute(Controls& c, float M) noexcept
             const float r = std::min(std::sqrt(dx * dx + dy * dy) / galaxyRim, 1.0f);
             // At the centre there is no ray to grow along: use the seed's own direction.
             const float theta = r < 0.01f
-                                    ? unitHash(static_cast<std::uint32_t>(c.seed), 32u, 5u) * twoPiF
-                                    : math::atan2(dy, dx);
+                                    ? dsp::unitHash(static_cast<std::uint32_t>(c.seed), 32u, 5u) * twoPiF
+                                    : dsp::math::atan2(dy, dx);
             placeOnGalaxy(c, theta, r + (1.0f - r) * M);
             break;
         }
         case 1:
         {
             const float r = std::max(std::min(std::sqrt(dx * dx + dy * dy) / galaxyRim, 1.0f), 0.15f);
-            placeOnGalaxy(c, math::atan2(dy, dx) + M * twoPiF, r);
+            placeOnGalaxy(c, dsp::math::atan2(dy, dx) + M * twoPiF, r);
             break;
         }
         case 2: addClamped(c.alien, 0.8f * M); break;
@@ -92,7 +92,7 @@ void applyModRoute(Controls& c, float M) noexcept
 Controls applyWheels(Controls c, float pitchWheel, float modWheel) noexcept
 {
     const float P = std::min(std::max(pitchWheel, -1.0f), 1.0f) * c.pitchDepth;
-    const float M = clamp01(modWheel) * c.modDepth;
+    const float M = dsp::clamp01(modWheel) * c.modDepth;
 
     // A wheel at rest leaves the record exactly as it was, whatever the routing.
     if (P != 0.0f)
@@ -102,4 +102,4 @@ Controls applyWheels(Controls c, float pitchWheel, float modWheel) noexcept
     return c;
 }
 
-} // namespace kel
+} // namespace kel::sound

@@ -4,7 +4,7 @@
 
 #include "Controls.h"
 
-namespace kel
+namespace kel::sound
 {
 
 constexpr int wheelDestinationCount = 7;
@@ -21,4 +21,4 @@ extern const std::array<const char*, wheelDestinationCount> modDestinations;
 // first, then the mod wheel on what the pitch wheel left. Pure; allocates nothing.
 Controls applyWheels(Controls c, float pitchWheel, float modWheel) noexcept;
 
-} // namespace kel
+} // namespace kel::sound

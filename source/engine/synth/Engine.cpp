@@ -9,14 +9,14 @@
 #include "VoiceSlot.h"
 #include "ParameterTable.h"
 
-namespace kel
+namespace kel::synth
 {
 
 namespace
 {
 
-using math::twoPi;
-using math::piF;
+using dsp::math::twoPi;
+using dsp::math::piF;
 
 // glideCounter wraps here; a multiple of 32, so the refresh cadence is kept.
 constexpr int glideCounterWrap = 1 << 30;
@@ -28,7 +28,7 @@ FilterCoefficients filterFor(float fc, float k, double sr) noexcept
     fc = std::max(fc, 30.0f);
     fc = std::min(fc, static_cast<float>(0.4 * sr));
     FilterCoefficients f;
-    const float g = math::tan(piF * fc / (2.0f * srF));
+    const float g = dsp::math::tan(piF * fc / (2.0f * srF));
     f.k = k;
     f.a1 = 1.0f / (1.0f + g * (g + k));
     f.a2 = g * f.a1;
@@ -42,7 +42,7 @@ Engine::Engine()
 {
     bends.fill(1.0f);
     panNote.fill(-1);
-    useSimdPath(startupSimdPath());
+    useSimdPath(dsp::startupSimdPath());
     prepare(48000.0);
     refreshCoefficients();
 }
@@ -51,50 +51,50 @@ void Engine::prepare(double sr) noexcept
 {
     // The caller limits the rate already; a stray 0 or NaN must not reach the
     // coefficient formulas, which divide by it.
-    sr = limitSampleRate(sr);
+    sr = dsp::limitSampleRate(sr);
     rate = sr;
-    glideCoef = static_cast<float>(1.0 - math::exp(-1.0 / (0.018 * sr)));
-    genomeCoef = static_cast<float>(1.0 - math::exp(-32.0 / (0.022 * sr)));
-    for (DcBlocker& b : dcBlockerPair)
+    glideCoef = static_cast<float>(1.0 - dsp::math::exp(-1.0 / (0.018 * sr)));
+    genomeCoef = static_cast<float>(1.0 - dsp::math::exp(-32.0 / (0.022 * sr)));
+    for (dsp::DcBlocker& b : dcBlockerPair)
         b.prepare(sr);
 }
 
-void Engine::snap(const Controls& c) noexcept
+void Engine::snap(const sound::Controls& c) noexcept
 {
     controlsNow = c;
     kindSelected = c.engine;
-    genomeSource = GenomeInputs::of(c);
+    genomeSource = sound::GenomeInputs::of(c);
     genomeSourceKnown = true;
-    genomeGoal = genome(c);
+    genomeGoal = sound::genome(c);
     genomeNow = genomeGoal;
     glideCount = 0;
     refreshCoefficients();
 }
 
-void Engine::glide(const Controls& w) noexcept
+void Engine::glide(const sound::Controls& w) noexcept
 {
-    glideRecord(controlsNow, w, glideCoef);
+    sound::glideRecord(controlsNow, w, glideCoef);
 
     if (glideCount % 32 == 0)
     {
         // Both are pure: what was worked out from the same inputs stands.
-        const GenomeInputs source = GenomeInputs::of(w);
+        const sound::GenomeInputs source = sound::GenomeInputs::of(w);
         if (!genomeSourceKnown || source != genomeSource)
         {
             if (static_cast<std::uint32_t>(source.seed) != sectorCores.seed)
-                sectorCores = SectorCores::of(static_cast<std::uint32_t>(source.seed));
+                sectorCores = sound::SectorCores::of(static_cast<std::uint32_t>(source.seed));
             genomeSource = source;
             genomeSourceKnown = true;
-            genomeGoal = genome(source, sectorCores);
+            genomeGoal = sound::genome(source, sectorCores);
         }
-        for (int i = 0; i < geneCount; ++i)
+        for (int i = 0; i < sound::geneCount; ++i)
             genomeNow[i] += (genomeGoal[i] - genomeNow[i]) * genomeCoef;
         if (!(CoefficientInputs::of(controlsNow, genomeNow, rate) == coefficientSource))
             refreshCoefficients();
     }
     glideCount = (glideCount + 1) % glideCounterWrap;
 
-    const double driftGene = genomeNow[gene::drift];
+    const double driftGene = genomeNow[sound::gene::drift];
     drift += twoPi * (7.5 * (driftGene * driftGene) + 0.08) / rate;
     if (drift > twoPi)
         drift -= twoPi;
@@ -104,7 +104,7 @@ void Engine::glide(const Controls& w) noexcept
         vibrato -= twoPi;
 }
 
-CoefficientInputs CoefficientInputs::of(const Controls& from, const Genome& genome, double rate) noexcept
+CoefficientInputs CoefficientInputs::of(const sound::Controls& from, const sound::Genome& genome, double rate) noexcept
 {
     CoefficientInputs in;
     KELVATRO_COEFFICIENT_CONTROLS(KELVATRO_TAKE_INPUT)
@@ -121,29 +121,29 @@ bool CoefficientInputs::operator==(const CoefficientInputs& o) const noexcept
 Coefficients workOutCoefficients(const CoefficientInputs& in) noexcept
 {
     const CoefficientInputs& ctl = in;
-    const Genome& g = in.genome;
+    const sound::Genome& g = in.genome;
     const double sr = in.rate;
     Coefficients co;
-    co.fmRatio = math::exp2(5.0f * g[gene::fmRatio] - 1.0f);
-    co.fmIndex = (19.0f * ctl.alien + 4.0f) * (g[gene::fmIndex] * g[gene::fmIndex]);
-    co.foldDrive = (7.0f * ctl.alien + 1.0f) * g[gene::fold] + 1.0f;
+    co.fmRatio = dsp::math::exp2(5.0f * g[sound::gene::fmRatio] - 1.0f);
+    co.fmIndex = (19.0f * ctl.alien + 4.0f) * (g[sound::gene::fmIndex] * g[sound::gene::fmIndex]);
+    co.foldDrive = (7.0f * ctl.alien + 1.0f) * g[sound::gene::fold] + 1.0f;
 
-    const float ta = (g[gene::attack] * g[gene::attack] * g[gene::attack]) * (3.0f * (ctl.bloom * ctl.bloom) + 0.008f) + 0.001f;
-    co.attack = static_cast<float>(1.0 - math::exp(-1.0 / (static_cast<double>(ta) * sr)));
+    const float ta = (g[sound::gene::attack] * g[sound::gene::attack] * g[sound::gene::attack]) * (3.0f * (ctl.bloom * ctl.bloom) + 0.008f) + 0.001f;
+    co.attack = static_cast<float>(1.0 - dsp::math::exp(-1.0 / (static_cast<double>(ta) * sr)));
 
-    const float td = 1.6f * (g[gene::decay] * g[gene::decay]) + 0.025f;
-    co.decay = static_cast<float>(1.0 - math::exp(-1.0 / (static_cast<double>(td) * sr)));
+    const float td = 1.6f * (g[sound::gene::decay] * g[sound::gene::decay]) + 0.025f;
+    co.decay = static_cast<float>(1.0 - dsp::math::exp(-1.0 / (static_cast<double>(td) * sr)));
 
-    const float tr = 0.022f + (3.4f * ctl.bloom + 0.12f) * (g[gene::release] * g[gene::release]);
-    co.release = static_cast<float>(math::exp(-1.0 / (static_cast<double>(tr) * sr)));
+    const float tr = 0.022f + (3.4f * ctl.bloom + 0.12f) * (g[sound::gene::release] * g[sound::gene::release]);
+    co.release = static_cast<float>(dsp::math::exp(-1.0 / (static_cast<double>(tr) * sr)));
 
-    co.tremoloDepth = (0.7f * ctl.motion + 0.3f) * g[gene::tremolo];
-    co.detuneRatio = math::exp2((0.25f * g[gene::detune] + 0.1f * ctl.motion) / 12.0f);
+    co.tremoloDepth = (0.7f * ctl.motion + 0.3f) * g[sound::gene::tremolo];
+    co.detuneRatio = dsp::math::exp2((0.25f * g[sound::gene::detune] + 0.1f * ctl.motion) / 12.0f);
 
-    const float toneCutoff = 65.0f * math::pow(240.0f, g[gene::toneCutoff]) * math::exp2((ctl.matter - 0.45f) * 3.2f);
-    co.toneFilter = filterFor(toneCutoff, 2.0f - 1.84f * clamp01(g[gene::resonance]), sr);
-    co.formantLow = filterFor(220.0f + 1100.0f * g[gene::formant], 0.5648f, sr);
-    co.formantHigh = filterFor(850.0f + 2600.0f * g[gene::formant], 0.67519987f, sr);
+    const float toneCutoff = 65.0f * dsp::math::pow(240.0f, g[sound::gene::toneCutoff]) * dsp::math::exp2((ctl.matter - 0.45f) * 3.2f);
+    co.toneFilter = filterFor(toneCutoff, 2.0f - 1.84f * dsp::clamp01(g[sound::gene::resonance]), sr);
+    co.formantLow = filterFor(220.0f + 1100.0f * g[sound::gene::formant], 0.5648f, sr);
+    co.formantHigh = filterFor(850.0f + 2600.0f * g[sound::gene::formant], 0.67519987f, sr);
     return co;
 }
 
@@ -173,7 +173,7 @@ bool Engine::anyVoiceHeld() const noexcept
 
 int Engine::voiceForNewNote() const noexcept
 {
-    return kel::voiceForNewNote(voiceTable, playableVoices);
+    return voice::voiceForNewNote(voiceTable, playableVoices);
 }
 
 void Engine::startVoice(Voice& v, int note, int channel, float velocity) noexcept
@@ -183,7 +183,7 @@ void Engine::startVoice(Voice& v, int note, int channel, float velocity) noexcep
     v.channel = channel;
     v.gate = true;
     v.stepRatio = 1.0f;
-    v.velocity = clamp01(velocity);
+    v.velocity = dsp::clamp01(velocity);
     v.frequency = keyFrequency(note);
     voicesStarted += 1;
     v.age = voicesStarted;
@@ -195,15 +195,15 @@ void Engine::startVoice(Voice& v, int note, int channel, float velocity) noexcep
 double Engine::keyFrequency(int note) const noexcept
 {
     if (tuning.equalTemperament || !tuning.isMapped(note))
-        return 440.0 * math::exp2(static_cast<double>(note - 69) / 12.0);
+        return 440.0 * dsp::math::exp2(static_cast<double>(note - 69) / 12.0);
     return tuning.frequency(note);
 }
 
-std::bitset<keyCount> Engine::retune(const TuningChange& change) noexcept
+std::bitset<tuning::keyCount> Engine::retune(const tuning::TuningChange& change) noexcept
 {
-    const std::bitset<keyCount> keys = applyTuningChange(tuning, change);
+    const std::bitset<tuning::keyCount> keys = tuning::applyTuningChange(tuning, change);
     for (Voice& v : voiceTable)
-        if (v.note >= 0 && v.note < keyCount && keys[static_cast<std::size_t>(v.note)] && tuning.isMapped(v.note))
+        if (v.note >= 0 && v.note < tuning::keyCount && keys[static_cast<std::size_t>(v.note)] && tuning.isMapped(v.note))
             v.frequency = tuning.frequency(v.note);
     return keys;
 }
@@ -246,14 +246,14 @@ void Engine::setPressure(int channel, int note, float amount) noexcept
     {
         Voice& v = voiceTable[static_cast<std::size_t>(i)];
         if (v.gate && v.channel == channel && (note < 0 || v.note == note))
-            v.pressure = clamp01(amount);
+            v.pressure = dsp::clamp01(amount);
     }
 }
 
 void Engine::startPressure(int i, float amount) noexcept
 {
     Voice& v = voiceTable[static_cast<std::size_t>(i)];
-    v.pressure = clamp01(amount);
+    v.pressure = dsp::clamp01(amount);
     v.pressureNow = v.pressure;
 }
 
@@ -271,7 +271,7 @@ void Engine::resetVoices() noexcept
 void Engine::resetPattern() noexcept
 {
     player.reset();
-    stepState = StepState {};
+    stepState = player::StepState {};
 }
 
 bool Engine::shouldRestartFreeClock() const noexcept
@@ -301,7 +301,7 @@ void Engine::resetSound() noexcept
     sustainDown.fill(false);
     bends.fill(1.0f);
     effectChain.reset();
-    for (DcBlocker& b : dcBlockerPair)
+    for (dsp::DcBlocker& b : dcBlockerPair)
         b.reset();
 
     resetPattern();
@@ -312,4 +312,4 @@ void Engine::resetSound() noexcept
     glideCount = 0;
 }
 
-} // namespace kel
+} // namespace kel::synth

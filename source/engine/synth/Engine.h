@@ -16,7 +16,7 @@
 #include "VoiceFields.h"
 #include "VoiceLanes.h"
 
-namespace kel
+namespace kel::synth
 {
 
 // The current sound engine: twelve note voices plus the audition voice, the
@@ -50,7 +50,7 @@ public:
         // fixed: the lists in VoiceFields.h (note -1 free, stage 0 attack,
         // phases 0, stepRatio 1, random 1 (never 0), frequency 440 Hz, ...).
 #define KELVATRO_VOICE_FIELD(type, name, count, reset) \
-    VoiceField<type, count> name = voiceFieldReset<type, count>(reset);
+    voice::VoiceField<type, count> name = voice::voiceFieldReset<type, count>(reset);
         KELVATRO_VOICE_RENDERED(KELVATRO_VOICE_FIELD)
         KELVATRO_VOICE_FIXED(KELVATRO_VOICE_FIELD)
 #undef KELVATRO_VOICE_FIELD
@@ -83,12 +83,12 @@ public:
 
     // Takes the controls at once: live controls, engine kind, genome, then a
     // coefficient refresh. The next glide refreshes again.
-    void snap(const Controls& c) noexcept;
+    void snap(const sound::Controls& c) noexcept;
 
     // Moves one sample toward the wheel-routed controls w; every 32nd call
     // recomputes the genome target, glides the genome and refreshes the
     // coefficients. Advances the drift and vibrato phases.
-    void glide(const Controls& w) noexcept;
+    void glide(const sound::Controls& w) noexcept;
 
     // Advances one voice (note >= 0) by one output sample and returns its mono
     // sample. A released voice whose level falls below the end threshold
@@ -99,7 +99,7 @@ public:
     // Renders `count` stereo output samples toward the wheel-routed controls
     // w into left and right. The caller splits its block at MIDI events, so a
     // segment sees no note or controller changes.
-    void renderSegment(const Controls& w, float* left, float* right, int count) noexcept;
+    void renderSegment(const sound::Controls& w, float* left, float* right, int count) noexcept;
 
     // Recomputes fmRatio ... formantHigh from liveControls and liveGenome.
     void refreshCoefficients() noexcept;
@@ -153,8 +153,8 @@ public:
     // --- The pattern player ------------------------------------------------
 
     // The player's clock for the rest of a block (see PatternPlayer::setupClock).
-    void setupClock(const HostPosition& host, int sampleIndex, int blockLength, double hostSampleRate,
-                    const Controls& c) noexcept
+    void setupClock(const player::HostPosition& host, int sampleIndex, int blockLength, double hostSampleRate,
+                    const sound::Controls& c) noexcept
     {
         player.setupClock(host, sampleIndex, blockLength, hostSampleRate, c);
     }
@@ -167,21 +167,21 @@ public:
     void restartFreeClockIfIdle() noexcept;
     // One sample of the player, after glide and before the voices render:
     // the step for this sample, then its trigger applied to the held voices.
-    void advancePattern(const Controls& w) noexcept
+    void advancePattern(const sound::Controls& w) noexcept
     {
         advanceStep(w);
         applyStepTrigger();
     }
-    void advanceStep(const Controls& w) noexcept { stepState = player.advance(w, rate); }
+    void advanceStep(const sound::Controls& w) noexcept { stepState = player.advance(w, rate); }
     void applyStepTrigger() noexcept;
     // The clock and the step back to their reset values ("no pattern").
     void resetPattern() noexcept;
     // The step the voices play now, and the player's clock.
-    const StepState& step() const noexcept { return stepState; }
-    const PatternClock& clock() const noexcept { return player.clock(); }
+    const player::StepState& step() const noexcept { return stepState; }
+    const player::PatternClock& clock() const noexcept { return player.clock(); }
     // Plays the voices under step s from now on, as if the player had
     // reached it (for tests and tools that drive the steps themselves).
-    void setStep(const StepState& s) noexcept { stepState = s; }
+    void setStep(const player::StepState& s) noexcept { stepState = s; }
 
     // The engine's part of a full or note reset: voices, sustain off, bends
     // centred, effect tails and DC blockers cleared, pattern clock and step state reset,
@@ -192,18 +192,18 @@ public:
     // this processor or this build lacks it; returns the path taken. A new
     // engine takes the fastest path the processor has. Every path gives the
     // same bits.
-    SimdPath useSimdPath(SimdPath path) noexcept;
-    SimdPath simdPath() const noexcept { return simd; }
+    dsp::SimdPath useSimdPath(dsp::SimdPath path) noexcept;
+    dsp::SimdPath simdPath() const noexcept { return simd; }
 
     // --- Controllers and set-up -------------------------------------------
 
     // The frequency of every key from now on. Sounding voices keep theirs;
     // a twelve-tone equal temperament table plays exactly as no tuning.
-    void setTuning(const TuningTable& table) noexcept { tuning = table; }
-    const TuningTable& tuningTable() const noexcept { return tuning; }
+    void setTuning(const tuning::TuningTable& table) noexcept { tuning = table; }
+    const tuning::TuningTable& tuningTable() const noexcept { return tuning; }
     // A MIDI Tuning Standard change: the table, and the sounding voices on
     // the keys it retuned. Returns those keys.
-    std::bitset<keyCount> retune(const TuningChange& change) noexcept;
+    std::bitset<tuning::keyCount> retune(const tuning::TuningChange& change) noexcept;
     // The frequency a voice on this key starts at.
     double keyFrequency(int note) const noexcept;
 
@@ -241,10 +241,10 @@ public:
     bool sustained(int channelIndex) const noexcept { return sustainDown[static_cast<std::size_t>(channelIndex)]; }
     float bendRatio(int channelIndex) const noexcept { return bends[static_cast<std::size_t>(channelIndex)]; }
     int kind() const noexcept { return kindSelected; }
-    const Controls& liveControls() const noexcept { return controlsNow; }
-    const Genome& liveGenome() const noexcept { return genomeNow; }
-    const Genome& genomeTarget() const noexcept { return genomeGoal; }
-    const Effects& effects() const noexcept { return effectChain; }
+    const sound::Controls& liveControls() const noexcept { return controlsNow; }
+    const sound::Genome& liveGenome() const noexcept { return genomeNow; }
+    const sound::Genome& genomeTarget() const noexcept { return genomeGoal; }
+    const fx::Effects& effects() const noexcept { return effectChain; }
     double sampleRate() const noexcept { return rate; }
     float glideCoefficient() const noexcept { return glideCoef; }
     float genomeCoefficient() const noexcept { return genomeCoef; }
@@ -285,7 +285,7 @@ private:
     // What every voice reads in the current sample. Worked out again only
     // when the controls, the coefficients or the pattern step changed; the
     // drift, vibrato and tremolo phases every time.
-    const SampleConstants& sampleConstants() noexcept;
+    const voice::SampleConstants& sampleConstants() noexcept;
     // Mixes the voices' samples (one per lane, in voice order) to stereo.
     std::pair<float, float> mixVoices(const float* voiceSamples) noexcept;
 
@@ -295,15 +295,15 @@ private:
     std::array<bool, channelCount> sustainDown {};
     std::array<float, channelCount> bends {};
 
-    Effects effectChain;
+    fx::Effects effectChain;
     // The very last step: the DC offset out of each output channel. Tests
     // switch it off to compare with and without it.
-    std::array<DcBlocker, 2> dcBlockerPair {};
+    std::array<dsp::DcBlocker, 2> dcBlockerPair {};
     bool dcBlockingOn = true;
 
-    Controls controlsNow {};
-    Genome genomeNow {};
-    Genome genomeGoal {};
+    sound::Controls controlsNow {};
+    sound::Genome genomeNow {};
+    sound::Genome genomeGoal {};
 
     double rate = 48000.0;
     float glideCoef = 0.0f;
@@ -318,7 +318,7 @@ private:
     Coefficients coef {};
 
     // The voices while a segment renders.
-    VoiceLanes lanes {};
+    voice::VoiceLanes lanes {};
 
     // Pan gains of each voice, worked out for its note and the spread (from
     // gene 15) they were computed with.
@@ -329,19 +329,19 @@ private:
 
     // What the genome target, the coefficients and the sample constants were
     // last worked out from.
-    GenomeInputs genomeSource {};
-    SectorCores sectorCores = SectorCores::of(0); // of genomeSource.seed once known
+    sound::GenomeInputs genomeSource {};
+    sound::SectorCores sectorCores = sound::SectorCores::of(0); // of genomeSource.seed once known
     bool genomeSourceKnown = false;
     CoefficientInputs coefficientSource {};
     SampleInputs constantsSource {};
 
-    PatternPlayer player {};
-    StepState stepState {}; // what the player answered for the current sample
-    TuningTable tuning;     // the frequency of every key
+    player::PatternPlayer player {};
+    player::StepState stepState {}; // what the player answered for the current sample
+    tuning::TuningTable tuning;     // the frequency of every key
 
-    SimdPath simd = SimdPath::scalar;
+    dsp::SimdPath simd = dsp::SimdPath::scalar;
     unsigned coefficientRevision = 0; // counts refreshCoefficients() calls
-    SampleConstants constants {};
+    voice::SampleConstants constants {};
 };
 
-} // namespace kel
+} // namespace kel::synth

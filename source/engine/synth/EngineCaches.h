@@ -10,7 +10,7 @@
 // Each cache is a pure function of one inputs record and nothing else, so
 // reading one more value means adding it to the record, and the record is
 // the cache's key: an input cannot be left out of the key.
-namespace kel
+namespace kel::synth
 {
 
 // Coefficients of one state-variable filter, shared by every voice.
@@ -28,10 +28,10 @@ struct FilterCoefficients
 struct CoefficientInputs
 {
     KELVATRO_COEFFICIENT_CONTROLS(KELVATRO_INPUT_FIELD)
-    Genome genome {};  // the live (gliding) genome
+    sound::Genome genome {};  // the live (gliding) genome
     double rate = 0.0; // the engine's sample rate
 
-    static CoefficientInputs of(const Controls& live, const Genome& genome, double rate) noexcept;
+    static CoefficientInputs of(const sound::Controls& live, const sound::Genome& genome, double rate) noexcept;
     bool operator==(const CoefficientInputs& o) const noexcept;
 };
 
@@ -63,18 +63,18 @@ Coefficients workOutCoefficients(const CoefficientInputs& in) noexcept;
 struct SampleInputs
 {
     KELVATRO_SAMPLE_CONTROLS(KELVATRO_INPUT_FIELD)
-    StepState step {};     // the pattern step of this sample
+    player::StepState step {};     // the pattern step of this sample
     double rate = 0.0;     // the engine's sample rate
     unsigned revision = ~0u; // which refresh the genome and coefficients come from
 
-    static SampleInputs of(const Controls& live, const StepState& step, double rate, unsigned revision) noexcept;
+    static SampleInputs of(const sound::Controls& live, const player::StepState& step, double rate, unsigned revision) noexcept;
     bool operator==(const SampleInputs& o) const noexcept;
 };
 
 // The constants every voice reads in a sample, but for those that move every
 // sample (drift, vibrato, tremolo), from the inputs and the genome and
 // coefficients of their revision.
-void workOutSampleConstants(const SampleInputs& in, const Genome& g, const Coefficients& co,
-                            SampleConstants& k) noexcept;
+void workOutSampleConstants(const SampleInputs& in, const sound::Genome& g, const Coefficients& co,
+                            voice::SampleConstants& k) noexcept;
 
-} // namespace kel
+} // namespace kel::synth

@@ -9,7 +9,7 @@
 
 #include "MathKernels.h"
 
-namespace kel
+namespace kel::synth
 {
 
 namespace
@@ -21,7 +21,7 @@ constexpr int chordIntervals[3][3] = { { 3, 7, 12 }, { 5, 7, 12 }, { 4, 7, 10 } 
 const std::array<double, 13> semitoneRatios = [] {
     std::array<double, 13> r {};
     for (int i = 0; i < 13; ++i)
-        r[static_cast<std::size_t>(i)] = math::exp2(static_cast<double>(i) / 12.0);
+        r[static_cast<std::size_t>(i)] = dsp::math::exp2(static_cast<double>(i) / 12.0);
     return r;
 }();
 
@@ -30,7 +30,7 @@ const std::array<double, 13> semitoneRatios = [] {
 void Engine::storeLane(int lane, Voice& v) const noexcept
 {
     const auto i = static_cast<std::size_t>(lane);
-#define KELVATRO_TAKE_FIELD(type, name, count, reset) VoiceLanes::take(lanes.name, i, v.name);
+#define KELVATRO_TAKE_FIELD(type, name, count, reset) voice::VoiceLanes::take(lanes.name, i, v.name);
     KELVATRO_VOICE_RENDERED(KELVATRO_TAKE_FIELD)
 #undef KELVATRO_TAKE_FIELD
 }
@@ -38,23 +38,23 @@ void Engine::storeLane(int lane, Voice& v) const noexcept
 namespace
 {
 
-void loadLane(VoiceLanes& L, std::size_t i, const Engine::Voice& v, bool held, double bend) noexcept
+void loadLane(voice::VoiceLanes& L, std::size_t i, const Engine::Voice& v, bool held, double bend) noexcept
 {
-#define KELVATRO_PUT_FIELD(type, name, count, reset) VoiceLanes::put(L.name, i, v.name);
+#define KELVATRO_PUT_FIELD(type, name, count, reset) voice::VoiceLanes::put(L.name, i, v.name);
     KELVATRO_VOICE_RENDERED(KELVATRO_PUT_FIELD)
     KELVATRO_VOICE_FIXED(KELVATRO_PUT_FIELD)
 #undef KELVATRO_PUT_FIELD
     for (std::size_t j = 0; j < 3; ++j)
-        L.ladderTanh[j][i] = math::tanhNear(v.ladder[j]);
+        L.ladderTanh[j][i] = dsp::math::tanhNear(v.ladder[j]);
     L.bend[i] = bend;
-    const double noteTurns = static_cast<double>(v.note) / math::twoPi;
+    const double noteTurns = static_cast<double>(v.note) / dsp::math::twoPi;
     L.noteTurns[i] = static_cast<float>(noteTurns - std::floor(noteTurns));
     L.held[i] = held ? -1 : 0;
 }
 
 const Engine::Voice freeVoice {};
 
-void freeLane(VoiceLanes& L, std::size_t i) noexcept
+void freeLane(voice::VoiceLanes& L, std::size_t i) noexcept
 {
     loadLane(L, i, freeVoice, false, 1.0);
 }
@@ -66,7 +66,7 @@ namespace
 
 // The pitch ratio of the key `offset` keys from `note` to the note's own key:
 // 1 when either key is unmapped or off the keyboard.
-float tunedStepRatio(const TuningTable& tuning, int note, int offset) noexcept
+float tunedStepRatio(const tuning::TuningTable& tuning, int note, int offset) noexcept
 {
     const int key = note + offset;
     if (!tuning.isMapped(note) || !tuning.isMapped(key))
@@ -93,7 +93,7 @@ void Engine::gatherLanes() noexcept
         if (v.note >= 0 && v.note != panNote[i])
             panSpread = -1.0f; // worked out again before the next mix
     }
-    for (std::size_t i = voiceTable.size(); i < static_cast<std::size_t>(VoiceLanes::capacity); ++i)
+    for (std::size_t i = voiceTable.size(); i < static_cast<std::size_t>(voice::VoiceLanes::capacity); ++i)
         freeLane(lanes, i);
 }
 
@@ -106,7 +106,7 @@ void Engine::scatterLanes() noexcept
 void Engine::loadSingleLane(const Voice& v) noexcept
 {
     loadLane(lanes, 0, v, isHeld(v), bendOf(v));
-    for (std::size_t i = 1; i < static_cast<std::size_t>(VoiceLanes::capacity); ++i)
+    for (std::size_t i = 1; i < static_cast<std::size_t>(voice::VoiceLanes::capacity); ++i)
         freeLane(lanes, i);
 }
 
@@ -114,7 +114,7 @@ void Engine::retriggerLanes() noexcept
 {
     if (!(stepState.active && stepState.trigger && stepState.gateOpen))
         return;
-    VoiceLanes& L = lanes;
+    voice::VoiceLanes& L = lanes;
     for (std::size_t i = 0; i < voiceTable.size(); ++i)
     {
         if (L.note[i] >= 0 && L.held[i] != 0)
@@ -122,7 +122,7 @@ void Engine::retriggerLanes() noexcept
     }
 }
 
-SampleInputs SampleInputs::of(const Controls& from, const StepState& step, double rate, unsigned revision) noexcept
+SampleInputs SampleInputs::of(const sound::Controls& from, const player::StepState& step, double rate, unsigned revision) noexcept
 {
     SampleInputs in;
     KELVATRO_SAMPLE_CONTROLS(KELVATRO_TAKE_INPUT)
@@ -137,18 +137,18 @@ bool SampleInputs::operator==(const SampleInputs& o) const noexcept
     return KELVATRO_SAMPLE_CONTROLS(KELVATRO_SAME_INPUT) step == o.step && rate == o.rate && revision == o.revision;
 }
 
-void workOutSampleConstants(const SampleInputs& in, const Genome& g, const Coefficients& co,
-                            SampleConstants& k) noexcept
+void workOutSampleConstants(const SampleInputs& in, const sound::Genome& g, const Coefficients& co,
+                            voice::SampleConstants& k) noexcept
 {
     const SampleInputs& ctl = in;
-    const StepState& stepState = in.step;
+    const player::StepState& stepState = in.step;
     const double rate = in.rate;
-    k = SampleConstants {};
+    k = voice::SampleConstants {};
 
     k.attackCoef = co.attack;
     k.decayCoef = co.decay;
     k.releaseFactor = co.release;
-    k.sustainLevel = g[gene::sustain];
+    k.sustainLevel = g[sound::gene::sustain];
     k.stepGateClosed = stepState.active && !stepState.gateOpen;
 
     k.driftDepth = 0.004 * static_cast<double>(ctl.motion);
@@ -156,11 +156,11 @@ void workOutSampleConstants(const SampleInputs& in, const Genome& g, const Coeff
     k.stepActive = stepState.active;
     k.stepMoves = stepState.gateOpen;
     k.stepSlide = stepState.slide;
-    k.stepTarget = stepState.active ? math::exp2(static_cast<float>(stepState.offset) / 12.0f) : 1.0f;
+    k.stepTarget = stepState.active ? dsp::math::exp2(static_cast<float>(stepState.offset) / 12.0f) : 1.0f;
     k.weirdOn = ctl.weird > 0.0f;
     const double weird = ctl.weird;
     k.weirdDepth = 0.14 * (weird * weird);
-    k.weirdTurns = 7.0 * static_cast<double>(g[gene::formant]) / math::twoPi;
+    k.weirdTurns = 7.0 * static_cast<double>(g[sound::gene::formant]) / dsp::math::twoPi;
 
     k.acidOn = ctl.acid > 0.0f;
     const double matter = ctl.matter;
@@ -168,43 +168,43 @@ void workOutSampleConstants(const SampleInputs& in, const Genome& g, const Coeff
                                            * (0.7 + 0.45 * static_cast<double>(stepState.accent)));
     k.acidMaxCutoff = static_cast<float>(0.25 * rate);
     k.acidDrive = 3.0f * ctl.alien + 1.4f;
-    k.acidResonance = 3.75f * g[gene::resonance];
-    k.acidOutput = 1.8f + g[gene::resonance];
+    k.acidResonance = 3.75f * g[sound::gene::resonance];
+    k.acidOutput = 1.8f + g[sound::gene::resonance];
     k.acid = ctl.acid;
-    k.acidCoefficientPerHz = static_cast<float>(math::pi / rate);
+    k.acidCoefficientPerHz = static_cast<float>(dsp::math::pi / rate);
 
     k.fmRatio = co.fmRatio;
     k.detuneRatio = co.detuneRatio;
-    k.ringRatio = static_cast<double>(7.0f * g[gene::fmRatio] + 1.5f);
+    k.ringRatio = static_cast<double>(7.0f * g[sound::gene::fmRatio] + 1.5f);
     k.fmIndex = co.fmIndex;
     k.weirdFeedback = 7.0f * ctl.weird;
-    k.sawDetuneMix = 0.45f * g[gene::detune];
-    k.pulseWidth = 0.14f + 0.65f * g[gene::pulseShape];
-    k.oscillatorLevel[0] = g[gene::fmLevel];
-    k.oscillatorLevel[1] = g[gene::sawLevel];
-    k.oscillatorLevel[2] = g[gene::pulseLevel];
-    k.noiseLevel = 0.75f * g[gene::noiseLevel];
-    k.inverseMixNorm = 1.0f / std::max(g[gene::fmLevel] + g[gene::sawLevel] + g[gene::pulseLevel] + k.noiseLevel, 0.65f);
+    k.sawDetuneMix = 0.45f * g[sound::gene::detune];
+    k.pulseWidth = 0.14f + 0.65f * g[sound::gene::pulseShape];
+    k.oscillatorLevel[0] = g[sound::gene::fmLevel];
+    k.oscillatorLevel[1] = g[sound::gene::sawLevel];
+    k.oscillatorLevel[2] = g[sound::gene::pulseLevel];
+    k.noiseLevel = 0.75f * g[sound::gene::noiseLevel];
+    k.inverseMixNorm = 1.0f / std::max(g[sound::gene::fmLevel] + g[sound::gene::sawLevel] + g[sound::gene::pulseLevel] + k.noiseLevel, 0.65f);
     k.chord = ctl.chord > 0 ? ctl.chord : 0;
     const int* intervals = chordIntervals[std::min(std::max(ctl.chord, 1), 3) - 1];
     for (std::size_t j = 0; j < 3; ++j)
         k.chordRatio[j] = semitoneRatios[static_cast<std::size_t>(intervals[j])];
     k.chordFm = 0.3f * co.fmIndex;
-    k.subLevel = 0.12f * (1.0f - g[gene::pulseShape]);
-    k.foldAmount = (0.25f + 0.65f * ctl.alien) * g[gene::fold];
+    k.subLevel = 0.12f * (1.0f - g[sound::gene::pulseShape]);
+    k.foldAmount = (0.25f + 0.65f * ctl.alien) * g[sound::gene::fold];
     k.foldDrive = co.foldDrive;
     k.ringAlien = 0.35f + 0.65f * ctl.alien;
-    k.ringGene = g[gene::ring];
-    k.morph = 2.0f * g[gene::pulseShape];
-    k.formantGene = g[gene::formantAmount];
+    k.ringGene = g[sound::gene::ring];
+    k.morph = 2.0f * g[sound::gene::pulseShape];
+    k.formantGene = g[sound::gene::formantAmount];
     k.accent = stepState.active ? stepState.accent : 1.0f;
     // Pressure glides with a time constant of 5 ms.
     k.pressureCoef = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * rate)));
 }
 
-const SampleConstants& Engine::sampleConstants() noexcept
+const voice::SampleConstants& Engine::sampleConstants() noexcept
 {
-    const Controls& ctl = controlsNow;
+    const sound::Controls& ctl = controlsNow;
     const SampleInputs source = SampleInputs::of(ctl, stepState, rate, coefficientRevision);
     if (!(source == constantsSource))
     {
@@ -213,15 +213,15 @@ const SampleConstants& Engine::sampleConstants() noexcept
     }
 
     // What moves every sample.
-    SampleConstants& k = constants;
-    const double driftTurns = drift / math::twoPi;
+    voice::SampleConstants& k = constants;
+    const double driftTurns = drift / dsp::math::twoPi;
     k.driftTurns = static_cast<float>(driftTurns - std::floor(driftTurns));
     k.vibratoFactor = 1.0;
     if (ctl.vibrato > 0.0f)
-        k.vibratoFactor = math::exp2(static_cast<double>(ctl.vibrato)
-                                     * static_cast<double>(math::sin(static_cast<float>(vibrato))) * 0.5 / 12.0);
-    const float tr = math::sinTurns((9.0f * genomeNow[gene::drift] + 1.0f) * static_cast<float>(drift)
-                                    * math::inverseTwoPiF);
+        k.vibratoFactor = dsp::math::exp2(static_cast<double>(ctl.vibrato)
+                                     * static_cast<double>(dsp::math::sin(static_cast<float>(vibrato))) * 0.5 / 12.0);
+    const float tr = dsp::math::sinTurns((9.0f * genomeNow[sound::gene::drift] + 1.0f) * static_cast<float>(drift)
+                                    * dsp::math::inverseTwoPiF);
     k.tremolo = 1.0f - (0.5f * tr + 0.5f) * coef.tremoloDepth;
     k.stepTuned = !tuning.equalTemperament && k.stepActive;
     if (k.stepTuned)
@@ -232,7 +232,7 @@ const SampleConstants& Engine::sampleConstants() noexcept
 
 std::pair<float, float> Engine::mixVoices(const float* voiceSamples) noexcept
 {
-    const float spread = 5.3f * genomeNow[gene::detune];
+    const float spread = 5.3f * genomeNow[sound::gene::detune];
     if (spread != panSpread)
     {
         panSpread = spread;
@@ -242,7 +242,7 @@ std::pair<float, float> Engine::mixVoices(const float* voiceSamples) noexcept
             panNote[i] = note;
             if (note < 0)
                 continue;
-            const float p = math::sin(1.73f * static_cast<float>(note) + spread) * 0.33f + 0.5f;
+            const float p = dsp::math::sin(1.73f * static_cast<float>(note) + spread) * 0.33f + 0.5f;
             panLeft[i] = std::sqrt(1.0f - p);
             panRight[i] = std::sqrt(p);
         }
@@ -258,4 +258,4 @@ std::pair<float, float> Engine::mixVoices(const float* voiceSamples) noexcept
     return { l, r };
 }
 
-} // namespace kel
+} // namespace kel::synth

@@ -2,7 +2,7 @@
 
 #include "Engine.h"
 
-namespace kel
+namespace kel::synth
 {
 
 // What the SIMD kernels of Engine::renderSegment and Engine::render reach of
@@ -11,12 +11,12 @@ namespace kel
 // uses it.
 struct Engine::Steps
 {
-    static void glide(Engine& e, const Controls& w) noexcept { e.glide(w); }
-    static void advanceStep(Engine& e, const Controls& w) noexcept { e.advanceStep(w); }
+    static void glide(Engine& e, const sound::Controls& w) noexcept { e.glide(w); }
+    static void advanceStep(Engine& e, const sound::Controls& w) noexcept { e.advanceStep(w); }
     static void retriggerLanes(Engine& e) noexcept { e.retriggerLanes(); }
     static bool anyLaneSounds(const Engine& e) noexcept { return e.anyLaneSounds(); }
-    static const SampleConstants& sampleConstants(Engine& e) noexcept { return e.sampleConstants(); }
-    static VoiceLanes& lanes(Engine& e) noexcept { return e.lanes; }
+    static const voice::SampleConstants& sampleConstants(Engine& e) noexcept { return e.sampleConstants(); }
+    static voice::VoiceLanes& lanes(Engine& e) noexcept { return e.lanes; }
     static std::pair<float, float> mixVoices(Engine& e, const float* samples) noexcept { return e.mixVoices(samples); }
     static void gatherLanes(Engine& e) noexcept { e.gatherLanes(); }
     static void scatterLanes(Engine& e) noexcept { e.scatterLanes(); }
@@ -25,9 +25,9 @@ struct Engine::Steps
     static const FilterCoefficients& toneFilter(const Engine& e) noexcept { return e.coef.toneFilter; }
     static const FilterCoefficients& formantLow(const Engine& e) noexcept { return e.coef.formantLow; }
     static const FilterCoefficients& formantHigh(const Engine& e) noexcept { return e.coef.formantHigh; }
-    static Effects& effects(Engine& e) noexcept { return e.effectChain; }
+    static fx::Effects& effects(Engine& e) noexcept { return e.effectChain; }
     static bool dcBlocking(const Engine& e) noexcept { return e.dcBlockingOn; }
-    static std::array<DcBlocker, 2>& dcBlockers(Engine& e) noexcept { return e.dcBlockerPair; }
+    static std::array<dsp::DcBlocker, 2>& dcBlockers(Engine& e) noexcept { return e.dcBlockerPair; }
 };
 
-} // namespace kel
+} // namespace kel::synth

@@ -19,10 +19,20 @@
 #include "MathKernels.h"
 
 HWY_BEFORE_NAMESPACE();
-namespace kel
+namespace kel::synth
 {
 namespace HWY_NAMESPACE
 {
+
+using dsp::HWY_NAMESPACE::Exp2;
+using dsp::HWY_NAMESPACE::OneMinusExpNeg;
+using dsp::HWY_NAMESPACE::Sin;
+using dsp::HWY_NAMESPACE::SinTurns;
+using dsp::HWY_NAMESPACE::Tanh;
+using dsp::HWY_NAMESPACE::TanhNear;
+using dsp::HWY_NAMESPACE::inverseTwoPi;
+using fx::HWY_NAMESPACE::ProcessEffects;
+
 namespace
 {
 
@@ -31,7 +41,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 // One group of voices: as many float lanes as the target holds, at most 16.
 using S = Engine::Steps;
 
-using DF = hn::CappedTag<float, VoiceLanes::capacity>;
+using DF = hn::CappedTag<float, voice::VoiceLanes::capacity>;
 using VF = hn::Vec<DF>;
 using MF = hn::Mask<DF>;
 using DI = hn::RebindToSigned<DF>;
@@ -188,7 +198,7 @@ struct SvfState
     VF s1;
 };
 
-HWY_INLINE SvfState LoadSvf(const std::array<VoiceLanes::Lane<float>, 2>& s, size_t o)
+HWY_INLINE SvfState LoadSvf(const std::array<voice::VoiceLanes::Lane<float>, 2>& s, size_t o)
 {
     return { hn::Load(df, s[0].data() + o), hn::Load(df, s[1].data() + o) };
 }
@@ -209,7 +219,7 @@ HWY_INLINE void StoreWhere(MF keep, VF v, float* p)
     hn::Store(hn::IfThenElse(keep, v, hn::Load(df, p)), df, p);
 }
 
-HWY_INLINE void StoreSvf(MF keep, const SvfState& v, std::array<VoiceLanes::Lane<float>, 2>& s, size_t o)
+HWY_INLINE void StoreSvf(MF keep, const SvfState& v, std::array<voice::VoiceLanes::Lane<float>, 2>& s, size_t o)
 {
     StoreWhere(keep, v.s0, s[0].data() + o);
     StoreWhere(keep, v.s1, s[1].data() + o);
@@ -218,7 +228,7 @@ HWY_INLINE void StoreSvf(MF keep, const SvfState& v, std::array<VoiceLanes::Lane
 // The envelope step of every voice in the group. Returns the lanes that still
 // sound afterwards; lanes whose released level fell below the end threshold
 // become free and are left out.
-HWY_INLINE MF Envelope(VoiceLanes& L, size_t o, const SampleConstants& k, MF active, MF held, VF& env)
+HWY_INLINE MF Envelope(voice::VoiceLanes& L, size_t o, const voice::SampleConstants& k, MF active, MF held, VF& env)
 {
     const VF env0 = hn::Load(df, L.env.data() + o);
     const VI stage0 = hn::Load(di, L.stage.data() + o);
@@ -266,7 +276,7 @@ HWY_INLINE MF Envelope(VoiceLanes& L, size_t o, const SampleConstants& k, MF act
 }
 
 // The frequency of every voice in the group for this sample, in Hz.
-HWY_INLINE Doubles Frequency(VoiceLanes& L, size_t o, const SampleConstants& k, MF held, MF live)
+HWY_INLINE Doubles Frequency(voice::VoiceLanes& L, size_t o, const voice::SampleConstants& k, MF held, MF live)
 {
     const VF driftTurns = hn::Load(df, L.noteTurns.data() + o) + F(k.driftTurns);
     const Doubles drift = ToDouble(SinTurns(df, driftTurns));
@@ -301,7 +311,7 @@ HWY_INLINE Doubles Frequency(VoiceLanes& L, size_t o, const SampleConstants& k, 
 
 // The acid ladder's cutoff coefficient: follows the envelope, opened further
 // by accents.
-HWY_INLINE VF AcidCutoff(const SampleConstants& k, VF env)
+HWY_INLINE VF AcidCutoff(const voice::SampleConstants& k, VF env)
 {
     VF fa = Exp2(df, (env - F(0.15f)) * F(4.5f)) * F(k.acidCutoffScale);
     fa = hn::Min(hn::Max(fa, F(45.0f)), F(k.acidMaxCutoff));
@@ -324,7 +334,7 @@ struct Increments
 
 // Free lanes get no increments (their frequency counts as 0), so their phases
 // stay where they are.
-HWY_INLINE Increments IncrementsOf(const Doubles& f, MF live, const SampleConstants& k)
+HWY_INLINE Increments IncrementsOf(const Doubles& f, MF live, const voice::SampleConstants& k)
 {
     const Doubles liveScale = ToDouble(hn::IfThenElseZero(live, F(1.0f)));
     const Doubles inc = MinWith(Scale(f * liveScale, k.incrementPerHz), 0.22);
@@ -357,7 +367,7 @@ struct OscillatorState
     VU random;
 };
 
-HWY_INLINE VF Oscillators(const SampleConstants& k, const Increments& inc, MF live, VF p, VF q, VF modPhase,
+HWY_INLINE VF Oscillators(const voice::SampleConstants& k, const Increments& inc, MF live, VF p, VF q, VF modPhase,
                           OscillatorState& s, VF& m)
 {
     // FM operator.
@@ -393,7 +403,7 @@ HWY_INLINE VF Oscillators(const SampleConstants& k, const Increments& inc, MF li
 }
 
 // The chord oscillators of one pass (advancing their phases) over the mix x.
-HWY_INLINE VF WithChord(VoiceLanes& L, size_t o, const SampleConstants& k, const Increments& inc, VF m, VF x)
+HWY_INLINE VF WithChord(voice::VoiceLanes& L, size_t o, const voice::SampleConstants& k, const Increments& inc, VF m, VF x)
 {
     VF sum = hn::Zero(df);
     const VF chordFm = F(k.chordFm) * m * F(inverseTwoPi);
@@ -411,7 +421,7 @@ HWY_INLINE VF WithChord(VoiceLanes& L, size_t o, const SampleConstants& k, const
 }
 
 // Sub oscillator, wavefolder and ring modulator over the mix x.
-HWY_INLINE VF Shaped(const SampleConstants& k, VF x, VF subPhase, VF ringPhase)
+HWY_INLINE VF Shaped(const voice::SampleConstants& k, VF x, VF subPhase, VF ringPhase)
 {
     x = x + F(k.subLevel) * SinTurns(df, subPhase);
     x = x + F(k.foldAmount) * (Sin(df, F(k.foldDrive) * x) - x);
@@ -428,7 +438,7 @@ struct FilterStates
 
 // The morphing tone filter (low-pass -> band-pass -> high-pass) and the two
 // formants, all fed x.
-HWY_INLINE VF Filtered(const Engine& e, const SampleConstants& k, VF x, FilterStates& s)
+HWY_INLINE VF Filtered(const Engine& e, const voice::SampleConstants& k, VF x, FilterStates& s)
 {
     const Svf tone = SvfStep(x, S::toneFilter(e), s.tone);
     VF y;
@@ -448,7 +458,7 @@ struct Ladder
     VF l0, l1, l2, l3;
     VF t0, t1, t2;
 
-    static Ladder Load(const VoiceLanes& L, size_t o)
+    static Ladder Load(const voice::VoiceLanes& L, size_t o)
     {
         return { hn::Load(df, L.ladder[0].data() + o),     hn::Load(df, L.ladder[1].data() + o),
                  hn::Load(df, L.ladder[2].data() + o),     hn::Load(df, L.ladder[3].data() + o),
@@ -456,7 +466,7 @@ struct Ladder
                  hn::Load(df, L.ladderTanh[2].data() + o) };
     }
 
-    void Store(MF live, VoiceLanes& L, size_t o) const
+    void Store(MF live, voice::VoiceLanes& L, size_t o) const
     {
         StoreWhere(live, l0, L.ladder[0].data() + o);
         StoreWhere(live, l1, L.ladder[1].data() + o);
@@ -471,7 +481,7 @@ struct Ladder
     // stage reads the new value of the stage before it; the stages stay
     // within [-1, 1], as each moves toward a value in it by less than the
     // whole distance.
-    VF Step(const SampleConstants& k, VF ca, VF x, VF y)
+    VF Step(const voice::SampleConstants& k, VF ca, VF x, VF y)
     {
         const VF u = F(k.acidDrive) * x - F(k.acidResonance) * l3;
         const VF t = Tanh(df, u);
@@ -488,7 +498,7 @@ struct Ladder
 
 // One output sample of the voices in lanes o .. o + N - 1; writes their mono
 // samples (0 for free lanes) to out.
-HWY_INLINE void RenderGroup(const Engine& e, VoiceLanes& L, size_t o, const SampleConstants& k, float* out)
+HWY_INLINE void RenderGroup(const Engine& e, voice::VoiceLanes& L, size_t o, const voice::SampleConstants& k, float* out)
 {
     const MF active = hn::RebindMask(df, hn::Load(di, L.note.data() + o) > hn::Set(di, -1));
     if (hn::AllFalse(df, active))
@@ -553,11 +563,11 @@ HWY_INLINE void RenderGroup(const Engine& e, VoiceLanes& L, size_t o, const Samp
 
 } // namespace
 } // namespace HWY_NAMESPACE
-} // namespace kel
+} // namespace kel::synth
 HWY_AFTER_NAMESPACE();
 
 HWY_BEFORE_NAMESPACE();
-namespace kel
+namespace kel::synth
 {
 namespace HWY_NAMESPACE
 {
@@ -573,14 +583,14 @@ void Saturate(const float* drive, const float* in, float* out, size_t count)
 // chunks: the voices and their mix for every sample of a chunk, then the
 // effects chain over the chunk (samples side by side), the output saturation
 // and the DC blockers.
-void RenderSegment(Engine& e, const Controls& w, float* left, float* right, int count)
+void RenderSegment(Engine& e, const sound::Controls& w, float* left, float* right, int count)
 {
-    constexpr int chunkSize = EffectChunk::capacity; // a multiple of every target's lane count
-    HWY_ALIGN float voiceOut[VoiceLanes::capacity];
+    constexpr int chunkSize = fx::EffectChunk::capacity; // a multiple of every target's lane count
+    HWY_ALIGN float voiceOut[voice::VoiceLanes::capacity];
     HWY_ALIGN float drive[chunkSize];
     HWY_ALIGN float outLeft[chunkSize];
     HWY_ALIGN float outRight[chunkSize];
-    EffectChunk chunk;
+    fx::EffectChunk chunk;
     const size_t groupSize = hn::Lanes(df);
 
     S::gatherLanes(e);
@@ -596,15 +606,15 @@ void RenderSegment(Engine& e, const Controls& w, float* left, float* right, int 
             std::pair<float, float> mix { 0.0f, 0.0f };
             if (S::anyLaneSounds(e))
             {
-                const SampleConstants& k = S::sampleConstants(e);
+                const voice::SampleConstants& k = S::sampleConstants(e);
                 for (size_t o = 0; o < static_cast<size_t>(Engine::voiceCount); o += groupSize)
                     RenderGroup(e, S::lanes(e), o, k, voiceOut);
                 mix = S::mixVoices(e, voiceOut);
             }
-            chunk.set(i, mix.first, mix.second, EffectAmounts::from(e.liveControls(), e.liveGenome()));
+            chunk.set(i, mix.first, mix.second, fx::EffectAmounts::from(e.liveControls(), e.liveGenome()));
             drive[i] = 1.25f * e.liveControls().gain;
         }
-        S::effects(e).processChunk([](EffectUnits& units, EffectChunk& c, int k) { ProcessEffects(units, c, static_cast<size_t>(k)); },
+        S::effects(e).processChunk([](fx::EffectUnits& units, fx::EffectChunk& c, int k) { ProcessEffects(units, c, static_cast<size_t>(k)); },
                                chunk, n);
         for (int i = n; i < chunkSize; ++i)
             chunk.left[static_cast<size_t>(i)] = chunk.right[static_cast<size_t>(i)] = drive[i] = 0.0f;
@@ -627,7 +637,7 @@ void RenderSegment(Engine& e, const Controls& w, float* left, float* right, int 
 // One output sample of one voice: the voice alone in the first lane.
 float RenderVoice(Engine& e, Engine::Voice& v)
 {
-    HWY_ALIGN float voiceOut[VoiceLanes::capacity];
+    HWY_ALIGN float voiceOut[voice::VoiceLanes::capacity];
     S::loadSingleLane(e, v);
     RenderGroup(e, S::lanes(e), 0, S::sampleConstants(e), voiceOut);
     S::storeLane(e, 0, v);
@@ -635,11 +645,11 @@ float RenderVoice(Engine& e, Engine::Voice& v)
 }
 
 } // namespace HWY_NAMESPACE
-} // namespace kel
+} // namespace kel::synth
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-namespace kel
+namespace kel::synth
 {
 
 namespace
@@ -647,7 +657,7 @@ namespace
 
 struct VoiceKernels
 {
-    void (*segment)(Engine&, const Controls&, float*, float*, int);
+    void (*segment)(Engine&, const sound::Controls&, float*, float*, int);
     float (*voice)(Engine&, Engine::Voice&);
 };
 
@@ -682,23 +692,23 @@ constexpr VoiceKernels kernels[] = {
 
 #undef KELVATRO_KERNELS
 
-const VoiceKernels& kernelsFor(SimdPath path) noexcept
+const VoiceKernels& kernelsFor(dsp::SimdPath path) noexcept
 {
     return kernels[static_cast<int>(path)];
 }
 
 } // namespace
 
-SimdPath Engine::useSimdPath(SimdPath path) noexcept
+dsp::SimdPath Engine::useSimdPath(dsp::SimdPath path) noexcept
 {
     int p = static_cast<int>(path);
-    while (p > 0 && (kernelsFor(static_cast<SimdPath>(p)).segment == nullptr || !cpuSupports(static_cast<SimdPath>(p))))
+    while (p > 0 && (kernelsFor(static_cast<dsp::SimdPath>(p)).segment == nullptr || !dsp::cpuSupports(static_cast<dsp::SimdPath>(p))))
         --p;
-    simd = static_cast<SimdPath>(p);
+    simd = static_cast<dsp::SimdPath>(p);
     return simd;
 }
 
-void Engine::renderSegment(const Controls& w, float* left, float* right, int count) noexcept
+void Engine::renderSegment(const sound::Controls& w, float* left, float* right, int count) noexcept
 {
     kernelsFor(simd).segment(*this, w, left, right, count);
 }
@@ -708,5 +718,5 @@ float Engine::render(Voice& v) noexcept
     return kernelsFor(simd).voice(*this, v);
 }
 
-} // namespace kel
+} // namespace kel::synth
 #endif // HWY_ONCE

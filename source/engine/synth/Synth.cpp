@@ -7,7 +7,7 @@
 #include "SampleRate.h"
 #include "Wheels.h"
 
-namespace kel
+namespace kel::synth
 {
 
 namespace
@@ -34,10 +34,10 @@ MidiMessage parse(const std::uint8_t* bytes, int size) noexcept
 
 } // namespace
 
-void Synth::prepare(double sampleRate, const Controls& c)
+void Synth::prepare(double sampleRate, const sound::Controls& c)
 {
     hostSampleRate = sampleRate;
-    const double sr = limitSampleRate(sampleRate);
+    const double sr = dsp::limitSampleRate(sampleRate);
 
     current.prepare(sr);
     legacyEngine.prepare(sr);
@@ -47,12 +47,12 @@ void Synth::prepare(double sampleRate, const Controls& c)
     current.resetSound();
 
     current.snap(c);
-    legacyEngine.snap(kellegacy::fromControls(c));
+    legacyEngine.snap(legacy::fromControls(c));
     blockControls = c;
     wheeled = c;
     host = {};
     auditionCancel = false;
-    mpe = MpeInput {};
+    mpe = midi::MpeInput {};
     mpeSwitch = false;
     followMpeSwitch(c.mpe);
     resetControllers();
@@ -76,20 +76,20 @@ void Synth::resetControllers() noexcept
 
 void Synth::applyWheels() noexcept
 {
-    wheeled = kel::applyWheels(blockControls, pitchWheel(), modWheel());
+    wheeled = sound::applyWheels(blockControls, pitchWheel(), modWheel());
 }
 
 void Synth::applyChannelBend(int channelIndex) noexcept
 {
     const auto k = static_cast<std::size_t>(channelIndex);
-    const Controls& c = blockControls;
-    if (mpe.zones().role(channelIndex).kind != MpeRole::none)
+    const sound::Controls& c = blockControls;
+    if (mpe.zones().role(channelIndex).kind != midi::MpeRole::none)
     {
         // In a zone every bend bends its notes, over the zone's ranges.
         const float zoneBend = mpe.bendSemitones(channelIndex, 0.0f);
-        const float limit = static_cast<float>(2 * maxBendSemitones);
-        legacyEngine.setBend(channelIndex, std::min(std::max(zoneBend, -kellegacy::Engine::maxBend), kellegacy::Engine::maxBend));
-        current.setBend(channelIndex, math::exp2(std::min(std::max(zoneBend, -limit), limit) / 12.0f));
+        const float limit = static_cast<float>(2 * midi::maxBendSemitones);
+        legacyEngine.setBend(channelIndex, std::min(std::max(zoneBend, -legacy::Engine::maxBend), legacy::Engine::maxBend));
+        current.setBend(channelIndex, dsp::math::exp2(std::min(std::max(zoneBend, -limit), limit) / 12.0f));
         return;
     }
     if (c.pitchRoute != 0)
@@ -100,8 +100,8 @@ void Synth::applyChannelBend(int channelIndex) noexcept
         return;
     }
     const float s = static_cast<float>(c.bendRange) * channelBend[k] * c.pitchDepth;
-    legacyEngine.setBend(channelIndex, std::min(std::max(s, -kellegacy::Engine::maxBend), kellegacy::Engine::maxBend));
-    current.setBend(channelIndex, math::exp2(std::min(std::max(s, -48.0f), 48.0f) / 12.0f));
+    legacyEngine.setBend(channelIndex, std::min(std::max(s, -legacy::Engine::maxBend), legacy::Engine::maxBend));
+    current.setBend(channelIndex, dsp::math::exp2(std::min(std::max(s, -48.0f), 48.0f) / 12.0f));
 }
 
 void Synth::applyBends() noexcept
@@ -110,7 +110,7 @@ void Synth::applyBends() noexcept
         applyChannelBend(k);
 }
 
-void Synth::beginBlock(const Controls& c, const BlockRequests& r, const HostPosition& position,
+void Synth::beginBlock(const sound::Controls& c, const BlockRequests& r, const player::HostPosition& position,
                        int length) noexcept
 {
     blockControls = c;
@@ -124,7 +124,7 @@ void Synth::beginBlock(const Controls& c, const BlockRequests& r, const HostPosi
     if (r.snap)
     {
         current.snap(c);
-        legacyEngine.snap(kellegacy::fromControls(c));
+        legacyEngine.snap(legacy::fromControls(c));
     }
     if (r.screenPitch)
     {
@@ -166,23 +166,23 @@ float Synth::notePressure(int note, int channel) const noexcept
     return static_cast<float>(mpe.keyPressure(k, note)) / 127.0f;
 }
 
-void Synth::takeExpression(const MpeChange& change, int key) noexcept
+void Synth::takeExpression(const midi::MpeChange& change, int key) noexcept
 {
     const int k = change.channel;
     switch (change.kind)
     {
-        case MpeChange::zones:
-        case MpeChange::bendRange:
+        case midi::MpeChange::zones:
+        case midi::MpeChange::bendRange:
             applyBends();
             break;
-        case MpeChange::pressure:
+        case midi::MpeChange::pressure:
             if (mpe.zones().isMember(k))
                 current.setPressure(k + 1, -1, mpe.expression(k).pressureAmount());
             break;
-        case MpeChange::keyPressure:
+        case midi::MpeChange::keyPressure:
             current.setPressure(k + 1, key, static_cast<float>(mpe.keyPressure(k, key)) / 127.0f);
             break;
-        case MpeChange::reset:
+        case midi::MpeChange::reset:
             current.setPressure(k + 1, -1, 0.0f);
             break;
         default:
@@ -220,7 +220,7 @@ void Synth::holdAudition(bool requested) noexcept
 
 void Synth::noteOn(int note, int channel, int velocity) noexcept
 {
-    const TuningTable& t = current.tuningTable();
+    const tuning::TuningTable& t = current.tuningTable();
     if (!t.isMapped(note))
         return; // an unmapped key is silent
     current.restartFreeClockIfIdle();
@@ -232,12 +232,12 @@ void Synth::noteOn(int note, int channel, int velocity) noexcept
 
 void Synth::handleSysex(const std::uint8_t* bytes, std::size_t size) noexcept
 {
-    const TuningChange change = parseTuningMessage(bytes, size);
-    if (change.kind == TuningChange::Kind::none)
+    const tuning::TuningChange change = tuning::parseTuningMessage(bytes, size);
+    if (change.kind == tuning::TuningChange::Kind::none)
         return;
-    const std::bitset<keyCount> keys = current.retune(change);
-    const TuningTable& t = current.tuningTable();
-    for (int key = 0; key < keyCount; ++key)
+    const std::bitset<tuning::keyCount> keys = current.retune(change);
+    const tuning::TuningTable& t = current.tuningTable();
+    for (int key = 0; key < tuning::keyCount; ++key)
         if (keys[static_cast<std::size_t>(key)] && t.isMapped(key))
             legacyEngine.retuneKey(key, t.frequency(key));
 }
@@ -257,9 +257,9 @@ void Synth::handleMidi(const std::uint8_t* bytes, int size, int sampleIndex) noe
         return; // running status, system messages
     const MidiMessage m = parse(bytes, size);
     const auto k = static_cast<std::size_t>(m.channel - 1);
-    const MpeChange expression = mpe.take({ bytes[0], static_cast<std::uint8_t>(m.data1), static_cast<std::uint8_t>(m.data2) });
+    const midi::MpeChange expression = mpe.take({ bytes[0], static_cast<std::uint8_t>(m.data1), static_cast<std::uint8_t>(m.data2) });
     takeExpression(expression, m.data1);
-    const bool inZone = mpe.zones().role(static_cast<int>(k)).kind != MpeRole::none;
+    const bool inZone = mpe.zones().role(static_cast<int>(k)).kind != midi::MpeRole::none;
 
     switch (m.status)
     {
@@ -321,7 +321,7 @@ void Synth::render(float* left, float* right, int count) noexcept
     current.useKind(wheeled.engine);
     if (current.kind() == 0)
     {
-        const kellegacy::Controls lc = kellegacy::fromControls(wheeled);
+        const legacy::Controls lc = legacy::fromControls(wheeled);
         for (int i = 0; i < count; ++i)
             std::tie(left[i], right[i]) = legacyEngine.tick(lc);
     }
@@ -345,8 +345,8 @@ int Synth::soundingVoices() const noexcept
 
 float Synth::tempoShown() const noexcept
 {
-    const Controls& c = blockControls;
+    const sound::Controls& c = blockControls;
     return c.sync && host.tempoUsable ? static_cast<float>(host.bpm) : c.tempo;
 }
 
-} // namespace kel
+} // namespace kel::synth

@@ -8,7 +8,7 @@
 #include "LegacyEngine.h"
 #include "MpeInput.h"
 
-namespace kel
+namespace kel::synth
 {
 
 // What the window asked for since the last block, taken at a block start.
@@ -40,12 +40,12 @@ public:
     // for the sound; the pattern clock follows the host's own) and puts every
     // piece of sound and controller state back to rest with the controls c
     // taken at once. Allocates.
-    void prepare(double hostSampleRate, const Controls& c);
+    void prepare(double hostSampleRate, const sound::Controls& c);
 
     // The start of a block of blockLength samples: the window's requests, the
     // controls, the wheels, the bends, the pattern clock for the host's
     // position and the audition voice.
-    void beginBlock(const Controls& c, const BlockRequests& requests, const HostPosition& host,
+    void beginBlock(const sound::Controls& c, const BlockRequests& requests, const player::HostPosition& host,
                     int blockLength) noexcept;
 
     // One MIDI message of up to three bytes at sample sampleIndex of the
@@ -58,8 +58,8 @@ public:
     void handleSysex(const std::uint8_t* bytes, std::size_t size) noexcept;
     // Both engines play this tuning's keys from the next note on (an unmapped
     // key starts no voice).
-    void setTuning(const TuningTable& table) noexcept { current.setTuning(table); }
-    const TuningTable& tuning() const noexcept { return current.tuningTable(); }
+    void setTuning(const tuning::TuningTable& table) noexcept { current.setTuning(table); }
+    const tuning::TuningTable& tuning() const noexcept { return current.tuningTable(); }
     // The next count samples of the selected engine into left and right.
     void render(float* left, float* right, int count) noexcept;
 
@@ -78,17 +78,17 @@ public:
     int soundingVoices() const noexcept;
     float tempoShown() const noexcept;
     bool hostTempoUsed() const noexcept { return host.tempoUsable; }
-    bool hostLocked() const noexcept { return hostCanLock(host, blockControls.sync); }
+    bool hostLocked() const noexcept { return player::hostCanLock(host, blockControls.sync); }
 
     // --- For tests and tools -----------------------------------------------
     // The current engine renders with `path` (see Engine::useSimdPath).
-    SimdPath useSimdPath(SimdPath path) noexcept { return current.useSimdPath(path); }
+    dsp::SimdPath useSimdPath(dsp::SimdPath path) noexcept { return current.useSimdPath(path); }
     // The current engine's DC blockers on or off (see Engine::setDcBlocking).
     void setDcBlocking(bool on) noexcept { current.setDcBlocking(on); }
 
     // --- Read-only views -------------------------------------------------------
     const Engine& engine() const noexcept { return current; }
-    const kellegacy::Engine& legacy() const noexcept { return legacyEngine; }
+    const legacy::Engine& legacy() const noexcept { return legacyEngine; }
     // Controller state of each MIDI channel index 0..15: pitch wheel -1..1,
     // mod wheel 0..1, and the channels that moved each wheel last.
     const std::array<float, channelCount>& channelBends() const noexcept { return channelBend; }
@@ -96,11 +96,11 @@ public:
     int latestBendChannel() const noexcept { return latestBend; }
     int latestModChannel() const noexcept { return latestMod; }
     // The MPE zones and each channel's expression as received.
-    const MpeInput& mpeInput() const noexcept { return mpe; }
+    const midi::MpeInput& mpeInput() const noexcept { return mpe; }
 
 private:
     Engine current;
-    kellegacy::Engine legacyEngine;
+    legacy::Engine legacyEngine;
     std::array<float, channelCount> channelBend {};
     std::array<float, channelCount> channelMod {};
     int latestBend = 0;
@@ -113,20 +113,20 @@ private:
     void applyWheels() noexcept;
     void holdAudition(bool requested) noexcept;
     void followMpeSwitch(bool on) noexcept;
-    void takeExpression(const MpeChange& change, int key) noexcept;
+    void takeExpression(const midi::MpeChange& change, int key) noexcept;
     void releaseNote(int note, int channel) noexcept;
     // The pressure (0..1) a note on a channel (1..16) plays with: its member
     // channel's pressure in a zone, its own poly aftertouch elsewhere.
     float notePressure(int note, int channel) const noexcept;
 
-    Controls blockControls {}; // the controls at the block start
-    Controls wheeled {};       // and as the wheels bend them: what the engines glide toward
-    HostPosition host {};
+    sound::Controls blockControls {}; // the controls at the block start
+    sound::Controls wheeled {};       // and as the wheels bend them: what the engines glide toward
+    player::HostPosition host {};
     double hostSampleRate = 48000.0;
     int blockLength = 0;
     bool auditionCancel = false;
-    MpeInput mpe {};
+    midi::MpeInput mpe {};
     bool mpeSwitch = false; // the switch as last followed
 };
 
-} // namespace kel
+} // namespace kel::synth

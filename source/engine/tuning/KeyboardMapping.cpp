@@ -7,13 +7,13 @@
 #include "Scale.h"
 #include "TuningText.h"
 
-namespace kel
+namespace kel::tuning
 {
 
 namespace
 {
 
-using namespace tuningtext;
+using namespace text;
 
 Parsed<KeyboardMapping> refused(int line, std::string what)
 {
@@ -128,4 +128,4 @@ Parsed<KeyboardMapping> parseKeyboardMapping(std::string_view text)
     return { std::move(m), {} };
 }
 
-} // namespace kel
+} // namespace kel::tuning

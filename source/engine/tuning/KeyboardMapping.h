@@ -6,7 +6,7 @@
 
 #include "TuningError.h"
 
-namespace kel
+namespace kel::tuning
 {
 
 // Where a scale sits on the 128 MIDI keys, as a Scala .kbm file gives it.
@@ -49,4 +49,4 @@ struct KeyboardMapping
 // when the two meet (makeTuning).
 Parsed<KeyboardMapping> parseKeyboardMapping(std::string_view text);
 
-} // namespace kel
+} // namespace kel::tuning

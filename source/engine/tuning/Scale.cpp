@@ -5,13 +5,13 @@
 #include "MathKernels.h"
 #include "TuningText.h"
 
-namespace kel
+namespace kel::tuning
 {
 
 namespace
 {
 
-using namespace tuningtext;
+using namespace text;
 
 // The frequency ratio of one pitch line, or an error message.
 bool readPitch(std::string_view line, double& ratio, std::string& problem)
@@ -26,7 +26,7 @@ bool readPitch(std::string_view line, double& ratio, std::string& problem)
         else if (!(cents > 0.0))
             problem = "pitch " + shown + " is not above 0 cents";
         else
-            ratio = math::exp2(cents / 1200.0);
+            ratio = dsp::math::exp2(cents / 1200.0);
         return problem.empty();
     }
     const std::size_t slash = word.find('/');
@@ -56,7 +56,7 @@ Scale equalTemperamentScale()
     Scale s;
     s.description = "12-tone equal temperament";
     for (int degree = 1; degree <= 12; ++degree)
-        s.ratios.push_back(math::exp2(static_cast<double>(degree) / 12.0));
+        s.ratios.push_back(dsp::math::exp2(static_cast<double>(degree) / 12.0));
     return s;
 }
 
@@ -107,4 +107,4 @@ Parsed<Scale> parseScale(std::string_view text)
     return { std::move(scale), {} };
 }
 
-} // namespace kel
+} // namespace kel::tuning

@@ -6,7 +6,7 @@
 
 #include "TuningError.h"
 
-namespace kel
+namespace kel::tuning
 {
 
 constexpr int maximumScaleDegrees = 2048;
@@ -37,4 +37,4 @@ Scale equalTemperamentScale();
 // the message of an error).
 Parsed<Scale> parseScale(std::string_view text);
 
-} // namespace kel
+} // namespace kel::tuning

@@ -5,7 +5,7 @@
 
 #include "MathKernels.h"
 
-namespace kel
+namespace kel::tuning
 {
 
 namespace
@@ -61,7 +61,7 @@ TuningTable::TuningTable() noexcept
 
 double equalTemperamentHz(double key) noexcept
 {
-    return 440.0 * math::exp2((key - 69.0) / 12.0);
+    return 440.0 * dsp::math::exp2((key - 69.0) / 12.0);
 }
 
 Parsed<TuningTable> makeTuningTable(const Scale& scale, const KeyboardMapping& mapping)
@@ -129,4 +129,4 @@ Parsed<Tuning> makeTuning(std::optional<std::string_view> scaleText, std::option
     return { std::move(tuning), {} };
 }
 
-} // namespace kel
+} // namespace kel::tuning

@@ -9,7 +9,7 @@
 #include "Scale.h"
 #include "TuningError.h"
 
-namespace kel
+namespace kel::tuning
 {
 
 constexpr int keyCount = 128;
@@ -41,14 +41,17 @@ double equalTemperamentHz(double key) noexcept;
 
 // A tuning as the instrument keeps it: the full text of the .scl and the
 // .kbm file it was made from (empty for none, so that a session stores and
-// restores exactly what was loaded), the scale and mapping read from them
-// and the table of the 128 keys. A default Tuning is twelve-tone equal
+// restores exactly what was loaded), the names those files had (to show; a
+// mapping has no description of its own), the scale and mapping read from
+// them and the table of the 128 keys. A default Tuning is twelve-tone equal
 // temperament with no files. Made and kept off the audio thread (it
 // allocates); the audio thread plays from a copy of its table.
 struct Tuning
 {
     std::string scaleText;
     std::string mappingText;
+    std::string scaleName;
+    std::string mappingName;
     Scale scale = equalTemperamentScale();
     KeyboardMapping mapping;
     TuningTable table;
@@ -71,4 +74,4 @@ Parsed<TuningTable> makeTuningTable(const Scale& scale, const KeyboardMapping& m
 // refused pair is kept.
 Parsed<Tuning> makeTuning(std::optional<std::string_view> scaleText, std::optional<std::string_view> mappingText);
 
-} // namespace kel
+} // namespace kel::tuning

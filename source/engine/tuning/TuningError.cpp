@@ -1,6 +1,6 @@
 #include "TuningError.h"
 
-namespace kel
+namespace kel::tuning
 {
 
 std::string describeTuningError(std::string_view fileName, const TuningError& error)
@@ -11,4 +11,4 @@ std::string describeTuningError(std::string_view fileName, const TuningError& er
     return line + ": " + error.what;
 }
 
-} // namespace kel
+} // namespace kel::tuning

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace kel
+namespace kel::tuning
 {
 
 // Why a scale or keyboard-mapping text was refused: which of the two files,
@@ -36,4 +36,4 @@ struct Parsed
 // for a fault of the whole file).
 std::string describeTuningError(std::string_view fileName, const TuningError& error);
 
-} // namespace kel
+} // namespace kel::tuning

@@ -1,6 +1,6 @@
 #include "TuningMessages.h"
 
-namespace kel
+namespace kel::tuning
 {
 
 namespace
@@ -118,4 +118,4 @@ std::bitset<keyCount> applyTuningChange(TuningTable& table, const TuningChange& 
     return changed;
 }
 
-} // namespace kel
+} // namespace kel::tuning

@@ -7,7 +7,7 @@
 
 #include "Tuning.h"
 
-namespace kel
+namespace kel::tuning
 {
 
 // A retuning the MIDI Tuning Standard's real-time system-exclusive messages
@@ -53,4 +53,4 @@ TuningChange parseTuningMessage(const std::uint8_t* data, std::size_t size) noex
 // (none for Kind::none), so that sounding notes on them can follow.
 std::bitset<keyCount> applyTuningChange(TuningTable& table, const TuningChange& change) noexcept;
 
-} // namespace kel
+} // namespace kel::tuning

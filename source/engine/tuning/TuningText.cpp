@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace kel::tuningtext
+namespace kel::tuning::text
 {
 
 Lines::Lines(std::string_view text) noexcept : rest(text)
@@ -95,4 +95,4 @@ std::string quoted(std::string_view word)
     return "\"" + std::string(word.substr(0, longest)) + "\xE2\x80\xA6\"";
 }
 
-} // namespace kel::tuningtext
+} // namespace kel::tuning::text

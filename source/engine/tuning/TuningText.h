@@ -7,7 +7,7 @@
 
 // Reading helpers shared by the scale and keyboard-mapping readers: lines
 // with any line ending, comment lines, whitespace and locale-free numbers.
-namespace kel::tuningtext
+namespace kel::tuning::text
 {
 
 // The largest text either reader accepts.
@@ -52,4 +52,4 @@ bool readDecimal(std::string_view word, double& value) noexcept;
 // The word quoted for a message, shortened when long: "abc" or "abcdef…".
 std::string quoted(std::string_view word);
 
-} // namespace kel::tuningtext
+} // namespace kel::tuning::text

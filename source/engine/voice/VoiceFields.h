@@ -40,7 +40,7 @@
     X(float, velocity, 1, 0.0f)                                                                                       \
     X(float, pressure, 1, 0.0f)        /* the note's own pressure 0..1: raises its level up to twice */
 
-namespace kel
+namespace kel::voice
 {
 
 // A field of `count` values of T in the voice record.
@@ -72,4 +72,4 @@ constexpr VoiceField<T, count> voiceFieldReset(T value) noexcept
     }
 }
 
-} // namespace kel
+} // namespace kel::voice

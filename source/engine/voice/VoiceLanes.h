@@ -7,7 +7,7 @@
 
 #include "VoiceFields.h"
 
-namespace kel
+namespace kel::voice
 {
 
 class Engine;
@@ -127,4 +127,4 @@ struct SampleConstants
     float pressureCoef;     // the share of the way to a note's pressure target each sample
 };
 
-} // namespace kel
+} // namespace kel::voice

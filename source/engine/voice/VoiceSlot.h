@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kel
+namespace kel::voice
 {
 
 // The voice a new note takes among voices[0 .. count - 1]: the first free one
@@ -19,4 +19,4 @@ int voiceForNewNote(const Voices& voices, int count) noexcept
     return oldest;
 }
 
-} // namespace kel
+} // namespace kel::voice

@@ -29,12 +29,12 @@ struct Take
 // A four-note chord held for 2 s, then released for 1 s.
 Take chord(int sound, bool blocking)
 {
-    kel::Engine e;
+    kel::synth::Engine e;
     e.prepare(rate);
     e.prepareEffects(rate);
     e.resetSound();
     e.setDcBlocking(blocking);
-    const kel::Controls c = kel::presetControls(sound);
+    const kel::sound::Controls c = kel::sound::presetControls(sound);
     e.snap(c);
     for (const int note : { 48, 55, 60, 64 })
     {
@@ -52,7 +52,7 @@ Take chord(int sound, bool blocking)
             for (const int note : { 48, 55, 60, 64 })
                 e.releaseNote(note, 1);
         const int n = std::min(256, total - start);
-        e.setupClock(kel::HostPosition {}, 0, n, rate, c);
+        e.setupClock(kel::player::HostPosition {}, 0, n, rate, c);
         e.renderSegment(c, t.left.data() + start, t.right.data() + start, n);
     }
     return t;
@@ -108,7 +108,7 @@ class FactoryChord : public ::testing::TestWithParam<int>
 TEST_P(FactoryChord, CentredAndUnchangedAbove40Hz)
 {
     const int sound = GetParam();
-    SCOPED_TRACE(kel::presets[static_cast<std::size_t>(sound)].name);
+    SCOPED_TRACE(kel::sound::presets[static_cast<std::size_t>(sound)].name);
     const Take blocked = chord(sound, true);
     const Take open = chord(sound, false);
     for (const auto channel : { &Take::left, &Take::right })
@@ -130,13 +130,13 @@ TEST_P(FactoryChord, CentredAndUnchangedAbove40Hz)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(DcBlocker, FactoryChord, ::testing::Range(0, kel::presetCount));
+INSTANTIATE_TEST_SUITE_P(DcBlocker, FactoryChord, ::testing::Range(0, kel::sound::presetCount));
 
 TEST(DcBlockerAlone, StepSettlesWithinAFifthOfASecond)
 {
     for (const double sr : { 44100.0, 48000.0, 96000.0 })
     {
-        kel::DcBlocker b;
+        kel::dsp::DcBlocker b;
         b.prepare(sr);
         float y = 0.0f;
         const int fifth = static_cast<int>(0.2 * sr);
@@ -148,7 +148,7 @@ TEST(DcBlockerAlone, StepSettlesWithinAFifthOfASecond)
 
 TEST(DcBlockerAlone, SilenceBecomesExactSilenceWithoutSubnormals)
 {
-    kel::DcBlocker b;
+    kel::dsp::DcBlocker b;
     b.prepare(48000.0);
     for (int i = 0; i < 1000; ++i)
         b.process(std::sin(0.05f * static_cast<float>(i)) + 0.3f);
@@ -166,11 +166,11 @@ TEST(DcBlockerAlone, SilenceBecomesExactSilenceWithoutSubnormals)
 
 TEST(DcBlockerAlone, ClearedWithTheEngineSound)
 {
-    kel::Engine e;
+    kel::synth::Engine e;
     e.prepare(48000.0);
     e.prepareEffects(48000.0);
     e.resetSound();
-    const kel::Controls c = kel::presetControls(0);
+    const kel::sound::Controls c = kel::sound::presetControls(0);
     e.snap(c);
     e.startNote(48, 1, 1.0f);
     std::vector<float> left(2048);

@@ -42,17 +42,17 @@ double worstError(const KernelCase& k)
 // The lane kernels, to float accuracy.
 TEST(MathKernels, LaneKernelsStayCloseToTheExactFunctions)
 {
-    using namespace kel::math;
+    using namespace kel::dsp::math;
     const KernelCase cases[] = {
         { "sinTurns", [](double x) { return sinTurns(static_cast<float>(x)); },
           [](double x) { return std::sin(6.283185307179586 * x); }, -40.0, 40.0, 3e-7, false },
-        { "tanh", [](double x) { return kel::math::tanh(static_cast<float>(x)); },
+        { "tanh", [](double x) { return kel::dsp::math::tanh(static_cast<float>(x)); },
           [](double x) { return std::tanh(x); }, -12.0, 12.0, 4e-7, true },
-        { "tanh near 0", [](double x) { return kel::math::tanh(static_cast<float>(x)); },
+        { "tanh near 0", [](double x) { return kel::dsp::math::tanh(static_cast<float>(x)); },
           [](double x) { return std::tanh(x); }, -1e-3, 1e-3, 2e-7, true },
-        { "exp", [](double x) { return kel::math::exp(x); }, [](double x) { return std::exp(x); }, -700.0, 700.0,
+        { "exp", [](double x) { return kel::dsp::math::exp(x); }, [](double x) { return std::exp(x); }, -700.0, 700.0,
           4e-16, true },
-        { "exp2 (double)", [](double x) { return kel::math::exp2(x); }, [](double x) { return std::exp2(x); },
+        { "exp2 (double)", [](double x) { return kel::dsp::math::exp2(x); }, [](double x) { return std::exp2(x); },
           -1000.0, 1000.0, 4e-16, true },
     };
     for (const KernelCase& k : cases)
@@ -72,17 +72,17 @@ TEST(MathKernels, PreciseFunctionsAreWithinOneFloatStep)
         float to;
     };
     const Case cases[] = {
-        { "sin", [](float x) { return kel::math::sin(x); }, [](double x) { return std::sin(x); }, -300.0f, 300.0f },
-        { "cos", [](float x) { return kel::math::cos(x); }, [](double x) { return std::cos(x); }, -300.0f, 300.0f },
-        { "tan", [](float x) { return kel::math::tan(x); }, [](double x) { return std::tan(x); }, -1.5f, 1.5f },
-        { "exp2", [](float x) { return kel::math::exp2(x); }, [](double x) { return std::exp2(x); }, -100.0f, 100.0f },
-        { "pow(240, x)", [](float x) { return kel::math::pow(240.0f, x); },
+        { "sin", [](float x) { return kel::dsp::math::sin(x); }, [](double x) { return std::sin(x); }, -300.0f, 300.0f },
+        { "cos", [](float x) { return kel::dsp::math::cos(x); }, [](double x) { return std::cos(x); }, -300.0f, 300.0f },
+        { "tan", [](float x) { return kel::dsp::math::tan(x); }, [](double x) { return std::tan(x); }, -1.5f, 1.5f },
+        { "exp2", [](float x) { return kel::dsp::math::exp2(x); }, [](double x) { return std::exp2(x); }, -100.0f, 100.0f },
+        { "pow(240, x)", [](float x) { return kel::dsp::math::pow(240.0f, x); },
           [](double x) { return std::pow(240.0, x); }, 0.0f, 1.0f },
-        { "pow(x, 0.72)", [](float x) { return kel::math::pow(x, 0.72f); },
+        { "pow(x, 0.72)", [](float x) { return kel::dsp::math::pow(x, 0.72f); },
           [](double x) { return std::pow(x, static_cast<double>(0.72f)); }, 1e-6f, 4.0f },
-        { "atan2(x, 1)", [](float x) { return kel::math::atan2(x, 1.0f); },
+        { "atan2(x, 1)", [](float x) { return kel::dsp::math::atan2(x, 1.0f); },
           [](double x) { return std::atan2(x, 1.0); }, -50.0f, 50.0f },
-        { "atan2(1, x)", [](float x) { return kel::math::atan2(1.0f, x); },
+        { "atan2(1, x)", [](float x) { return kel::dsp::math::atan2(1.0f, x); },
           [](double x) { return std::atan2(1.0, x); }, -50.0f, 50.0f },
     };
     for (const Case& k : cases)
@@ -112,16 +112,16 @@ TEST(MathKernels, Atan2CoversEveryQuadrant)
             const double a = i * 6.283185307179586 / 720.0;
             const float y = static_cast<float>(r * std::sin(a));
             const float x = static_cast<float>(r * std::cos(a));
-            worst = std::max(worst, std::abs(kel::math::atan2(y, x) - std::atan2(static_cast<double>(y), x)));
+            worst = std::max(worst, std::abs(kel::dsp::math::atan2(y, x) - std::atan2(static_cast<double>(y), x)));
         }
     EXPECT_LE(worst, 1.3e-7); // half a float step at pi
-    EXPECT_EQ(kel::math::atan2(0.0f, 0.0f), 0.0f);
-    EXPECT_FLOAT_EQ(kel::math::atan2(0.0f, -1.0f), 3.14159265f);
+    EXPECT_EQ(kel::dsp::math::atan2(0.0f, 0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(kel::dsp::math::atan2(0.0f, -1.0f), 3.14159265f);
 }
 
 TEST(MathKernels, PropertiesTheSoundReliesOn)
 {
-    using namespace kel::math;
+    using namespace kel::dsp::math;
     // Silence stays silence and the saturators never exceed full scale.
     EXPECT_EQ(tanh(0.0f), 0.0f);
     EXPECT_EQ(sinTurns(0.0f), 0.0f);
@@ -142,11 +142,11 @@ TEST(MathKernels, PropertiesTheSoundReliesOn)
     // Whole powers of two are exact.
     for (int n = -20; n <= 20; ++n)
     {
-        EXPECT_EQ(kel::math::exp2(static_cast<float>(n)), std::ldexp(1.0f, n)) << n;
-        EXPECT_EQ(kel::math::exp2(static_cast<double>(n)), std::ldexp(1.0, n)) << n;
+        EXPECT_EQ(kel::dsp::math::exp2(static_cast<float>(n)), std::ldexp(1.0f, n)) << n;
+        EXPECT_EQ(kel::dsp::math::exp2(static_cast<double>(n)), std::ldexp(1.0, n)) << n;
     }
-    EXPECT_EQ(kel::math::pow(0.0f, 0.72f), 0.0f);
-    EXPECT_EQ(kel::math::exp(0.0), 1.0);
+    EXPECT_EQ(kel::dsp::math::pow(0.0f, 0.72f), 0.0f);
+    EXPECT_EQ(kel::dsp::math::exp(0.0), 1.0);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 namespace
 {
 
-using kel::SimdPath;
+using kel::dsp::SimdPath;
 
 TEST(SimdPathChoice, NamesParseInAnyCaseAndNothingElseDoes)
 {
@@ -23,15 +23,15 @@ TEST(SimdPathChoice, NamesParseInAnyCaseAndNothingElseDoes)
         { "avx", std::nullopt },        { "avx22", std::nullopt },      { "", std::nullopt },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(kel::parseSimdPath(c.name), c.path) << c.name;
+        EXPECT_EQ(kel::dsp::parseSimdPath(c.name), c.path) << c.name;
 }
 
 TEST(SimdPathChoice, NoRequestTakesTheFastestPath)
 {
     for (const char* request : { static_cast<const char*>(nullptr), "" })
     {
-        const kel::SimdChoice choice = kel::chooseSimdPath(request);
-        EXPECT_EQ(choice.path, kel::fastestSimdPath());
+        const kel::dsp::SimdChoice choice = kel::dsp::chooseSimdPath(request);
+        EXPECT_EQ(choice.path, kel::dsp::fastestSimdPath());
         EXPECT_TRUE(choice.refusal.empty());
     }
 }
@@ -40,16 +40,16 @@ TEST(SimdPathChoice, EveryPathThisProcessorRunsIsTakenTheOthersAreRefused)
 {
     for (SimdPath path : { SimdPath::scalar, SimdPath::ssse3, SimdPath::sse4, SimdPath::avx2, SimdPath::avx512 })
     {
-        const std::string name = kel::simdPathName(path) == std::string("AVX-512") ? "avx512" : kel::simdPathName(path);
-        const kel::SimdChoice choice = kel::chooseSimdPath(name.c_str());
-        if (kel::cpuSupports(path))
+        const std::string name = kel::dsp::simdPathName(path) == std::string("AVX-512") ? "avx512" : kel::dsp::simdPathName(path);
+        const kel::dsp::SimdChoice choice = kel::dsp::chooseSimdPath(name.c_str());
+        if (kel::dsp::cpuSupports(path))
         {
             EXPECT_EQ(choice.path, path) << name;
             EXPECT_TRUE(choice.refusal.empty()) << name;
         }
         else
         {
-            EXPECT_EQ(choice.path, kel::fastestSimdPath()) << name;
+            EXPECT_EQ(choice.path, kel::dsp::fastestSimdPath()) << name;
             EXPECT_NE(choice.refusal.find("this processor has no"), std::string::npos) << choice.refusal;
         }
     }
@@ -57,8 +57,8 @@ TEST(SimdPathChoice, EveryPathThisProcessorRunsIsTakenTheOthersAreRefused)
 
 TEST(SimdPathChoice, AnUnknownNameIsRefusedWithTheNamesThatWork)
 {
-    const kel::SimdChoice choice = kel::chooseSimdPath("neon");
-    EXPECT_EQ(choice.path, kel::fastestSimdPath());
+    const kel::dsp::SimdChoice choice = kel::dsp::chooseSimdPath("neon");
+    EXPECT_EQ(choice.path, kel::dsp::fastestSimdPath());
     EXPECT_NE(choice.refusal.find("KELVATRO_SIMD=neon"), std::string::npos) << choice.refusal;
     EXPECT_NE(choice.refusal.find("avx2"), std::string::npos) << choice.refusal;
 }

@@ -16,25 +16,25 @@
 namespace
 {
 
-kel::Genome filled(float v)
+kel::sound::Genome filled(float v)
 {
-    kel::Genome g;
+    kel::sound::Genome g;
     g.fill(v);
     return g;
 }
 
-kel::Genome hashed(std::uint32_t seed)
+kel::sound::Genome hashed(std::uint32_t seed)
 {
-    kel::Genome g;
-    for (int i = 0; i < kel::geneCount; ++i)
-        g[i] = kel::unitHash(seed, 99, static_cast<std::uint32_t>(i + 1));
+    kel::sound::Genome g;
+    for (int i = 0; i < kel::sound::geneCount; ++i)
+        g[i] = kel::dsp::unitHash(seed, 99, static_cast<std::uint32_t>(i + 1));
     return g;
 }
 
 // A record with every effect amount at zero.
-kel::Controls dry()
+kel::sound::Controls dry()
 {
-    kel::Controls c;
+    kel::sound::Controls c;
     c.shatter = 0.0f;
     c.resonator = 0.0f;
     c.space = 0.0f;
@@ -42,9 +42,9 @@ kel::Controls dry()
     return c;
 }
 
-kel::Controls allUp()
+kel::sound::Controls allUp()
 {
-    kel::Controls c;
+    kel::sound::Controls c;
     c.shatter = 1.0f;
     c.resonator = 1.0f;
     c.space = 1.0f;
@@ -56,7 +56,7 @@ kel::Controls allUp()
 // Deterministic noise in [-1, 1].
 float noise(std::uint32_t n)
 {
-    return kel::unitHash(7, 3, n) * 2.0f - 1.0f;
+    return kel::dsp::unitHash(7, 3, n) * 2.0f - 1.0f;
 }
 
 // First index from `from` on whose sample is not zero, or -1.
@@ -74,20 +74,20 @@ protected:
     void SetUp() override { fx.prepare(48000.0); }
 
     // Runs `n` samples of noise through the chain with the given settings.
-    void runNoise(const kel::Controls& c, const kel::Genome& g, int n)
+    void runNoise(const kel::sound::Controls& c, const kel::sound::Genome& g, int n)
     {
         for (int i = 0; i < n; ++i)
             fx.process(noise(static_cast<std::uint32_t>(2 * i)), noise(static_cast<std::uint32_t>(2 * i + 1)), c, g);
     }
 
-    kel::Effects fx;
+    kel::fx::Effects fx;
 };
 
 } // namespace
 
 TEST_F(EffectsChain, AllAmountsZeroPassesInputThroughExactly)
 {
-    const kel::Genome genomes[] = { filled(0.0f), filled(1.0f), kel::makeCore(7, 3), hashed(11), hashed(12345) };
+    const kel::sound::Genome genomes[] = { filled(0.0f), filled(1.0f), kel::sound::makeCore(7, 3), hashed(11), hashed(12345) };
     const float inputs[] = { 0.0f, -0.0f, 1.0f, -1.0f, 0.3f, 1.0e-30f, -7.25f, 123.456f, 0.70710677f };
 
     for (const auto& g : genomes)
@@ -96,7 +96,7 @@ TEST_F(EffectsChain, AllAmountsZeroPassesInputThroughExactly)
         // A history with every stage busy and every line full of tail.
         runNoise(allUp(), g, 30000);
 
-        const kel::Controls c = dry();
+        const kel::sound::Controls c = dry();
         for (int round = 0; round < 200; ++round)
             for (std::size_t i = 0; i < std::size(inputs); ++i)
             {
@@ -112,9 +112,9 @@ TEST_F(EffectsChain, AllAmountsZeroPassesInputThroughExactly)
 
 TEST_F(EffectsChain, FullShatterQuantisesToSixteenths)
 {
-    kel::Controls c = dry();
+    kel::sound::Controls c = dry();
     c.shatter = 1.0f;
-    kel::Genome g = hashed(5);
+    kel::sound::Genome g = hashed(5);
     g[20] = 1.0f;
     for (int i = 0; i < 400; ++i)
     {
@@ -142,9 +142,9 @@ TEST_F(EffectsChain, ShatterRenewsTheHeldSampleOncePerPeriod)
     for (const auto& tc : cases)
     {
         fx.reset();
-        kel::Controls c = dry();
+        kel::sound::Controls c = dry();
         c.shatter = tc.shatter;
-        kel::Genome g = hashed(5);
+        kel::sound::Genome g = hashed(5);
         g[20] = tc.gene20;
         const float levels = std::exp2(15.0f - (4.0f * tc.gene20 + 7.0f) * tc.shatter);
 
@@ -164,9 +164,9 @@ TEST_F(EffectsChain, ShatterRenewsTheHeldSampleOncePerPeriod)
 
 TEST_F(EffectsChain, PartialShatterMixesHeldAndDrySamples)
 {
-    kel::Controls c = dry();
+    kel::sound::Controls c = dry();
     c.shatter = 0.5f;
-    kel::Genome g = filled(0.0f);
+    kel::sound::Genome g = filled(0.0f);
     // inc = 1 / (15 * 0.25 + 1): a new sample every 4.75 samples on average.
     // levels = 2^(15 - 3.5). The first call takes the sample at once.
     const float in = 0.123456f;
@@ -180,9 +180,9 @@ TEST_F(EffectsChain, PartialShatterMixesHeldAndDrySamples)
 
 TEST_F(EffectsChain, ResetTakesANewHeldSampleOnTheFirstCall)
 {
-    kel::Controls c = dry();
+    kel::sound::Controls c = dry();
     c.shatter = 1.0f;
-    const kel::Genome g = filled(1.0f);
+    const kel::sound::Genome g = filled(1.0f);
 
     for (int i = 0; i < 50; ++i)
         fx.process(0.5f, 0.5f, c, g);
@@ -195,7 +195,7 @@ TEST_F(EffectsChain, ResetTakesANewHeldSampleOnTheFirstCall)
 
 TEST_F(EffectsChain, ResetClearsTailsSoSilenceStaysSilent)
 {
-    const kel::Genome g = hashed(77);
+    const kel::sound::Genome g = hashed(77);
     runNoise(allUp(), g, 20000);
     fx.reset();
 
@@ -225,10 +225,10 @@ TEST_F(EffectsChain, OrbitEchoReturnsLeftAfterEchoDelayAndRightAfter137Times)
     for (const Case tc : { Case { 0.0f }, Case { 1.0f } })
     {
         fx.reset();
-        kel::Controls c = dry();
+        kel::sound::Controls c = dry();
         c.space = 1.0f;
         c.motion = tc.motion;
-        kel::Genome g = hashed(3);
+        kel::sound::Genome g = hashed(3);
         g[22] = 0.40625f;
 
         const int n = 32000;
@@ -276,19 +276,19 @@ TEST_F(EffectsChain, DelaysGlideTowardsTheirGeneTargets)
 {
     struct Case
     {
-        float (*delay)(const kel::Effects&);
+        float (*delay)(const kel::fx::Effects&);
         std::size_t gene;
         float start, target, rate;
     };
     // From the reset value towards (a + b g) x rate, by a fixed fraction per sample.
     const Case cases[] = {
-        { [](const kel::Effects& e) { return e.state().echo.delay; }, 22, 0.27f * 48000.0f, 0.46f * 48000.0f, 0.0005f },
-        { [](const kel::Effects& e) { return e.state().resonator.delay; }, 19, 0.008f * 48000.0f, 0.0227f * 48000.0f, 0.0015f },
+        { [](const kel::fx::Effects& e) { return e.state().echo.delay; }, 22, 0.27f * 48000.0f, 0.46f * 48000.0f, 0.0005f },
+        { [](const kel::fx::Effects& e) { return e.state().resonator.delay; }, 19, 0.008f * 48000.0f, 0.0227f * 48000.0f, 0.0015f },
     };
     for (const auto& tc : cases)
     {
         fx.reset();
-        kel::Genome g = hashed(3);
+        kel::sound::Genome g = hashed(3);
         g[tc.gene] = 1.0f;
         // One time constant in, the delay has covered 1 - 1/e of the way.
         const int tau = static_cast<int>(1.0f / tc.rate);
@@ -314,12 +314,12 @@ TEST(EffectsEcho, CirclingRunsAtTheSameSpeedAtAnyRateAndStaysWithinATurn)
     };
     // 0.00003 + 0.00004 x motion radians per sample at 48 kHz.
     const Case cases[] = { { 48000.0, 0.0f, 1.44f }, { 96000.0, 0.0f, 1.44f }, { 44100.0, 1.0f, 3.36f } };
-    const kel::Genome g = hashed(6);
+    const kel::sound::Genome g = hashed(6);
     for (const auto& tc : cases)
     {
-        kel::Effects fx;
+        kel::fx::Effects fx;
         fx.prepare(tc.rate);
-        kel::Controls c = dry();
+        kel::sound::Controls c = dry();
         c.motion = tc.motion;
         const int second = static_cast<int>(tc.rate);
         for (int i = 0; i < second; ++i)
@@ -337,9 +337,9 @@ TEST(EffectsEcho, CirclingRunsAtTheSameSpeedAtAnyRateAndStaysWithinATurn)
 
 TEST_F(EffectsChain, ResonatorFeedsEachSideFromTheOther)
 {
-    kel::Controls c = dry();
+    kel::sound::Controls c = dry();
     c.resonator = 1.0f;
-    kel::Genome g = hashed(9);
+    kel::sound::Genome g = hashed(9);
     g[19] = 0.3f; // target 8 ms, where the comb delay starts
 
     const int n = 2000;
@@ -387,9 +387,9 @@ TEST_F(EffectsChain, HaloFirstReturnsShowWhichLinesFeedWhichSide)
     // The left side listens to lines 0 and 2 (1492 and 2078 samples), the
     // right side to lines 1 and 3 (1809 and 2539 samples).
     const Case cases[] = { { true, 1492, 2539 }, { false, 2078, 1809 } };
-    kel::Controls c = dry();
+    kel::sound::Controls c = dry();
     c.halo = 1.0f;
-    const kel::Genome g = hashed(21);
+    const kel::sound::Genome g = hashed(21);
     for (const auto& tc : cases)
     {
         fx.reset();
@@ -431,9 +431,9 @@ TEST_F(EffectsChain, HaloFeedbackIsAScaledHadamardMatrix)
         { true, 2078, 0.23f, { 1, 1, -1, -1 } },
         { true, 2539, 0.23f, { 1, -1, -1, 1 } },
     };
-    kel::Controls c = dry();
+    kel::sound::Controls c = dry();
     c.halo = 1.0f;
-    kel::Genome g = hashed(33);
+    kel::sound::Genome g = hashed(33);
     g[8] = 1.0f;
     const float k = 0.62f;
     const float gd = 0.69f + 0.19f * g[21];
@@ -460,12 +460,12 @@ TEST_F(EffectsChain, HaloFeedbackIsAScaledHadamardMatrix)
 
 TEST_F(EffectsChain, TailsRunWhileAStageIsOff)
 {
-    const kel::Genome g = hashed(4);
+    const kel::sound::Genome g = hashed(4);
     fx.process(1.0f, 1.0f, dry(), g);
     for (int i = 0; i < 3000; ++i)
         fx.process(0.0f, 0.0f, dry(), g);
 
-    kel::Controls c = dry();
+    kel::sound::Controls c = dry();
     c.halo = 1.0f;
     float energy = 0.0f;
     for (int i = 0; i < 2000; ++i)
@@ -495,7 +495,7 @@ TEST(EffectsPrepare, SizesEveryLineForTheClampedRate)
     };
     for (const auto& tc : cases)
     {
-        kel::Effects fx;
+        kel::fx::Effects fx;
         fx.prepare(tc.rate);
         SCOPED_TRACE(tc.rate);
         EXPECT_EQ(fx.sampleRate(), tc.stored);
@@ -516,9 +516,9 @@ TEST(EffectsPrepare, SizesEveryLineForTheClampedRate)
 
 TEST(EffectsPrepare, PreparingAgainClearsTheTails)
 {
-    kel::Effects fx;
+    kel::fx::Effects fx;
     fx.prepare(48000.0);
-    const kel::Genome g = hashed(8);
+    const kel::sound::Genome g = hashed(8);
     for (int i = 0; i < 5000; ++i)
         fx.process(noise(static_cast<std::uint32_t>(i)), 0.5f, allUp(), g);
     fx.prepare(44100.0);
@@ -528,8 +528,8 @@ TEST(EffectsPrepare, PreparingAgainClearsTheTails)
 
 TEST(EffectsUnprepared, ReturnsFiniteValuesAndWritesNothing)
 {
-    kel::Effects fx;
-    const kel::Genome g = hashed(2);
+    kel::fx::Effects fx;
+    const kel::sound::Genome g = hashed(2);
     for (int i = 0; i < 5000; ++i)
     {
         const auto [l, r] = fx.process(noise(static_cast<std::uint32_t>(i)), -0.8f, allUp(), g);
@@ -554,16 +554,16 @@ TEST(EffectsExtremes, OutputStaysFiniteForExtremeControlsAndGenomes)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const float amounts[] = { 0.0f, 1.0f, -3.0f, 40.0f, nan };
-    const kel::Genome genomes[] = { filled(0.0f), filled(1.0f), filled(-10.0f), filled(1.0e6f), filled(nan),
+    const kel::sound::Genome genomes[] = { filled(0.0f), filled(1.0f), filled(-10.0f), filled(1.0e6f), filled(nan),
                                     filled(inf) };
 
-    kel::Effects fx;
+    kel::fx::Effects fx;
     fx.prepare(44100.0);
     for (const float a : amounts)
         for (const auto& g : genomes)
         {
             fx.reset();
-            kel::Controls c;
+            kel::sound::Controls c;
             c.shatter = a;
             c.resonator = a;
             c.space = a;
@@ -584,7 +584,7 @@ TEST(EffectsExtremes, OutputStaysFiniteForExtremeControlsAndGenomes)
 
 TEST(DelayLineRead, InterpolatesAndLimitsTheDelay)
 {
-    kel::DelayLine line;
+    kel::dsp::DelayLine line;
     line.resize(10);
     for (int i = 0; i < 10; ++i)
         line.write(static_cast<float>(i)); // index wrapped to 0; sample k holds k
@@ -600,7 +600,7 @@ TEST(DelayLineRead, InterpolatesAndLimitsTheDelay)
     EXPECT_EQ(line.read(std::numeric_limits<float>::quiet_NaN()), 12.0f);
     EXPECT_EQ(line.read(std::numeric_limits<float>::infinity()), line.read(8.0f));
 
-    kel::DelayLine empty;
+    kel::dsp::DelayLine empty;
     empty.write(1.0f);
     EXPECT_EQ(empty.read(3.0f), 0.0f);
     EXPECT_EQ(empty.oldest(), 0.0f);

@@ -15,24 +15,24 @@ namespace
 constexpr double twoPi = 6.283185307179586;
 
 // A prepared engine snapped to a record, as the processor leaves it.
-kellegacy::Engine preparedEngine(const kellegacy::Controls& c, double sampleRate = 48000.0)
+kel::legacy::Engine preparedEngine(const kel::legacy::Controls& c, double sampleRate = 48000.0)
 {
-    kellegacy::Engine e;
+    kel::legacy::Engine e;
     e.prepare(sampleRate);
     e.reset();
     e.snap(c);
     return e;
 }
 
-void run(kellegacy::Engine& e, const kellegacy::Controls& c, int samples)
+void run(kel::legacy::Engine& e, const kel::legacy::Controls& c, int samples)
 {
     for (int i = 0; i < samples; ++i)
         e.tick(c);
 }
 
-int voiceWithNote(const kellegacy::Engine& e, int note)
+int voiceWithNote(const kel::legacy::Engine& e, int note)
 {
-    for (int i = 0; i < kellegacy::Engine::voiceCount; ++i)
+    for (int i = 0; i < kel::legacy::Engine::voiceCount; ++i)
         if (e.voices()[i].note == note)
             return i;
     return -1;
@@ -42,7 +42,7 @@ int voiceWithNote(const kellegacy::Engine& e, int note)
 
 TEST(LegacyControls, FromControlsCopiesTheFirstNineFields)
 {
-    kel::Controls c;
+    kel::sound::Controls c;
     c.x = 0.1f;
     c.y = 0.2f;
     c.matter = 0.3f;
@@ -52,7 +52,7 @@ TEST(LegacyControls, FromControlsCopiesTheFirstNineFields)
     c.space = 0.7f;
     c.gain = 0.8f;
     c.seed = 777;
-    const kellegacy::Controls l = kellegacy::fromControls(c);
+    const kel::legacy::Controls l = kel::legacy::fromControls(c);
     EXPECT_EQ(l.x, 0.1f);
     EXPECT_EQ(l.y, 0.2f);
     EXPECT_EQ(l.matter, 0.3f);
@@ -63,8 +63,8 @@ TEST(LegacyControls, FromControlsCopiesTheFirstNineFields)
     EXPECT_EQ(l.gain, 0.8f);
     EXPECT_EQ(l.seed, 777);
 
-    const kel::Controls d;
-    const kellegacy::Controls ld;
+    const kel::sound::Controls d;
+    const kel::legacy::Controls ld;
     EXPECT_EQ(ld.matter, d.matter);
     EXPECT_EQ(ld.bloom, d.bloom);
     EXPECT_EQ(ld.gain, d.gain);
@@ -73,13 +73,13 @@ TEST(LegacyControls, FromControlsCopiesTheFirstNineFields)
 
 TEST(LegacyEngine, SilentWithoutNotesForAnyRecord)
 {
-    kellegacy::Controls loud;
+    kel::legacy::Controls loud;
     loud.matter = loud.alien = loud.motion = loud.bloom = loud.space = loud.gain = 1.0f;
     loud.x = 0.0f;
     loud.seed = 65535;
-    for (const kellegacy::Controls& c : { kellegacy::Controls {}, loud })
+    for (const kel::legacy::Controls& c : { kel::legacy::Controls {}, loud })
     {
-        kellegacy::Engine e = preparedEngine(c);
+        kel::legacy::Engine e = preparedEngine(c);
         for (int i = 0; i < 20000; ++i)
         {
             const auto [l, r] = e.tick(c);
@@ -91,7 +91,7 @@ TEST(LegacyEngine, SilentWithoutNotesForAnyRecord)
 
 TEST(LegacyEngine, ThirteenthNoteStealsTheOldestVoiceEvenIfHeld)
 {
-    kellegacy::Engine e = preparedEngine({});
+    kel::legacy::Engine e = preparedEngine({});
     for (int n = 0; n < 12; ++n)
         e.noteOn(40 + n, 1, 0.8f);
     for (int i = 0; i < 12; ++i)
@@ -117,9 +117,9 @@ TEST(LegacyEngine, ThirteenthNoteStealsTheOldestVoiceEvenIfHeld)
 
 TEST(LegacyEngine, FreeVoiceIsTakenBeforeStealing)
 {
-    kellegacy::Controls fast;
+    kel::legacy::Controls fast;
     fast.bloom = 0.0f;
-    kellegacy::Engine e = preparedEngine(fast);
+    kel::legacy::Engine e = preparedEngine(fast);
     for (int n = 0; n < 12; ++n)
         e.noteOn(40 + n, 1, 1.0f);
     run(e, fast, 200);
@@ -135,7 +135,7 @@ TEST(LegacyEngine, FreeVoiceIsTakenBeforeStealing)
 
 TEST(LegacyEngine, NoteOffMatchesNoteAndChannelOnly)
 {
-    kellegacy::Engine e = preparedEngine({});
+    kel::legacy::Engine e = preparedEngine({});
     e.noteOn(60, 1, 1.0f);
     e.noteOn(60, 2, 1.0f);
     e.noteOn(61, 1, 1.0f);
@@ -147,7 +147,7 @@ TEST(LegacyEngine, NoteOffMatchesNoteAndChannelOnly)
 
 TEST(LegacyEngine, NoteOnRejectsOutOfRangeInput)
 {
-    kellegacy::Engine e = preparedEngine({});
+    kel::legacy::Engine e = preparedEngine({});
     e.noteOn(60, 0, 1.0f);
     e.noteOn(60, 17, 1.0f);
     e.noteOn(-1, 1, 1.0f);
@@ -169,7 +169,7 @@ TEST(LegacyEngine, NoteOnRejectsOutOfRangeInput)
 
 TEST(LegacyEngine, SustainPedalHoldsReleasedKeysOnItsChannel)
 {
-    kellegacy::Engine e = preparedEngine({});
+    kel::legacy::Engine e = preparedEngine({});
     e.noteOn(60, 3, 1.0f);
     e.noteOn(64, 4, 1.0f);
     run(e, {}, 2000);
@@ -191,9 +191,9 @@ TEST(LegacyEngine, SustainPedalHoldsReleasedKeysOnItsChannel)
 
 TEST(LegacyEngine, ReleasedVoiceFreesItselfBelowThreshold)
 {
-    kellegacy::Controls c;
+    kel::legacy::Controls c;
     c.bloom = 0.1f;
-    kellegacy::Engine e = preparedEngine(c);
+    kel::legacy::Engine e = preparedEngine(c);
     e.noteOn(60, 1, 1.0f);
     run(e, c, 1000);
     e.noteOff(60, 1);
@@ -227,14 +227,14 @@ TEST(LegacyEngine, BendIsLimitedToTwoSemitones)
         { 2, -0.25f, 1.0f, -0.5f },
     };
     for (const Case& k : cases)
-        EXPECT_FLOAT_EQ(kellegacy::bendSemitones(k.bendRange, k.wheel, k.depth), k.expected)
+        EXPECT_FLOAT_EQ(kel::legacy::bendSemitones(k.bendRange, k.wheel, k.depth), k.expected)
             << k.bendRange << " x " << k.wheel << " x " << k.depth;
-    EXPECT_EQ(kellegacy::bendSemitones(2, std::nanf(""), 1.0f), 0.0f);
+    EXPECT_EQ(kel::legacy::bendSemitones(2, std::nanf(""), 1.0f), 0.0f);
 }
 
 TEST(LegacyEngine, VoicePitchFollowsChannelBendUpToTheLimit)
 {
-    kellegacy::Controls still;
+    kel::legacy::Controls still;
     still.motion = 0.0f; // no wobble: the phase step is the bare note frequency
     const struct
     {
@@ -243,7 +243,7 @@ TEST(LegacyEngine, VoicePitchFollowsChannelBendUpToTheLimit)
     } cases[] = { { 0.0f, 0.0 }, { 1.0f, 1.0 }, { -1.5f, -1.5 }, { 12.0f, 2.0 }, { -48.0f, -2.0 } };
     for (const auto& k : cases)
     {
-        kellegacy::Engine e = preparedEngine(still);
+        kel::legacy::Engine e = preparedEngine(still);
         e.setBend(4, k.written);
         e.noteOn(60, 5, 1.0f);
         e.tick(still);
@@ -254,9 +254,9 @@ TEST(LegacyEngine, VoicePitchFollowsChannelBendUpToTheLimit)
 
 TEST(LegacyEngine, FrequenciesAreLimitedBelowNyquist)
 {
-    kellegacy::Controls c;
+    kel::legacy::Controls c;
     c.motion = 0.0f;
-    kellegacy::Engine e = preparedEngine(c, 8000.0);
+    kel::legacy::Engine e = preparedEngine(c, 8000.0);
     e.noteOn(127, 1, 1.0f); // about 12.5 kHz, far above 0.22 x 8000
     e.tick(c);
     EXPECT_DOUBLE_EQ(e.voices()[0].carrierPhase, twoPi * (0.22 * 8000.0) / 8000.0);
@@ -265,22 +265,22 @@ TEST(LegacyEngine, FrequenciesAreLimitedBelowNyquist)
 
 TEST(LegacyEngine, SnapTakesTheGalaxyTraitsThenTheyGlideEvery32Samples)
 {
-    kellegacy::Controls from;
+    kel::legacy::Controls from;
     from.x = 0.2f;
     from.y = 0.7f;
     from.seed = 99;
-    kellegacy::Controls to = from;
+    kel::legacy::Controls to = from;
     to.x = 0.85f;
     to.y = 0.15f;
 
-    kellegacy::Engine e = preparedEngine({});
+    kel::legacy::Engine e = preparedEngine({});
     e.snap(from);
-    const kellegacy::Traits start = kellegacy::galaxyTraits(from.x, from.y, from.seed);
-    const kellegacy::Traits target = kellegacy::galaxyTraits(to.x, to.y, to.seed);
+    const kel::legacy::Traits start = kel::legacy::galaxyTraits(from.x, from.y, from.seed);
+    const kel::legacy::Traits target = kel::legacy::galaxyTraits(to.x, to.y, to.seed);
     for (int j = 0; j < 6; ++j)
         ASSERT_EQ(e.traits()[j], start[j]);
 
-    kellegacy::Traits expected = start;
+    kel::legacy::Traits expected = start;
     for (int block = 0; block < 4; ++block)
     {
         for (int j = 0; j < 6; ++j)
@@ -304,15 +304,15 @@ TEST(LegacyEngine, SnapTakesTheGalaxyTraitsThenTheyGlideEvery32Samples)
 
 TEST(LegacyEngine, SnapSetsAndTickGlidesTheControls)
 {
-    kellegacy::Controls a;
+    kel::legacy::Controls a;
     a.matter = 0.1f;
     a.gain = 0.2f;
-    kellegacy::Controls b = a;
+    kel::legacy::Controls b = a;
     b.matter = 0.9f;
     b.gain = 1.0f;
     b.seed = 5;
 
-    kellegacy::Engine e = preparedEngine(a);
+    kel::legacy::Engine e = preparedEngine(a);
     EXPECT_EQ(e.smooth().matter, 0.1f);
     e.tick(b);
     const float g = 1.0f - std::exp(-1.0f / (0.025f * 48000.0f));
@@ -336,7 +336,7 @@ TEST(LegacyGalaxyTraits, BlendsStarsByInverseSquareDistance)
             const double dx = x - (0.5 + 0.39 * std::cos(theta));
             const double dy = y - (0.5 + 0.39 * std::sin(theta));
             const double w = 1.0 / std::pow(dx * dx + 0.018 + dy * dy, 2.0);
-            num += w * kel::unitHash(static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(k + 1), static_cast<std::uint32_t>(j + 1));
+            num += w * kel::dsp::unitHash(static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(k + 1), static_cast<std::uint32_t>(j + 1));
             den += w;
         }
         return num / den;
@@ -348,7 +348,7 @@ TEST(LegacyGalaxyTraits, BlendsStarsByInverseSquareDistance)
     } points[] = { { 0.5f, 0.5f, 1 }, { 0.0f, 0.0f, 65535 }, { 1.0f, 0.3f, 42 }, { 0.5f, 0.11f, 7 }, { 0.77f, 0.9f, 31 } };
     for (const auto& p : points)
     {
-        const kellegacy::Traits t = kellegacy::galaxyTraits(p.x, p.y, p.seed);
+        const kel::legacy::Traits t = kel::legacy::galaxyTraits(p.x, p.y, p.seed);
         for (int j = 0; j < 6; ++j)
             EXPECT_NEAR(t[j], reference(p.x, p.y, p.seed, j), 2e-6) << p.x << "," << p.y << " seed " << p.seed << " trait " << j;
     }
@@ -357,10 +357,10 @@ TEST(LegacyGalaxyTraits, BlendsStarsByInverseSquareDistance)
 TEST(LegacyGalaxyTraits, StarPositionDominatesButOthersStillCount)
 {
     const int seed = 12345;
-    const kellegacy::Traits t = kellegacy::galaxyTraits(0.5f, 0.11f, seed); // star 0
+    const kel::legacy::Traits t = kel::legacy::galaxyTraits(0.5f, 0.11f, seed); // star 0
     for (int j = 0; j < 6; ++j)
     {
-        const float own = kel::unitHash(seed, 1, static_cast<std::uint32_t>(j + 1));
+        const float own = kel::dsp::unitHash(seed, 1, static_cast<std::uint32_t>(j + 1));
         EXPECT_NEAR(t[j], own, 0.1f) << "trait " << j;
         EXPECT_NE(t[j], own) << "trait " << j;
     }
@@ -368,9 +368,9 @@ TEST(LegacyGalaxyTraits, StarPositionDominatesButOthersStillCount)
 
 TEST(LegacyEngine, TickBeforePrepareIsSilentButAdvancesEnvelopes)
 {
-    kellegacy::Controls c;
+    kel::legacy::Controls c;
     c.bloom = 0.0f;
-    kellegacy::Engine e;
+    kel::legacy::Engine e;
     EXPECT_EQ(e.delayLength(), 0u);
     e.snap(c);
     e.noteOn(60, 1, 1.0f);
@@ -397,7 +397,7 @@ TEST(LegacyEngine, PrepareSizesTheDelayLinesForTheClampedRate)
     } cases[] = { { 44100.0, 44100.0 }, { 48000.0, 48000.0 }, { 1000.0, 8000.0 }, { 1.0e6, 192000.0 }, { std::nan(""), 48000.0 } };
     for (const auto& k : cases)
     {
-        kellegacy::Engine e;
+        kel::legacy::Engine e;
         e.prepare(k.requested);
         EXPECT_EQ(e.getSampleRate(), k.used);
         EXPECT_EQ(e.delayLength(), static_cast<std::size_t>(k.used * 0.73) + 1);
@@ -406,11 +406,11 @@ TEST(LegacyEngine, PrepareSizesTheDelayLinesForTheClampedRate)
 
 TEST(LegacyEngine, OutputStaysFiniteAndBoundedForExtremeControls)
 {
-    std::vector<kellegacy::Controls> records;
+    std::vector<kel::legacy::Controls> records;
     for (float v : { 0.0f, 1.0f })
         for (float x : { 0.0f, 1.0f })
         {
-            kellegacy::Controls c;
+            kel::legacy::Controls c;
             c.x = x;
             c.y = 1.0f - x;
             c.matter = c.alien = c.motion = c.space = c.gain = v;
@@ -418,7 +418,7 @@ TEST(LegacyEngine, OutputStaysFiniteAndBoundedForExtremeControls)
             c.seed = v > 0.5f ? 65535 : 1;
             records.push_back(c);
         }
-    kellegacy::Controls wild; // outside every range, as a broken caller might send
+    kel::legacy::Controls wild; // outside every range, as a broken caller might send
     wild.x = -3.0f;
     wild.y = std::nanf("");
     wild.matter = 40.0f;
@@ -431,9 +431,9 @@ TEST(LegacyEngine, OutputStaysFiniteAndBoundedForExtremeControls)
     records.push_back(wild);
 
     for (double rate : { 8000.0, 192000.0 })
-        for (const kellegacy::Controls& c : records)
+        for (const kel::legacy::Controls& c : records)
         {
-            kellegacy::Engine e = preparedEngine(c, rate);
+            kel::legacy::Engine e = preparedEngine(c, rate);
             for (int n = 0; n < 12; ++n)
                 e.noteOn(n * 11, 1 + n, 1.0f);
             e.setBend(0, 2.0f);
@@ -457,11 +457,11 @@ TEST(LegacyEngine, CrossFedDelayRingsOnAfterTheVoicesEndUnlessReset)
 {
     for (float space : { 0.0f, 1.0f })
     {
-        kellegacy::Controls c;
+        kel::legacy::Controls c;
         c.bloom = 0.0f;
         c.space = space;
         c.gain = 1.0f;
-        kellegacy::Engine e = preparedEngine(c);
+        kel::legacy::Engine e = preparedEngine(c);
         e.noteOn(57, 1, 1.0f);
         run(e, c, 2400);
         e.noteOff(57, 1);
@@ -493,19 +493,19 @@ TEST(LegacyEngine, CrossFedDelayRingsOnAfterTheVoicesEndUnlessReset)
 
 TEST(LegacyEngine, SameInputGivesTheSameSamplesBitForBit)
 {
-    kellegacy::Controls c;
+    kel::legacy::Controls c;
     c.x = 0.3f;
     c.y = 0.8f;
     c.seed = 2024;
     c.alien = 0.7f;
     auto render = [&c] {
-        kellegacy::Engine e = preparedEngine(c, 44100.0);
+        kel::legacy::Engine e = preparedEngine(c, 44100.0);
         e.noteOn(48, 1, 0.9f);
         e.noteOn(55, 1, 0.7f);
         std::vector<float> out;
         for (int i = 0; i < 4000; ++i)
         {
-            kellegacy::Controls moving = c;
+            kel::legacy::Controls moving = c;
             moving.matter = static_cast<float>(i) / 4000.0f;
             const auto [l, r] = e.tick(moving);
             out.push_back(l);
@@ -523,14 +523,14 @@ TEST(LegacyEngine, SameInputGivesTheSameSamplesBitForBit)
 
 TEST(LegacyEngine, ResetFreesVoicesAndClearsChannelTables)
 {
-    kellegacy::Engine e = preparedEngine({});
+    kel::legacy::Engine e = preparedEngine({});
     e.noteOn(60, 1, 1.0f);
     e.setSustain(0, true);
     e.setBend(0, 1.0f);
     run(e, {}, 100);
     e.reset();
     EXPECT_EQ(e.activeVoices(), 0);
-    for (const kellegacy::Voice& v : e.voices())
+    for (const kel::legacy::Voice& v : e.voices())
     {
         EXPECT_EQ(v.channel, 1);
         EXPECT_EQ(v.env, 0.0f);
@@ -557,14 +557,14 @@ TEST(LegacyEngine, DelayTapsCrossFeedTheOtherSide)
     const double rate = 8000.0;
     const int leftTap = static_cast<int>(0.271 * rate);
     const int rightTap = static_cast<int>(0.389 * rate);
-    kellegacy::Controls dry;
+    kel::legacy::Controls dry;
     dry.space = 0.0f;
     dry.gain = 1.0f;
-    kellegacy::Controls wet = dry;
+    kel::legacy::Controls wet = dry;
     wet.space = 1.0f;
-    kellegacy::Engine d = preparedEngine(dry, rate);
-    kellegacy::Engine w = preparedEngine(wet, rate);
-    for (kellegacy::Engine* e : { &d, &w })
+    kel::legacy::Engine d = preparedEngine(dry, rate);
+    kel::legacy::Engine w = preparedEngine(wet, rate);
+    for (kel::legacy::Engine* e : { &d, &w })
     {
         e->noteOn(50, 1, 0.6f);
         e->noteOn(57, 1, 0.6f);
@@ -593,13 +593,13 @@ TEST(LegacyEngine, DelayTapsCrossFeedTheOtherSide)
 
 TEST(LegacyEngine, EachNoteSitsAtItsOwnPanPosition)
 {
-    kellegacy::Controls c;
+    kel::legacy::Controls c;
     c.space = 0.0f;
     c.gain = 1.0f;
     c.seed = 808;
     for (int note : { 0, 36, 61, 62, 100, 127 })
     {
-        kellegacy::Engine e = preparedEngine(c);
+        kel::legacy::Engine e = preparedEngine(c);
         e.noteOn(note, 1, 0.5f);
         run(e, c, 300);
         const auto [l, r] = e.tick(c);
@@ -613,7 +613,7 @@ TEST(LegacyEngine, PlainSineVoiceMatchesItsEnvelopeAndFilter)
 {
     // Matter, alien and motion at 0 leave one sine through the 250 Hz low-pass,
     // shaped by the attack envelope: checked against a double-precision model.
-    kellegacy::Controls c;
+    kel::legacy::Controls c;
     c.matter = 0.0f;
     c.alien = 0.0f;
     c.motion = 0.0f;
@@ -623,7 +623,7 @@ TEST(LegacyEngine, PlainSineVoiceMatchesItsEnvelopeAndFilter)
     const double sr = 44100.0;
     const int note = 64;
     const double velocity = 0.75;
-    kellegacy::Engine e = preparedEngine(c, sr);
+    kel::legacy::Engine e = preparedEngine(c, sr);
     e.noteOn(note, 1, static_cast<float>(velocity));
 
     const double attack = std::exp(-1.0 / ((1.6 * 0.2 * 0.2 + 0.003) * sr));

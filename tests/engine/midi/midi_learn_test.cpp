@@ -10,14 +10,14 @@
 namespace
 {
 
-using kel::MidiController;
-using kel::MidiMap;
-using kel::MidiMapping;
+using kel::midi::MidiController;
+using kel::midi::MidiMap;
+using kel::midi::MidiMapping;
 namespace midi = kel::midi;
 
-const int matter = kel::parameterIndex("matter");
-const int alien = kel::parameterIndex("alien");
-const int bloom = kel::parameterIndex("bloom");
+const int matter = kel::sound::parameterIndex("matter");
+const int alien = kel::sound::parameterIndex("alien");
+const int bloom = kel::sound::parameterIndex("bloom");
 
 struct Cc
 {
@@ -34,17 +34,17 @@ struct Values
 };
 
 // The value the last of these controller messages gave parameter p, or -1.
-float moved(MidiMap& map, int p, const std::vector<Cc>& messages, bool mpeOn = false, float now = 0.5f)
+float moved(kel::midi::MidiMap& map, int p, const std::vector<Cc>& messages, bool mpeOn = false, float now = 0.5f)
 {
     float value = -1.0f;
     for (const Cc& c : messages)
-        for (const kel::ParameterMove& m : map.apply(midi::control(c.channel, c.number, c.value), mpeOn, Values { now }))
+        for (const kel::midi::ParameterMove& m : map.apply(midi::control(c.channel, c.number, c.value), mpeOn, Values { now }))
             if (m.parameter == p)
                 value = m.value;
     return value;
 }
 
-MidiMapping mapping(int number, bool fine = false, float minimum = 0.0f, float maximum = 1.0f, bool inverted = false,
+kel::midi::MidiMapping mapping(int number, bool fine = false, float minimum = 0.0f, float maximum = 1.0f, bool inverted = false,
                     bool soft = false)
 {
     MidiMapping m;
@@ -60,19 +60,19 @@ TEST(ReservedControllers, TheTableDecidesWhatIsLearnable)
 {
     for (int n : { 0, 1, 6, 32, 33, 38, 64, 98, 99, 100, 101, 120, 121, 123, 127 })
     {
-        EXPECT_FALSE(kel::isLearnable(n, false)) << n;
-        EXPECT_FALSE(kel::isLearnable(n, true)) << n;
+        EXPECT_FALSE(kel::midi::isLearnable(n, false)) << n;
+        EXPECT_FALSE(kel::midi::isLearnable(n, true)) << n;
     }
     for (int n : { 74, 106 })
     {
-        EXPECT_TRUE(kel::isLearnable(n, false)) << n;
-        EXPECT_FALSE(kel::isLearnable(n, true)) << n;
+        EXPECT_TRUE(kel::midi::isLearnable(n, false)) << n;
+        EXPECT_FALSE(kel::midi::isLearnable(n, true)) << n;
     }
     for (int n : { 2, 7, 11, 31, 34, 63, 65, 97, 102, 119 })
-        EXPECT_TRUE(kel::isLearnable(n, true)) << n;
-    EXPECT_FALSE(kel::isLearnable(-1, false));
-    EXPECT_FALSE(kel::isLearnable(128, false));
-    EXPECT_STREQ(kel::reservedUse(64, false), "sustain");
+        EXPECT_TRUE(kel::midi::isLearnable(n, true)) << n;
+    EXPECT_FALSE(kel::midi::isLearnable(-1, false));
+    EXPECT_FALSE(kel::midi::isLearnable(128, false));
+    EXPECT_STREQ(kel::midi::reservedUse(64, false), "sustain");
 }
 
 TEST(MidiLearn, NextLearnableControllerAssignsTheArmedParameter)
@@ -83,7 +83,7 @@ TEST(MidiLearn, NextLearnableControllerAssignsTheArmedParameter)
         std::vector<Cc> before; // sent before arming
         std::vector<Cc> after;  // sent once armed
         bool mpeOn;
-        MidiController learned;
+        kel::midi::MidiController learned;
     };
     const std::vector<Case> cases = {
         { "7-bit controller", {}, { { 0, 20, 5 } }, false, { 20, false } },
@@ -107,8 +107,8 @@ TEST(MidiLearn, NextLearnableControllerAssignsTheArmedParameter)
     };
     for (const Case& c : cases)
     {
-        MidiMap map;
-        kel::MidiLearn learn;
+        kel::midi::MidiMap map;
+        kel::midi::MidiLearn learn;
         for (const Cc& m : c.before)
             learn.take(midi::control(m.channel, m.number, m.value), c.mpeOn, map);
         ASSERT_TRUE(learn.arm(matter));
@@ -116,15 +116,15 @@ TEST(MidiLearn, NextLearnableControllerAssignsTheArmedParameter)
             learn.take(midi::control(m.channel, m.number, m.value), c.mpeOn, map);
         EXPECT_EQ(map.mapping(matter).controller, c.learned) << c.what;
         EXPECT_EQ(learn.armed(), -1) << c.what;
-        for (int p = 0; p < static_cast<int>(kel::parameterCount); ++p)
+        for (int p = 0; p < static_cast<int>(kel::sound::parameterCount); ++p)
             EXPECT_EQ(map.mapping(p).mapped(), p == matter) << c.what << ": parameter " << p;
     }
 }
 
 TEST(MidiLearn, KeepsTheRangeReplacesTheControllerAndCancels)
 {
-    MidiMap map;
-    kel::MidiLearn learn;
+    kel::midi::MidiMap map;
+    kel::midi::MidiLearn learn;
     ASSERT_TRUE(map.assign(matter, mapping(20, false, 0.2f, 0.6f, true, true)));
     ASSERT_TRUE(learn.arm(matter));
     EXPECT_EQ(learn.take(midi::control(0, 21, 0), false, map), matter);
@@ -136,7 +136,7 @@ TEST(MidiLearn, KeepsTheRangeReplacesTheControllerAndCancels)
     EXPECT_EQ(learn.take(midi::control(0, 22, 0), false, map), -1);
     EXPECT_FALSE(map.mapping(alien).mapped());
 
-    EXPECT_FALSE(learn.arm(kel::parameterIndex("factory"))) << "a controller never loads a sound";
+    EXPECT_FALSE(learn.arm(kel::sound::parameterIndex("factory"))) << "a controller never loads a sound";
     EXPECT_FALSE(learn.arm(-1));
     EXPECT_EQ(learn.take({ 0x90, 20, 100 }, false, map), -1) << "notes are not controllers";
 }
@@ -146,7 +146,7 @@ TEST(MidiMap, ControllerValuesMoveTheParameterOverItsRange)
     struct Case
     {
         const char* what;
-        MidiMapping mapping;
+        kel::midi::MidiMapping mapping;
         std::vector<Cc> messages;
         float value;
     };
@@ -170,7 +170,7 @@ TEST(MidiMap, ControllerValuesMoveTheParameterOverItsRange)
     };
     for (const Case& c : cases)
     {
-        MidiMap map;
+        kel::midi::MidiMap map;
         ASSERT_TRUE(map.assign(matter, c.mapping)) << c.what;
         EXPECT_FLOAT_EQ(moved(map, matter, c.messages), c.value) << c.what;
     }
@@ -178,11 +178,11 @@ TEST(MidiMap, ControllerValuesMoveTheParameterOverItsRange)
 
 TEST(MidiMap, OneControllerDrivesSeveralParameters)
 {
-    MidiMap map;
+    kel::midi::MidiMap map;
     ASSERT_TRUE(map.assign(matter, mapping(20)));
     ASSERT_TRUE(map.assign(alien, mapping(20, false, 0.5f, 1.0f, true)));
     ASSERT_TRUE(map.assign(bloom, mapping(21)));
-    const kel::ParameterMoves moves = map.apply(midi::control(0, 20, 127), false, Values {});
+    const kel::midi::ParameterMoves moves = map.apply(midi::control(0, 20, 127), false, Values {});
     ASSERT_EQ(moves.count, 2u);
     EXPECT_EQ(moves.moves[0].parameter, matter);
     EXPECT_EQ(moves.moves[0].value, 1.0f);
@@ -192,14 +192,14 @@ TEST(MidiMap, OneControllerDrivesSeveralParameters)
 
 TEST(MidiMap, RefusesWhatCannotBeMapped)
 {
-    MidiMap map;
+    kel::midi::MidiMap map;
     EXPECT_FALSE(map.assign(matter, mapping(64)));
     EXPECT_FALSE(map.assign(matter, mapping(128)));
     EXPECT_FALSE(map.assign(matter, mapping(40, true))) << "a pair starts at 0..31";
     EXPECT_FALSE(map.assign(matter, mapping(20, false, -0.1f, 1.0f)));
     EXPECT_FALSE(map.assign(matter, mapping(20, false, 0.0f, 1.5f)));
-    EXPECT_FALSE(map.assign(kel::parameterIndex("factory"), mapping(20)));
-    EXPECT_FALSE(map.assign(static_cast<int>(kel::parameterCount), mapping(20)));
+    EXPECT_FALSE(map.assign(kel::sound::parameterIndex("factory"), mapping(20)));
+    EXPECT_FALSE(map.assign(static_cast<int>(kel::sound::parameterCount), mapping(20)));
     EXPECT_TRUE(map.empty());
 
     // Timbre may be mapped while MPE is off, and then moves nothing while it is on.
@@ -227,7 +227,7 @@ TEST(MidiMap, SoftTakeoverWaitsUntilTheControllerReachesTheValue)
     };
     for (const Case& c : cases)
     {
-        MidiMap map;
+        kel::midi::MidiMap map;
         ASSERT_TRUE(map.assign(matter, mapping(20, false, 0.0f, 1.0f, false, c.soft)));
         float last = -1.0f;
         for (int v : c.values)
@@ -236,7 +236,7 @@ TEST(MidiMap, SoftTakeoverWaitsUntilTheControllerReachesTheValue)
     }
 
     // The host moved the parameter: the controller waits for it again.
-    MidiMap map;
+    kel::midi::MidiMap map;
     ASSERT_TRUE(map.assign(matter, mapping(20, false, 0.0f, 1.0f, false, true)));
     EXPECT_GE(moved(map, matter, { { 0, 20, 64 } }, false, 0.5f), 0.0f);
     map.loseTakeover(matter);
@@ -246,25 +246,25 @@ TEST(MidiMap, SoftTakeoverWaitsUntilTheControllerReachesTheValue)
 
 TEST(MidiMapText, RoundTrip)
 {
-    MidiMap map;
+    kel::midi::MidiMap map;
     ASSERT_TRUE(map.assign(matter, mapping(20)));
     ASSERT_TRUE(map.assign(alien, mapping(20, false, 0.1f, 1.0f / 3.0f, true)));
     ASSERT_TRUE(map.assign(bloom, mapping(2, true, 0.7f, 0.2f, false, true)));
-    ASSERT_TRUE(map.assign(kel::parameterIndex("g23"), mapping(119, false, 0.0f, 1.0f, true, true)));
+    ASSERT_TRUE(map.assign(kel::sound::parameterIndex("g23"), mapping(119, false, 0.0f, 1.0f, true, true)));
 
-    const std::string text = kel::writeMidiMap(map);
-    const kel::MidiMapReading read = kel::readMidiMap(text);
+    const std::string text = kel::midi::writeMidiMap(map);
+    const kel::midi::MidiMapReading read = kel::midi::readMidiMap(text);
     ASSERT_TRUE(read.ok()) << read.error;
     EXPECT_EQ(read.map, map);
-    EXPECT_EQ(kel::writeMidiMap(read.map), text);
+    EXPECT_EQ(kel::midi::writeMidiMap(read.map), text);
     EXPECT_NE(text.find("cc14 2 bloom 0.7 0.2 soft-takeover\n"), std::string::npos) << text;
 
-    const kel::MidiMapReading none = kel::readMidiMap(kel::writeMidiMap(MidiMap {}));
+    const kel::midi::MidiMapReading none = kel::midi::readMidiMap(kel::midi::writeMidiMap(MidiMap {}));
     ASSERT_TRUE(none.ok()) << none.error;
     EXPECT_TRUE(none.map.empty());
 
-    const kel::MidiMapReading edited =
-        kel::readMidiMap("kelvatro-midimap 1\r\n\r\n# knobs\r\n  cc 7\tmatter 0 1   soft-takeover inverted\r\nend\r\n# ok\r\n");
+    const kel::midi::MidiMapReading edited =
+        kel::midi::readMidiMap("kelvatro-midimap 1\r\n\r\n# knobs\r\n  cc 7\tmatter 0 1   soft-takeover inverted\r\nend\r\n# ok\r\n");
     ASSERT_TRUE(edited.ok()) << edited.error;
     EXPECT_EQ(edited.map.mapping(matter), mapping(7, false, 0.0f, 1.0f, true, true));
 }
@@ -306,7 +306,7 @@ TEST(MidiMapText, RefusesBadFilesWithOneLineReason)
     };
     for (const Case& c : cases)
     {
-        const kel::MidiMapReading read = kel::readMidiMap(c.text);
+        const kel::midi::MidiMapReading read = kel::midi::readMidiMap(c.text);
         EXPECT_FALSE(read.ok()) << c.text;
         EXPECT_EQ(read.error, c.error) << c.text;
         EXPECT_TRUE(read.map.empty()) << c.text;

@@ -10,9 +10,9 @@
 namespace
 {
 
-using kel::MpeInput;
-using kel::MpeRole;
-using kel::MpeSide;
+using kel::midi::MpeInput;
+using kel::midi::MpeRole;
+using kel::midi::MpeSide;
 namespace midi = kel::midi;
 
 struct Cc
@@ -30,14 +30,14 @@ struct ControllerCase
     int expected;
 };
 
-void send(MpeInput& in, const std::vector<Cc>& controllers)
+void send(kel::midi::MpeInput& in, const std::vector<Cc>& controllers)
 {
     for (const Cc& c : controllers)
         in.take(midi::control(c.channel, c.number, c.value));
 }
 
 // A whole MPE configuration message: registered parameter 0/6, then its count.
-std::vector<Cc> configuration(MpeSide side, int members)
+std::vector<Cc> configuration(kel::midi::MpeSide side, int members)
 {
     const int channel = side == MpeSide::lower ? 0 : 15;
     return { { channel, 101, 0 }, { channel, 100, 6 }, { channel, 6, members } };
@@ -49,9 +49,9 @@ std::vector<Cc> bendRange(int channel, int semitones)
     return { { channel, 101, 0 }, { channel, 100, 0 }, { channel, 6, semitones } };
 }
 
-float rangeOf(const MpeInput& in, int channel)
+float rangeOf(const kel::midi::MpeInput& in, int channel)
 {
-    kel::BendRange r;
+    kel::midi::BendRange r;
     return in.zones().bendRange(channel, r) ? r.inSemitones() : -1.0f;
 }
 
@@ -60,39 +60,39 @@ TEST(MpeZones, ConfigurationMessagesSetClampAndShrinkZones)
     struct Case
     {
         const char* what;
-        std::vector<std::pair<MpeSide, int>> messages;
+        std::vector<std::pair<kel::midi::MpeSide, int>> messages;
         int lower;
         int upper;
     };
     const std::vector<Case> cases = {
-        { "lower zone of 15", { { MpeSide::lower, 15 } }, 15, 0 },
-        { "upper zone alone", { { MpeSide::upper, 7 } }, 0, 7 },
-        { "count above 15 counts as 15", { { MpeSide::lower, 16 } }, 15, 0 },
-        { "count of 127", { { MpeSide::upper, 127 } }, 0, 15 },
-        { "0 ends the zone", { { MpeSide::lower, 5 }, { MpeSide::lower, 0 } }, 0, 0 },
-        { "0 ends one zone, the other stays", { { MpeSide::lower, 5 }, { MpeSide::upper, 4 }, { MpeSide::lower, 0 } }, 0, 4 },
-        { "two zones that fit", { { MpeSide::lower, 7 }, { MpeSide::upper, 7 } }, 7, 7 },
-        { "upper shrinks lower", { { MpeSide::lower, 7 }, { MpeSide::upper, 10 } }, 4, 10 },
-        { "lower shrinks upper", { { MpeSide::upper, 5 }, { MpeSide::lower, 10 } }, 10, 4 },
-        { "lower of 14 leaves upper master alone: upper ends", { { MpeSide::upper, 5 }, { MpeSide::lower, 14 } }, 14, 0 },
-        { "lower of 15 takes channel 16: upper ends", { { MpeSide::upper, 5 }, { MpeSide::lower, 15 } }, 15, 0 },
-        { "upper of 15 ends lower", { { MpeSide::lower, 3 }, { MpeSide::upper, 15 } }, 0, 15 },
-        { "a later message replaces the count", { { MpeSide::lower, 3 }, { MpeSide::lower, 9 } }, 9, 0 },
+        { "lower zone of 15", { { kel::midi::MpeSide::lower, 15 } }, 15, 0 },
+        { "upper zone alone", { { kel::midi::MpeSide::upper, 7 } }, 0, 7 },
+        { "count above 15 counts as 15", { { kel::midi::MpeSide::lower, 16 } }, 15, 0 },
+        { "count of 127", { { kel::midi::MpeSide::upper, 127 } }, 0, 15 },
+        { "0 ends the zone", { { kel::midi::MpeSide::lower, 5 }, { kel::midi::MpeSide::lower, 0 } }, 0, 0 },
+        { "0 ends one zone, the other stays", { { kel::midi::MpeSide::lower, 5 }, { kel::midi::MpeSide::upper, 4 }, { kel::midi::MpeSide::lower, 0 } }, 0, 4 },
+        { "two zones that fit", { { kel::midi::MpeSide::lower, 7 }, { kel::midi::MpeSide::upper, 7 } }, 7, 7 },
+        { "upper shrinks lower", { { kel::midi::MpeSide::lower, 7 }, { kel::midi::MpeSide::upper, 10 } }, 4, 10 },
+        { "lower shrinks upper", { { kel::midi::MpeSide::upper, 5 }, { kel::midi::MpeSide::lower, 10 } }, 10, 4 },
+        { "lower of 14 leaves upper master alone: upper ends", { { kel::midi::MpeSide::upper, 5 }, { kel::midi::MpeSide::lower, 14 } }, 14, 0 },
+        { "lower of 15 takes channel 16: upper ends", { { kel::midi::MpeSide::upper, 5 }, { kel::midi::MpeSide::lower, 15 } }, 15, 0 },
+        { "upper of 15 ends lower", { { kel::midi::MpeSide::lower, 3 }, { kel::midi::MpeSide::upper, 15 } }, 0, 15 },
+        { "a later message replaces the count", { { kel::midi::MpeSide::lower, 3 }, { kel::midi::MpeSide::lower, 9 } }, 9, 0 },
     };
     for (const Case& c : cases)
     {
-        MpeInput in;
+        kel::midi::MpeInput in;
         for (const auto& [side, members] : c.messages)
             send(in, configuration(side, members));
-        EXPECT_EQ(in.zones().zone(MpeSide::lower).members, c.lower) << c.what;
-        EXPECT_EQ(in.zones().zone(MpeSide::upper).members, c.upper) << c.what;
+        EXPECT_EQ(in.zones().zone(kel::midi::MpeSide::lower).members, c.lower) << c.what;
+        EXPECT_EQ(in.zones().zone(kel::midi::MpeSide::upper).members, c.upper) << c.what;
         EXPECT_EQ(in.zones().on(), c.lower + c.upper > 0) << c.what;
     }
 }
 
 TEST(MpeZones, ConfigurationOnlyOnMasterChannelsAndOnlyItsCoarseHalf)
 {
-    MpeInput in;
+    kel::midi::MpeInput in;
     send(in, { { 3, 101, 0 }, { 3, 100, 6 }, { 3, 6, 8 } });
     send(in, { { 0, 101, 0 }, { 0, 100, 6 }, { 0, 38, 8 } });
     EXPECT_FALSE(in.zones().on());
@@ -100,10 +100,10 @@ TEST(MpeZones, ConfigurationOnlyOnMasterChannelsAndOnlyItsCoarseHalf)
 
 TEST(MpeZones, RolesOfEveryChannel)
 {
-    MpeInput in;
-    send(in, configuration(MpeSide::lower, 3));
-    send(in, configuration(MpeSide::upper, 2));
-    const std::vector<std::pair<MpeRole::Kind, MpeSide>> expected = {
+    kel::midi::MpeInput in;
+    send(in, configuration(kel::midi::MpeSide::lower, 3));
+    send(in, configuration(kel::midi::MpeSide::upper, 2));
+    const std::vector<std::pair<kel::midi::MpeRole::Kind, MpeSide>> expected = {
         { MpeRole::master, MpeSide::lower }, { MpeRole::member, MpeSide::lower }, { MpeRole::member, MpeSide::lower },
         { MpeRole::member, MpeSide::lower }, { MpeRole::none, MpeSide::lower },   { MpeRole::none, MpeSide::lower },
         { MpeRole::none, MpeSide::lower },   { MpeRole::none, MpeSide::lower },   { MpeRole::none, MpeSide::lower },
@@ -113,35 +113,35 @@ TEST(MpeZones, RolesOfEveryChannel)
     };
     for (int channel = 0; channel < 16; ++channel)
     {
-        const MpeRole r = in.zones().role(channel);
+        const kel::midi::MpeRole r = in.zones().role(channel);
         const auto& [kind, side] = expected[static_cast<std::size_t>(channel)];
         EXPECT_EQ(r.kind, kind) << "channel " << channel;
-        if (kind != MpeRole::none)
+        if (kind != kel::midi::MpeRole::none)
         {
             EXPECT_EQ(r.side, side) << "channel " << channel;
         }
-        EXPECT_EQ(in.zones().isMember(channel), kind == MpeRole::member) << "channel " << channel;
-        EXPECT_EQ(in.zones().isMaster(channel), kind == MpeRole::master) << "channel " << channel;
+        EXPECT_EQ(in.zones().isMember(channel), kind == kel::midi::MpeRole::member) << "channel " << channel;
+        EXPECT_EQ(in.zones().isMaster(channel), kind == kel::midi::MpeRole::master) << "channel " << channel;
     }
 }
 
 TEST(MpeZones, SwitchOnGivesFifteenMembersOnlyWithoutAZone)
 {
-    kel::MpeZones zones;
+    kel::midi::MpeZones zones;
     EXPECT_FALSE(zones.on());
     zones.switchOn();
-    EXPECT_EQ(zones.zone(MpeSide::lower).members, 15);
+    EXPECT_EQ(zones.zone(kel::midi::MpeSide::lower).members, 15);
     EXPECT_TRUE(zones.isMember(15));
 
-    kel::MpeZones configured;
-    configured.configure(MpeSide::upper, 4);
+    kel::midi::MpeZones configured;
+    configured.configure(kel::midi::MpeSide::upper, 4);
     configured.switchOn();
-    EXPECT_EQ(configured.zone(MpeSide::lower).members, 0);
-    EXPECT_EQ(configured.zone(MpeSide::upper).members, 4);
+    EXPECT_EQ(configured.zone(kel::midi::MpeSide::lower).members, 0);
+    EXPECT_EQ(configured.zone(kel::midi::MpeSide::upper).members, 4);
 
     configured.switchOff();
     EXPECT_FALSE(configured.on());
-    EXPECT_EQ(configured.role(15).kind, MpeRole::none);
+    EXPECT_EQ(configured.role(15).kind, kel::midi::MpeRole::none);
 }
 
 TEST(MpeZones, BendRangesPerZoneFromRegisteredParameterZero)
@@ -168,7 +168,7 @@ TEST(MpeZones, BendRangesPerZoneFromRegisteredParameterZero)
           [] {
               auto v = bendRange(1, 24);
               auto m = bendRange(0, 7);
-              auto c = configuration(MpeSide::lower, 6);
+              auto c = configuration(kel::midi::MpeSide::lower, 6);
               v.insert(v.end(), m.begin(), m.end());
               v.insert(v.end(), c.begin(), c.end());
               return v;
@@ -177,9 +177,9 @@ TEST(MpeZones, BendRangesPerZoneFromRegisteredParameterZero)
     };
     for (const Case& c : cases)
     {
-        MpeInput in;
-        send(in, configuration(MpeSide::lower, 5));
-        send(in, configuration(MpeSide::upper, 3));
+        kel::midi::MpeInput in;
+        send(in, configuration(kel::midi::MpeSide::lower, 5));
+        send(in, configuration(kel::midi::MpeSide::upper, 3));
         send(in, c.after);
         for (const auto& [channel, semitones] : c.ranges)
             EXPECT_FLOAT_EQ(rangeOf(in, channel), semitones) << c.what << ", channel " << channel;
@@ -207,28 +207,28 @@ TEST(MpeZones, HalfSentRegisteredParametersAreNeverGuessed)
     };
     for (const ControllerCase& c : cases)
     {
-        MpeInput in;
+        kel::midi::MpeInput in;
         send(in, c.controllers);
-        EXPECT_EQ(in.zones().zone(MpeSide::lower).members, c.expected) << c.what;
+        EXPECT_EQ(in.zones().zone(kel::midi::MpeSide::lower).members, c.expected) << c.what;
     }
 }
 
 TEST(MpeExpression, BendPressureAndTimbreStayOnTheirChannel)
 {
-    MpeInput in;
+    kel::midi::MpeInput in;
     in.zones().switchOn();
     in.take(midi::bend(3, 12000));
     in.take(midi::pressure(3, 100));
     in.take(midi::control(3, 74, 90));
     in.take(midi::control(3, 106, 5));
 
-    const kel::ChannelExpression& e = in.expression(3);
+    const kel::midi::ChannelExpression& e = in.expression(3);
     EXPECT_EQ(e.bend, 12000);
     EXPECT_EQ(e.pressure, 100);
     EXPECT_EQ(e.timbre, (90 << 7) | 5);
     for (int channel : { 0, 2, 4, 15 })
     {
-        const kel::ChannelExpression& other = in.expression(channel);
+        const kel::midi::ChannelExpression& other = in.expression(channel);
         EXPECT_EQ(other.bend, 8192) << channel;
         EXPECT_EQ(other.pressure, 0) << channel;
         EXPECT_EQ(other.timbre, 64 << 7) << channel;
@@ -246,11 +246,11 @@ TEST(MpeExpression, FourteenBitTimbre)
     };
     for (const ControllerCase& c : cases)
     {
-        MpeInput in;
+        kel::midi::MpeInput in;
         send(in, c.controllers);
         EXPECT_EQ(in.expression(2).timbre, c.expected) << c.what;
     }
-    kel::ChannelExpression top;
+    kel::midi::ChannelExpression top;
     top.timbre = 16383;
     EXPECT_EQ(top.timbreAmount(), 1.0f);
 }
@@ -260,7 +260,7 @@ TEST(MpeExpression, BendAmountReachesBothEndsAndIsZeroAtTheCentre)
     const std::vector<std::pair<int, float>> cases = { { 0, -1.0f }, { 4096, -0.5f }, { 8192, 0.0f }, { 16383, 1.0f } };
     for (const auto& [raw, amount] : cases)
     {
-        MpeInput in;
+        kel::midi::MpeInput in;
         in.take(midi::bend(7, raw));
         EXPECT_EQ(in.expression(7).bendAmount(), amount) << raw;
     }
@@ -285,9 +285,9 @@ TEST(MpeExpression, ANoteIsBentByItsChannelAndItsZoneMaster)
     };
     for (const Case& c : cases)
     {
-        MpeInput in;
-        in.zones().configure(MpeSide::lower, 5);
-        in.zones().configure(MpeSide::upper, 2);
+        kel::midi::MpeInput in;
+        in.zones().configure(kel::midi::MpeSide::lower, 5);
+        in.zones().configure(kel::midi::MpeSide::upper, 2);
         for (const auto& [channel, value] : c.bends)
             in.take(midi::bend(channel, value));
         for (const auto& [channel, semitones] : c.semitones)
@@ -297,12 +297,12 @@ TEST(MpeExpression, ANoteIsBentByItsChannelAndItsZoneMaster)
 
 TEST(MpeExpression, ResetAllControllersCentresBendAndClearsPressure)
 {
-    MpeInput in;
+    kel::midi::MpeInput in;
     in.take(midi::bend(4, 100));
     in.take(midi::pressure(4, 90));
     in.take(midi::keyPressure(4, 60, 70));
     in.take(midi::control(4, 74, 10));
-    EXPECT_EQ(in.take(midi::control(4, 121, 0)).kind, kel::MpeChange::reset);
+    EXPECT_EQ(in.take(midi::control(4, 121, 0)).kind, kel::midi::MpeChange::reset);
     EXPECT_EQ(in.expression(4).bend, 8192);
     EXPECT_EQ(in.expression(4).pressure, 0);
     EXPECT_EQ(in.keyPressure(4, 60), 0);
@@ -311,17 +311,17 @@ TEST(MpeExpression, ResetAllControllersCentresBendAndClearsPressure)
 
 TEST(MpeExpression, PolyAftertouchPerKeyOutsideMemberChannels)
 {
-    MpeInput in;
+    kel::midi::MpeInput in;
     in.take(midi::keyPressure(2, 60, 90));
     in.take(midi::keyPressure(2, 64, 30));
     EXPECT_EQ(in.keyPressure(2, 60), 90);
     EXPECT_EQ(in.keyPressure(2, 64), 30);
     EXPECT_EQ(in.keyPressure(3, 60), 0);
 
-    in.zones().configure(MpeSide::lower, 4);
-    EXPECT_EQ(in.take(midi::keyPressure(2, 62, 50)).kind, kel::MpeChange::nothing);
+    in.zones().configure(kel::midi::MpeSide::lower, 4);
+    EXPECT_EQ(in.take(midi::keyPressure(2, 62, 50)).kind, kel::midi::MpeChange::nothing);
     EXPECT_EQ(in.keyPressure(2, 62), 0);
-    EXPECT_EQ(in.take(midi::keyPressure(0, 62, 50)).kind, kel::MpeChange::keyPressure) << "master channel";
+    EXPECT_EQ(in.take(midi::keyPressure(0, 62, 50)).kind, kel::midi::MpeChange::keyPressure) << "master channel";
     EXPECT_EQ(in.keyPressure(0, 62), 50);
 }
 
@@ -329,7 +329,7 @@ TEST(ExpressionRamp, ArrivesExactlyInTheSetTimeWithoutSteps)
 {
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
     {
-        kel::ExpressionRamp ramp;
+        kel::midi::ExpressionRamp ramp;
         ramp.prepare(rate, 5.0);
         const int samples = static_cast<int>(std::round(rate * 0.005));
         EXPECT_EQ(ramp.rampSamples(), samples) << rate;
@@ -351,7 +351,7 @@ TEST(ExpressionRamp, ArrivesExactlyInTheSetTimeWithoutSteps)
 
 TEST(ExpressionRamp, NewTargetContinuesFromWhereItIsAndJumpIsImmediate)
 {
-    kel::ExpressionRamp ramp;
+    kel::midi::ExpressionRamp ramp;
     ramp.prepare(48000.0, 1.0); // 48 samples
     ramp.jumpTo(0.5f);
     EXPECT_EQ(ramp.next(), 0.5f);

@@ -15,8 +15,8 @@
 namespace
 {
 
-using kel::Engine;
-using kel::HostPosition;
+using kel::synth::Engine;
+using kel::player::HostPosition;
 
 constexpr double rate48k = 48000.0;
 
@@ -25,14 +25,14 @@ constexpr double rate48k = 48000.0;
 
 TEST(PatternTable, NamesInChoiceOrder)
 {
-    const char* const expected[kel::patternCount] = {
+    const char* const expected[kel::sound::patternCount] = {
         "Chrome 303",      "Goa Slide",      "Octave Razor",     "Spiral Acid",      "Rubber Neuron",
         "Venom Steps",     "Liquid Triplets", "Mind Coil",       "Rolling Entity",   "Forest Ticks",
         "Quantum Gallop",  "Psy Circuit",    "Triplet Prism",    "Insect Language",  "Fractal Engine",
         "Darkprog Pulse",  "Alien Morse",    "Hyperdimensional", "Synaptic Cascade", "Warp Drive",
         "Bioluminescent",  "Broken Euclid",  "Clockwork Shaman", "Event Spiral"};
-    for (int i = 0; i < kel::patternCount; ++i)
-        EXPECT_EQ(std::string(kel::patterns[static_cast<std::size_t>(i)].name), expected[i]) << "entry " << i;
+    for (int i = 0; i < kel::sound::patternCount; ++i)
+        EXPECT_EQ(std::string(kel::sound::patterns[static_cast<std::size_t>(i)].name), expected[i]) << "entry " << i;
 }
 
 TEST(PatternTable, RowsExactly)
@@ -45,7 +45,7 @@ TEST(PatternTable, RowsExactly)
         std::uint16_t slides;
         int stepsPerBeat;
     };
-    constexpr int r = kel::restStep;
+    constexpr int r = kel::sound::restStep;
     const Row rows[] = {
         {1, {0, 0, 12, 0, 3, 0, 7, 0, 10, 0, 12, 0, 7, 3, 0, 0}, 0x1111, 0x4404, 4},
         {2, {0, r, 0, 12, 0, 0, 10, 7, 3, r, 0, 0, 12, 7, 10, 0}, 0x4141, 0x3088, 4},
@@ -58,7 +58,7 @@ TEST(PatternTable, RowsExactly)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.value);
-        const kel::Pattern* p = kel::findPattern(row.value);
+        const kel::sound::Pattern* p = kel::sound::findPattern(row.value);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->steps, row.steps);
         EXPECT_EQ(p->accents, row.accents);
@@ -69,19 +69,19 @@ TEST(PatternTable, RowsExactly)
 
 TEST(PatternTable, OnlyTheThreeTripletFiguresRunSixStepsPerBeat)
 {
-    for (int p = 1; p <= kel::patternCount; ++p)
+    for (int p = 1; p <= kel::sound::patternCount; ++p)
     {
         const bool triplet = p == 7 || p == 13 || p == 23;
-        EXPECT_EQ(kel::findPattern(p)->stepsPerBeat, triplet ? 6 : 4) << "pattern " << p;
+        EXPECT_EQ(kel::sound::findPattern(p)->stepsPerBeat, triplet ? 6 : 4) << "pattern " << p;
     }
 }
 
 TEST(PatternTable, ValuesOutsideOneToTwentyFourSelectNothing)
 {
     for (int value : {0, -1, 25, 1000, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()})
-        EXPECT_EQ(kel::findPattern(value), nullptr) << value;
-    EXPECT_EQ(kel::findPattern(1), &kel::patterns[0]);
-    EXPECT_EQ(kel::findPattern(24), &kel::patterns[23]);
+        EXPECT_EQ(kel::sound::findPattern(value), nullptr) << value;
+    EXPECT_EQ(kel::sound::findPattern(1), &kel::sound::patterns[0]);
+    EXPECT_EQ(kel::sound::findPattern(24), &kel::sound::patterns[23]);
 }
 
 // ---------------------------------------------------------------------------
@@ -111,7 +111,7 @@ TEST(HostReading, TempoAndPositionUsability)
     };
     for (const Case& c : cases)
     {
-        const HostPosition host = kel::readHostPosition(c.bpm, c.ppq, true);
+        const HostPosition host = kel::player::readHostPosition(c.bpm, c.ppq, true);
         EXPECT_EQ(host.tempoUsable, c.tempoUsable) << (c.bpm ? *c.bpm : -1.0);
         EXPECT_EQ(host.positionUsable, c.positionUsable) << (c.ppq ? *c.ppq : -1.0);
         if (c.tempoUsable)
@@ -124,18 +124,18 @@ TEST(HostReading, TempoAndPositionUsability)
         }
         EXPECT_TRUE(host.playing);
     }
-    EXPECT_FALSE(kel::readHostPosition(120.0, 0.0, false).playing);
+    EXPECT_FALSE(kel::player::readHostPosition(120.0, 0.0, false).playing);
 }
 
 TEST(HostReading, LockNeedsSyncPlayingTempoAndPosition)
 {
-    const HostPosition full = kel::readHostPosition(120.0, 0.0, true);
-    EXPECT_TRUE(kel::hostCanLock(full, true));
-    EXPECT_FALSE(kel::hostCanLock(full, false));
-    EXPECT_FALSE(kel::hostCanLock(kel::readHostPosition(120.0, 0.0, false), true));
-    EXPECT_FALSE(kel::hostCanLock(kel::readHostPosition(std::nullopt, 0.0, true), true));
-    EXPECT_FALSE(kel::hostCanLock(kel::readHostPosition(120.0, std::nullopt, true), true));
-    EXPECT_FALSE(kel::hostCanLock(HostPosition {}, true));
+    const HostPosition full = kel::player::readHostPosition(120.0, 0.0, true);
+    EXPECT_TRUE(kel::player::hostCanLock(full, true));
+    EXPECT_FALSE(kel::player::hostCanLock(full, false));
+    EXPECT_FALSE(kel::player::hostCanLock(kel::player::readHostPosition(120.0, 0.0, false), true));
+    EXPECT_FALSE(kel::player::hostCanLock(kel::player::readHostPosition(std::nullopt, 0.0, true), true));
+    EXPECT_FALSE(kel::player::hostCanLock(kel::player::readHostPosition(120.0, std::nullopt, true), true));
+    EXPECT_FALSE(kel::player::hostCanLock(HostPosition {}, true));
 }
 
 // ---------------------------------------------------------------------------
@@ -168,7 +168,7 @@ protected:
 
     static HostPosition playingHost(double bpm, double ppq)
     {
-        return kel::readHostPosition(bpm, ppq, true);
+        return kel::player::readHostPosition(bpm, ppq, true);
     }
 
     void startBlock(const HostPosition& host = {}, int n = 512, double hostRate = rate48k)
@@ -225,7 +225,7 @@ protected:
     }
 
     Engine engine;
-    kel::Controls c;
+    kel::sound::Controls c;
 };
 
 TEST_F(PatternPlayerTest, Chrome303FreeAt120FillsSixThousandSampleSteps)
@@ -235,7 +235,7 @@ TEST_F(PatternPlayerTest, Chrome303FreeAt120FillsSixThousandSampleSteps)
 
     EXPECT_EQ(triggerSamples(steps), everyNth(6000, 16));
 
-    const kel::Pattern& chrome = kel::patterns[0];
+    const kel::sound::Pattern& chrome = kel::sound::patterns[0];
     for (int k = 0; k < 16; ++k)
     {
         SCOPED_TRACE(k);
@@ -452,7 +452,7 @@ TEST_F(PatternPlayerTest, StepTriggerRestartsOnlyHeldVoicesAndSlidesLegato)
         SCOPED_TRACE(testing::Message() << "channel " << k.channel << " gate " << k.gate << " pedal " << k.pedal
                                         << " stage " << k.stage << " slide " << k.slide);
         engine.resetSound();
-        for (int ch = 0; ch < kel::Engine::channelCount; ++ch)
+        for (int ch = 0; ch < kel::synth::Engine::channelCount; ++ch)
             engine.setSustain(ch, k.pedal);
         Engine::Voice set = engine.voices()[0];
         set.note = 50;
@@ -462,7 +462,7 @@ TEST_F(PatternPlayerTest, StepTriggerRestartsOnlyHeldVoicesAndSlidesLegato)
         set.env = 0.4f;
         engine.setVoice(0, set);
         const Engine::Voice& v = engine.voices()[0];
-        changeStep(engine, [&](kel::StepState& s) { s.active = true; s.trigger = true; s.gateOpen = true; s.slide = k.slide; });
+        changeStep(engine, [&](kel::player::StepState& s) { s.active = true; s.trigger = true; s.gateOpen = true; s.slide = k.slide; });
         engine.applyStepTrigger();
         EXPECT_EQ(v.stage, k.expectedStage);
         EXPECT_EQ(v.env, k.expectedEnv);
@@ -484,7 +484,7 @@ TEST_F(PatternPlayerTest, NoRestartWithoutTriggerOpenGateOrPattern)
         set.env = 0.4f;
         engine.setVoice(0, set);
         const Engine::Voice& v = engine.voices()[0];
-        changeStep(engine, [&](kel::StepState& s) { s.active = f.active; s.trigger = f.trigger; s.gateOpen = f.gateOpen; s.slide = false; });
+        changeStep(engine, [&](kel::player::StepState& s) { s.active = f.active; s.trigger = f.trigger; s.gateOpen = f.gateOpen; s.slide = false; });
         engine.applyStepTrigger();
         EXPECT_EQ(v.env, 0.4f);
         EXPECT_EQ(v.stage, Engine::sustainStage);
@@ -505,14 +505,14 @@ TEST_F(PatternPlayerTest, ClockModeAndTempoPerHostSituation)
     c.tempo = 150.0f; // 4800-sample steps when the control leads
     const Case cases[] = {
         {"sync off ignores a playing host", false, playingHost(90.0, 0.0), 4800, false, 150.0},
-        {"sync on, transport stopped: free at the host tempo", true, kel::readHostPosition(90.0, 0.0, false), 8000,
+        {"sync on, transport stopped: free at the host tempo", true, kel::player::readHostPosition(90.0, 0.0, false), 8000,
          true, 90.0},
         {"sync on, no play head: the tempo control", true, HostPosition {}, 4800, false, 150.0},
-        {"sync on, tempo not usable", true, kel::readHostPosition(std::nullopt, 3.0, true), 4800, false, 150.0},
-        {"sync on, no position: free at the host tempo", true, kel::readHostPosition(90.0, std::nullopt, true),
+        {"sync on, tempo not usable", true, kel::player::readHostPosition(std::nullopt, 3.0, true), 4800, false, 150.0},
+        {"sync on, no position: free at the host tempo", true, kel::player::readHostPosition(90.0, std::nullopt, true),
          8000, true, 90.0},
-        {"host tempo 400 runs at 300", true, kel::readHostPosition(400.0, 0.0, false), 2400, true, 300.0},
-        {"host tempo 10 runs at 30", true, kel::readHostPosition(10.0, 0.0, false), 24000, true, 30.0},
+        {"host tempo 400 runs at 300", true, kel::player::readHostPosition(400.0, 0.0, false), 2400, true, 300.0},
+        {"host tempo 10 runs at 30", true, kel::player::readHostPosition(10.0, 0.0, false), 24000, true, 30.0},
     };
     for (const Case& k : cases)
     {
@@ -707,7 +707,7 @@ TEST_F(LockedRun, DroppingOutOfLockKeepsTheFigureGoingFree)
 {
     c.sync = true;
     block(120.0, 1.3, 512);
-    startBlock(kel::readHostPosition(120.0, 1.3, false), 512); // transport stops
+    startBlock(kel::player::readHostPosition(120.0, 1.3, false), 512); // transport stops
     EXPECT_FALSE(engine.clock().hostLocked);
     EXPECT_TRUE(engine.clock().wasHostLocked);
     EXPECT_TRUE(engine.clock().hostTempoUsed);
@@ -734,7 +734,7 @@ TEST_F(PatternPlayerTest, ChangingPatternWhileFreeRestartsFromStepZero)
 TEST_F(LockedRun, ChangingPatternWhileLockedKeepsTheHostStepButTriggers)
 {
     c.sync = true;
-    startBlock(kel::readHostPosition(120.0, 0.0, false), 512); // free first
+    startBlock(kel::player::readHostPosition(120.0, 0.0, false), 512); // free first
     run(1000);
     const double freePosition = engine.clock().freeStepPosition;
     startBlock(playingHost(120.0, 1.3), 512);
@@ -803,7 +803,7 @@ TEST_F(PatternPlayerTest, ResetReturnsToNoPatternAndKeepsTheTempo)
     EXPECT_EQ(engine.clock().freeStepPosition, 0.0);
     EXPECT_EQ(engine.clock().samplesIntoBlock, 0u);
     EXPECT_EQ(engine.clock().previousPattern, 0);
-    EXPECT_EQ(engine.clock().previousStep, kel::PatternClock::noStep);
+    EXPECT_EQ(engine.clock().previousStep, kel::player::PatternClock::noStep);
     EXPECT_FALSE(engine.clock().hostLocked);
     EXPECT_FALSE(engine.clock().wasHostLocked);
     EXPECT_FALSE(engine.clock().hostTempoUsed);

@@ -15,7 +15,7 @@ TEST(MakeCore, ProfileZeroSeed31MatchesPublishedValues)
                                  0.000000f, 0.055597f, 0.669956f, 0.126170f, 0.112330f, 0.537284f,
                                  0.607938f, 0.843308f, 0.626723f, 0.596658f, 0.229557f, 0.065025f,
                                  0.199293f, 0.000000f, 0.000000f, 0.846974f, 0.551806f, 0.147697f };
-    const kel::Genome core = kel::makeCore(0, 31);
+    const kel::sound::Genome core = kel::sound::makeCore(0, 31);
     for (int i = 0; i < 24; ++i)
         EXPECT_NEAR(core[i], expected[i], 5.0e-7) << "gene " << i;
 }
@@ -26,9 +26,9 @@ namespace
 constexpr float floatStep = std::numeric_limits<float>::epsilon();
 
 // A record with recognisable genes that differ from every core.
-kel::Controls recordAt(float x, float y, int seed = 4242)
+kel::sound::Controls recordAt(float x, float y, int seed = 4242)
 {
-    kel::Controls c;
+    kel::sound::Controls c;
     c.x = x;
     c.y = y;
     c.seed = seed;
@@ -38,19 +38,19 @@ kel::Controls recordAt(float x, float y, int seed = 4242)
 }
 
 // The galaxy's core for one sector as the played genome sees it at full mutation.
-kel::Genome sectorCoreReference(int sector, int seed)
+kel::sound::Genome sectorCoreReference(int sector, int seed)
 {
-    kel::Genome core = kel::makeCore(sector, seed);
+    kel::sound::Genome core = kel::sound::makeCore(sector, seed);
     for (int i = 0; i < 24; ++i)
     {
-        const float u = kel::unitHash(static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(sector + 20),
+        const float u = kel::dsp::unitHash(static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(sector + 20),
                                       static_cast<std::uint32_t>(i + 1));
         core[i] = std::min(std::max(core[i] + (u - 0.5f) * 0.4f, 0.0f), 1.0f);
     }
     return core;
 }
 
-float maxDifference(const kel::Genome& a, const kel::Genome& b)
+float maxDifference(const kel::sound::Genome& a, const kel::sound::Genome& b)
 {
     float d = 0.0f;
     for (int i = 0; i < 24; ++i)
@@ -64,10 +64,10 @@ TEST(MakeCore, StaysInRangeAndClampsTheProfileIndex)
 {
     for (int profile = 0; profile < 8; ++profile)
         for (int seed : { 1, 2, 31, 777, 65535 })
-            for (float v : kel::makeCore(profile, seed))
+            for (float v : kel::sound::makeCore(profile, seed))
                 EXPECT_TRUE(v >= 0.0f && v <= 1.0f) << "profile " << profile << " seed " << seed;
-    EXPECT_EQ(kel::makeCore(-3, 31), kel::makeCore(0, 31));
-    EXPECT_EQ(kel::makeCore(12, 31), kel::makeCore(7, 31));
+    EXPECT_EQ(kel::sound::makeCore(-3, 31), kel::sound::makeCore(0, 31));
+    EXPECT_EQ(kel::sound::makeCore(12, 31), kel::sound::makeCore(7, 31));
 }
 
 TEST(Genome, WithoutMutationTheGenesComeBackExactly)
@@ -84,10 +84,10 @@ TEST(Genome, WithoutMutationTheGenesComeBackExactly)
     };
     for (const Case& k : cases)
     {
-        kel::Controls c = recordAt(k.x, k.y, k.seed);
+        kel::sound::Controls c = recordAt(k.x, k.y, k.seed);
         c.depth = k.depth;
         c.weird = k.weird;
-        EXPECT_EQ(kel::genome(c), c.genes) << "x " << k.x << " y " << k.y << " depth " << k.depth;
+        EXPECT_EQ(kel::sound::genome(c), c.genes) << "x " << k.x << " y " << k.y << " depth " << k.depth;
     }
 }
 
@@ -97,25 +97,25 @@ TEST(Genome, AtTheRimTheRecordGenesAreReplacedByTheCores)
     // genome is sector 0's core alone, whatever genes the record holds.
     for (int seed : { 1, 31, 4242, 65535 })
     {
-        const kel::Genome core = sectorCoreReference(0, seed);
-        kel::Controls c = recordAt(0.5f, 0.0f, seed);
+        const kel::sound::Genome core = sectorCoreReference(0, seed);
+        kel::sound::Controls c = recordAt(0.5f, 0.0f, seed);
         c.genes.fill(0.0f);
-        EXPECT_EQ(kel::genome(c), core) << "seed " << seed;
+        EXPECT_EQ(kel::sound::genome(c), core) << "seed " << seed;
         c.genes.fill(1.0f);
-        EXPECT_LE(maxDifference(kel::genome(c), core), floatStep) << "seed " << seed;
+        EXPECT_LE(maxDifference(kel::sound::genome(c), core), floatStep) << "seed " << seed;
         c = recordAt(0.5f, 0.0f, seed);
-        EXPECT_LE(maxDifference(kel::genome(c), core), floatStep) << "seed " << seed;
+        EXPECT_LE(maxDifference(kel::sound::genome(c), core), floatStep) << "seed " << seed;
     }
 
     // Anywhere at or beyond the usable radius the record's genes no longer matter.
     const float points[][2] = { { 0.89f, 0.5f }, { 0.95f, 0.83f }, { 0.2f, 0.1f }, { 0.0f, 0.6f }, { 1.0f, 1.0f } };
     for (const auto& pt : points)
     {
-        kel::Controls low = recordAt(pt[0], pt[1]);
+        kel::sound::Controls low = recordAt(pt[0], pt[1]);
         low.genes.fill(0.0f);
-        kel::Controls high = low;
+        kel::sound::Controls high = low;
         high.genes.fill(1.0f);
-        EXPECT_LE(maxDifference(kel::genome(low), kel::genome(high)), floatStep) << pt[0] << ", " << pt[1];
+        EXPECT_LE(maxDifference(kel::sound::genome(low), kel::sound::genome(high)), floatStep) << pt[0] << ", " << pt[1];
     }
 }
 
@@ -124,11 +124,11 @@ TEST(Genome, WeirdnessLeavesTheEnvelopeGenesAlone)
     const float points[][2] = { { 0.5f, 0.0f }, { 0.95f, 0.83f }, { 0.2f, 0.1f }, { 0.7f, 0.6f } };
     for (const auto& pt : points)
     {
-        kel::Controls plain = recordAt(pt[0], pt[1]);
-        kel::Controls weird = plain;
+        kel::sound::Controls plain = recordAt(pt[0], pt[1]);
+        kel::sound::Controls weird = plain;
         weird.weird = 1.0f;
-        const kel::Genome a = kel::genome(plain);
-        const kel::Genome b = kel::genome(weird);
+        const kel::sound::Genome a = kel::sound::genome(plain);
+        const kel::sound::Genome b = kel::sound::genome(weird);
         for (int i = 11; i <= 14; ++i)
             EXPECT_EQ(a[i], b[i]) << "gene " << i;
         EXPECT_GT(maxDifference(a, b), 0.01f) << "weirdness had no effect at " << pt[0] << ", " << pt[1];
@@ -142,15 +142,15 @@ TEST(Genome, WeirdnessOutsideItsRangeActsAsItsNearestEnd)
     const float points[][2] = { { 0.5f, 0.0f }, { 0.95f, 0.83f }, { 0.6f, 0.55f }, { 0.3f, 0.9f } };
     for (const auto& pt : points)
     {
-        kel::Controls c = recordAt(pt[0], pt[1]);
+        kel::sound::Controls c = recordAt(pt[0], pt[1]);
         c.weird = 0.0f;
-        const kel::Genome none = kel::genome(c);
+        const kel::sound::Genome none = kel::sound::genome(c);
         c.weird = -0.5f;
-        EXPECT_EQ(kel::genome(c), none);
+        EXPECT_EQ(kel::sound::genome(c), none);
         c.weird = 1.0f;
-        const kel::Genome full = kel::genome(c);
+        const kel::sound::Genome full = kel::sound::genome(c);
         c.weird = 3.5f;
-        EXPECT_EQ(kel::genome(c), full);
+        EXPECT_EQ(kel::sound::genome(c), full);
     }
 }
 
@@ -161,9 +161,9 @@ TEST(Genome, CrossingASectorBorderIsSmooth)
     for (float y : { 0.05f, 0.2f, 0.8f, 0.97f })
         for (int seed : { 1, 31, 4242 })
         {
-            const kel::Genome on = kel::genome(recordAt(0.5f, y, seed));
+            const kel::sound::Genome on = kel::sound::genome(recordAt(0.5f, y, seed));
             for (float nudge : { -1.0e-4f, 1.0e-4f })
-                EXPECT_LT(maxDifference(kel::genome(recordAt(0.5f + nudge, y, seed)), on), 1.0e-4f)
+                EXPECT_LT(maxDifference(kel::sound::genome(recordAt(0.5f + nudge, y, seed)), on), 1.0e-4f)
                     << "y " << y << " seed " << seed << " nudge " << nudge;
         }
 }
@@ -171,8 +171,8 @@ TEST(Genome, CrossingASectorBorderIsSmooth)
 TEST(Genome, TheSeedChoosesTheCoresOnly)
 {
     for (int seed : { 1, 2, 31, 65535 })
-        EXPECT_EQ(kel::genome(recordAt(0.5f, 0.5f, seed)), recordAt(0.5f, 0.5f, seed).genes);
-    EXPECT_GT(maxDifference(kel::genome(recordAt(0.8f, 0.3f, 1)), kel::genome(recordAt(0.8f, 0.3f, 2))), 0.01f);
+        EXPECT_EQ(kel::sound::genome(recordAt(0.5f, 0.5f, seed)), recordAt(0.5f, 0.5f, seed).genes);
+    EXPECT_GT(maxDifference(kel::sound::genome(recordAt(0.8f, 0.3f, 1)), kel::sound::genome(recordAt(0.8f, 0.3f, 2))), 0.01f);
 }
 
 TEST(Genome, StaysInRangeAllOverTheGalaxy)
@@ -181,11 +181,11 @@ TEST(Genome, StaysInRangeAllOverTheGalaxy)
         for (int xi = 0; xi <= 20; ++xi)
             for (int yi = 0; yi <= 20; ++yi)
             {
-                kel::Controls c = recordAt(0.05f * static_cast<float>(xi), 0.05f * static_cast<float>(yi), 77);
+                kel::sound::Controls c = recordAt(0.05f * static_cast<float>(xi), 0.05f * static_cast<float>(yi), 77);
                 c.genes[0] = 0.0f;
                 c.genes[1] = 1.0f;
                 c.weird = weird;
-                for (float v : kel::genome(c))
+                for (float v : kel::sound::genome(c))
                     ASSERT_TRUE(v >= 0.0f && v <= 1.0f) << "x " << c.x << " y " << c.y << " weird " << weird;
             }
 }
@@ -198,9 +198,9 @@ TEST(Genome, NaNGalaxyPositionStaysDefined)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const auto& pt : { std::pair<float, float> { nan, 0.3f }, { 0.3f, nan }, { nan, nan } })
     {
-        kel::Controls c = recordAt(pt.first, pt.second);
+        kel::sound::Controls c = recordAt(pt.first, pt.second);
         c.weird = 0.5f;
-        const kel::Genome g = kel::genome(c);
+        const kel::sound::Genome g = kel::sound::genome(c);
         EXPECT_EQ(g.size(), 24u);
     }
 }

@@ -9,9 +9,9 @@
 namespace
 {
 
-const kel::Parameter& row(const char* id)
+const kel::sound::Parameter& row(const char* id)
 {
-    return kel::parameterTable[static_cast<std::size_t>(kel::parameterIndex(id))];
+    return kel::sound::parameterTable[static_cast<std::size_t>(kel::sound::parameterIndex(id))];
 }
 
 } // namespace
@@ -52,24 +52,24 @@ TEST(ParameterText, ValuesReadInTheWordsAndUnitsOfTheWindow)
         { "bendRange", std::numeric_limits<float>::quiet_NaN(), "+/- 1 semitones" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(kel::valueText(row(c.id), c.value), c.text) << c.id << " " << c.value;
+        EXPECT_EQ(kel::sound::valueText(row(c.id), c.value), c.text) << c.id << " " << c.value;
 }
 
 TEST(ParameterText, EveryValueReadsBackFromItsOwnText)
 {
-    for (const kel::Parameter& p : kel::parameterTable)
+    for (const kel::sound::Parameter& p : kel::sound::parameterTable)
     {
-        const bool whole = p.kind != kel::ParameterKind::real;
+        const bool whole = p.kind != kel::sound::ParameterKind::real;
         const float step = whole ? 1.0f : (p.max - p.min) / 20.0f;
         for (float v = p.min; v <= p.max && (v - p.min) / step < 200.0f; v += step)
         {
-            const auto text = kel::valueText(p, v);
-            const auto back = kel::valueFromText(p, text);
+            const auto text = kel::sound::valueText(p, v);
+            const auto back = kel::sound::valueFromText(p, text);
             ASSERT_TRUE(back.has_value()) << p.id << " '" << text << "'";
             // The text keeps what it shows: whole percent, one decimal of tempo, three of a gene.
-            const float shown = p.display == kel::ValueDisplay::percent ? 0.005f
-                                : p.display == kel::ValueDisplay::tempo  ? 0.05f
-                                : p.display == kel::ValueDisplay::fine   ? 0.0005f
+            const float shown = p.display == kel::sound::ValueDisplay::percent ? 0.005f
+                                : p.display == kel::sound::ValueDisplay::tempo  ? 0.05f
+                                : p.display == kel::sound::ValueDisplay::fine   ? 0.0005f
                                                                           : 0.0f;
             EXPECT_NEAR(*back, v, shown + 1e-6f) << p.id << " '" << text << "'";
         }
@@ -104,7 +104,7 @@ TEST(ParameterText, TypedTextIsReadAsTheUserMeantIt)
     };
     for (const auto& c : cases)
     {
-        const auto v = kel::valueFromText(row(c.id), c.text);
+        const auto v = kel::sound::valueFromText(row(c.id), c.text);
         ASSERT_TRUE(v.has_value()) << c.id << " '" << c.text << "'";
         EXPECT_FLOAT_EQ(*v, c.value) << c.id << " '" << c.text << "'";
     }
@@ -113,7 +113,7 @@ TEST(ParameterText, TypedTextIsReadAsTheUserMeantIt)
     for (const char* text : { "", "abc", "fast", "%", "+/-", ".", "inf", "nan", "0x10" })
         for (const char* id : { "matter", "tempo", "chord", "sync", "factory" })
         {
-            const auto v = kel::valueFromText(row(id), text);
+            const auto v = kel::sound::valueFromText(row(id), text);
             if (std::string(text) == "0x10")
                 EXPECT_TRUE(v.has_value()) << "the leading 0 is a number"; // not read as hexadecimal
             else

@@ -10,23 +10,23 @@ namespace
 {
 
 // A value for row `row` that no other row is given and that its field can hold.
-float distinctValue(const kel::Parameter& p, std::size_t row)
+float distinctValue(const kel::sound::Parameter& p, std::size_t row)
 {
     const float r = static_cast<float>(row);
     switch (p.kind)
     {
-        case kel::ParameterKind::real: return (r + 1.0f) / 64.0f;
-        case kel::ParameterKind::whole:
-        case kel::ParameterKind::choice: return 1000.0f + r;
-        case kel::ParameterKind::toggle: return 0.0f; // the default is on
+        case kel::sound::ParameterKind::real: return (r + 1.0f) / 64.0f;
+        case kel::sound::ParameterKind::whole:
+        case kel::sound::ParameterKind::choice: return 1000.0f + r;
+        case kel::sound::ParameterKind::toggle: return 0.0f; // the default is on
     }
     return 0.0f;
 }
 
 // Every field far from anything a factory sound holds.
-kel::Controls farFromEverySound()
+kel::sound::Controls farFromEverySound()
 {
-    kel::Controls c;
+    kel::sound::Controls c;
     for (float* f : { &c.x, &c.y, &c.matter, &c.alien, &c.motion, &c.bloom, &c.space, &c.gain, &c.depth,
                       &c.resonator, &c.shatter, &c.halo, &c.weird, &c.acid, &c.stepGate, &c.tempo, &c.pitchDepth,
                       &c.modDepth, &c.vibrato })
@@ -43,13 +43,13 @@ kel::Controls farFromEverySound()
 // Two rows feeding one field would leave one of them without effect.
 TEST(ParameterTable, EveryRowFeedsAFieldOfItsOwn)
 {
-    kel::Controls c;
-    for (std::size_t row = 0; row < kel::parameterCount; ++row)
-        kel::parameterTable[row].field.write(c, distinctValue(kel::parameterTable[row], row));
+    kel::sound::Controls c;
+    for (std::size_t row = 0; row < kel::sound::parameterCount; ++row)
+        kel::sound::parameterTable[row].field.write(c, distinctValue(kel::sound::parameterTable[row], row));
 
-    for (std::size_t row = 0; row < kel::parameterCount; ++row)
+    for (std::size_t row = 0; row < kel::sound::parameterCount; ++row)
     {
-        const kel::Parameter& p = kel::parameterTable[row];
+        const kel::sound::Parameter& p = kel::sound::parameterTable[row];
         if (p.field.feeds())
         {
             EXPECT_EQ(p.field.read(c), distinctValue(p, row)) << p.id;
@@ -62,17 +62,17 @@ TEST(ParameterTable, EveryRowFeedsAFieldOfItsOwn)
 // but the player's output level, which stays.
 TEST(ParameterTable, AFactoryLoadWritesTheWholeRecordButTheOutputLevel)
 {
-    for (const int index : { 0, 21, 48, 66, 83, kel::presetCount - 1 })
+    for (const int index : { 0, 21, 48, 66, 83, kel::sound::presetCount - 1 })
     {
-        const kel::Controls sound = kel::presetControls(index);
-        kel::Controls loaded = farFromEverySound();
-        for (const std::size_t row : kel::factoryLoadOrder)
+        const kel::sound::Controls sound = kel::sound::presetControls(index);
+        kel::sound::Controls loaded = farFromEverySound();
+        for (const std::size_t row : kel::sound::factoryLoadOrder)
         {
-            const kel::Parameter& p = kel::parameterTable[row];
-            p.field.write(loaded, kel::factoryLoadValue(p, sound, index));
+            const kel::sound::Parameter& p = kel::sound::parameterTable[row];
+            p.field.write(loaded, kel::sound::factoryLoadValue(p, sound, index));
         }
 
-        kel::Controls expected = sound;
+        kel::sound::Controls expected = sound;
         expected.gain = farFromEverySound().gain;
         expectSameRecord(loaded, expected, "sound " + std::to_string(index));
     }
@@ -93,7 +93,7 @@ TEST(ParameterTable, IdsAreFoundExactly)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.id);
-        const int row = kel::parameterIndex(c.id);
+        const int row = kel::sound::parameterIndex(c.id);
         if (c.found == nullptr)
         {
             EXPECT_EQ(row, -1);
@@ -101,11 +101,11 @@ TEST(ParameterTable, IdsAreFoundExactly)
         else
         {
             ASSERT_GE(row, 0);
-            EXPECT_STREQ(kel::parameterTable[static_cast<std::size_t>(row)].id, c.found);
+            EXPECT_STREQ(kel::sound::parameterTable[static_cast<std::size_t>(row)].id, c.found);
         }
     }
-    for (int gene = 0; gene < kel::geneCount; ++gene)
-        EXPECT_EQ(kel::parameterTable[static_cast<std::size_t>(kel::parameterIndex(kel::geneParameterId(gene)))]
+    for (int gene = 0; gene < kel::sound::geneCount; ++gene)
+        EXPECT_EQ(kel::sound::parameterTable[static_cast<std::size_t>(kel::sound::parameterIndex(kel::sound::geneParameterId(gene)))]
                       .field.gene,
                   gene);
 }

@@ -23,9 +23,9 @@ TEST(FactoryTable, NamesSeedsAndCategoriesInProgramOrder)
     const char* categoryNames[] = { "Atmospheres", "Glass & Keys", "Bass & Growls", "Vocal & Organic",
                                     "Textures", "Pulses", "Plucks", "Alien FX", "Acid", "Stabs",
                                     "Psytrance Loops" };
-    ASSERT_EQ(kel::categories.size(), 11u);
+    ASSERT_EQ(kel::sound::categories.size(), 11u);
     for (std::size_t i = 0; i < 11; ++i)
-        EXPECT_STREQ(kel::categories[i], categoryNames[i]);
+        EXPECT_STREQ(kel::sound::categories[i], categoryNames[i]);
 
     // The program list hosts show and sessions refer to by index: each
     // sound's name and the seed its record grows from.
@@ -133,17 +133,17 @@ TEST(FactoryTable, NamesSeedsAndCategoriesInProgramOrder)
         { 94, "Clockwork Shaman", 17839 },
         { 95, "Event Spiral", 18013 },
     };
-    ASSERT_EQ(kel::presets.size(), 96u);
+    ASSERT_EQ(kel::sound::presets.size(), 96u);
     ASSERT_EQ(sizeof table / sizeof table[0], 96u);
     for (const Entry& e : table)
     {
-        const kel::Preset& p = kel::presets[static_cast<std::size_t>(e.index)];
+        const kel::sound::Preset& p = kel::sound::presets[static_cast<std::size_t>(e.index)];
         EXPECT_STREQ(p.name, e.name) << "sound " << e.index;
         EXPECT_EQ(p.seed, e.seed) << "sound " << e.index;
         // The table is ordered by category: six sounds each, then sixteen each.
         const int category = e.index < 48 ? e.index / 6 : 8 + (e.index - 48) / 16;
-        EXPECT_STREQ(p.category, kel::categories[static_cast<std::size_t>(category)]) << "sound " << e.index;
-        EXPECT_EQ(kel::presetControls(e.index).seed, e.seed) << "sound " << e.index;
+        EXPECT_STREQ(p.category, kel::sound::categories[static_cast<std::size_t>(category)]) << "sound " << e.index;
+        EXPECT_EQ(kel::sound::presetControls(e.index).seed, e.seed) << "sound " << e.index;
     }
 }
 
@@ -153,7 +153,7 @@ TEST(FactoryTable, NamesAndDescriptionsAreDistinctSentences)
 {
     std::set<std::string> names;
     std::set<std::string> descriptions;
-    for (const kel::Preset& p : kel::presets)
+    for (const kel::sound::Preset& p : kel::sound::presets)
     {
         SCOPED_TRACE(p.name);
         std::string name = p.name;
@@ -169,18 +169,18 @@ TEST(FactoryTable, NamesAndDescriptionsAreDistinctSentences)
 
 TEST(FactoryTable, IndicesOutsideTheTableClampToItsEnds)
 {
-    expectSameRecord(kel::presetControls(-5), kel::presetControls(0), "-5");
-    expectSameRecord(kel::presetControls(INT_MIN), kel::presetControls(0), "INT_MIN");
-    expectSameRecord(kel::presetControls(96), kel::presetControls(95), "96");
-    expectSameRecord(kel::presetControls(200), kel::presetControls(95), "200");
-    expectSameRecord(kel::presetControls(INT_MAX), kel::presetControls(95), "INT_MAX");
+    expectSameRecord(kel::sound::presetControls(-5), kel::sound::presetControls(0), "-5");
+    expectSameRecord(kel::sound::presetControls(INT_MIN), kel::sound::presetControls(0), "INT_MIN");
+    expectSameRecord(kel::sound::presetControls(96), kel::sound::presetControls(95), "96");
+    expectSameRecord(kel::sound::presetControls(200), kel::sound::presetControls(95), "200");
+    expectSameRecord(kel::sound::presetControls(INT_MAX), kel::sound::presetControls(95), "INT_MAX");
 }
 
 TEST(FactoryTable, EveryRecordStaysWithinItsRanges)
 {
     for (int i = 0; i < 96; ++i)
     {
-        const kel::Controls c = kel::presetControls(i);
+        const kel::sound::Controls c = kel::sound::presetControls(i);
         SCOPED_TRACE("sound " + std::to_string(i));
         for (float v : { c.matter, c.alien, c.motion, c.bloom, c.space, c.resonator, c.shatter, c.halo, c.weird,
                          c.acid, c.modDepth })
@@ -215,8 +215,8 @@ TEST(FactoryTable, LoopSoundsPlayTheirNamesakePatterns)
 {
     for (int i = 0; i < 96; ++i)
     {
-        const kel::Controls c = kel::presetControls(i);
-        const std::string name = kel::presets[static_cast<std::size_t>(i)].name;
+        const kel::sound::Controls c = kel::sound::presetControls(i);
+        const std::string name = kel::sound::presets[static_cast<std::size_t>(i)].name;
         if ((i >= 56 && i < 64) || i >= 80)
         {
             ASSERT_GE(c.pattern, 1) << name;
@@ -224,7 +224,7 @@ TEST(FactoryTable, LoopSoundsPlayTheirNamesakePatterns)
             std::string expected = name;
             if (i < 64)
                 expected = name.substr(0, name.size() - std::string(" Loop").size());
-            EXPECT_EQ(kel::patterns[static_cast<std::size_t>(c.pattern - 1)].name, expected) << name;
+            EXPECT_EQ(kel::sound::patterns[static_cast<std::size_t>(c.pattern - 1)].name, expected) << name;
         }
         else
             EXPECT_EQ(c.pattern, 0) << name;
@@ -233,7 +233,7 @@ TEST(FactoryTable, LoopSoundsPlayTheirNamesakePatterns)
 
 TEST(FactoryTable, FirstSoundIsTheDefaultCoreAtAtmosphereSettings)
 {
-    kel::Controls expected;
+    kel::sound::Controls expected;
     expected.matter = 0.55f;
     expected.alien = 0.22f;
     expected.motion = 0.2f;
@@ -243,26 +243,26 @@ TEST(FactoryTable, FirstSoundIsTheDefaultCoreAtAtmosphereSettings)
     expected.shatter = 0.0f;
     expected.halo = 0.6f;
     expected.seed = 31;
-    expectSameRecord(kel::presetControls(0), expected, "sound 0");
-    EXPECT_EQ(kel::presetControls(0).genes, kel::Controls {}.genes);
+    expectSameRecord(kel::sound::presetControls(0), expected, "sound 0");
+    EXPECT_EQ(kel::sound::presetControls(0).genes, kel::sound::Controls {}.genes);
 }
 
 TEST(FactoryTable, CategoryVariantsKnownValues)
 {
-    const kel::Controls glass = kel::presetControls(7); // variant 1 of Glass & Keys
+    const kel::sound::Controls glass = kel::sound::presetControls(7); // variant 1 of Glass & Keys
     EXPECT_FLOAT_EQ(glass.matter, 0.403f);
     EXPECT_EQ(glass.halo, 0.27f * 0.6f);
     EXPECT_GT(glass.halo, 0.162f); // the single-precision product, not the nearest float to 0.162
-    EXPECT_EQ(glass.genes[8], kel::makeCore(1, 1013)[8] * 0.72f);
-    EXPECT_EQ(glass.genes[23], kel::makeCore(1, 1013)[23] * 0.65f);
+    EXPECT_EQ(glass.genes[8], kel::sound::makeCore(1, 1013)[8] * 0.72f);
+    EXPECT_EQ(glass.genes[23], kel::sound::makeCore(1, 1013)[23] * 0.65f);
 
-    const kel::Controls broken = kel::presetControls(29); // variant 5 of Textures
+    const kel::sound::Controls broken = kel::sound::presetControls(29); // variant 5 of Textures
     EXPECT_EQ(broken.shatter, 0.48f);
     EXPECT_EQ(broken.alien, 0.87f);
     EXPECT_EQ(broken.resonator, 0.61f);
-    EXPECT_EQ(kel::presetControls(5).shatter, 0.14f); // variant 5 in the first half
+    EXPECT_EQ(kel::sound::presetControls(5).shatter, 0.14f); // variant 5 in the first half
 
-    const kel::Controls close = kel::presetControls(21); // variant 3 of Vocal & Organic
+    const kel::sound::Controls close = kel::sound::presetControls(21); // variant 3 of Vocal & Organic
     EXPECT_EQ(close.genes[11], 0.0f);
     EXPECT_EQ(close.genes[12], 0.14f);
     EXPECT_EQ(close.genes[13], 0.015f);
@@ -272,7 +272,7 @@ TEST(FactoryTable, CategoryVariantsKnownValues)
 
 TEST(FactoryTable, NeuralAcid)
 {
-    const kel::Controls c = kel::presetControls(48);
+    const kel::sound::Controls c = kel::sound::presetControls(48);
     const struct { const char* field; float actual, expected; } fields[] = {
         { "matter", c.matter, 0.3f }, { "alien", c.alien, 0.3f },   { "motion", c.motion, 0.15f },
         { "bloom", c.bloom, 0.055f }, { "space", c.space, 0.15f },  { "resonator", c.resonator, 0.18f },
@@ -297,7 +297,7 @@ TEST(FactoryTable, NeuralAcid)
 
 TEST(FactoryTable, StabAndLoopKnownValues)
 {
-    const kel::Controls jaw = kel::presetControls(66); // "Glass Jaw"
+    const kel::sound::Controls jaw = kel::sound::presetControls(66); // "Glass Jaw"
     EXPECT_EQ(jaw.chord, 3);
     EXPECT_FLOAT_EQ(jaw.matter, 0.64f);
     EXPECT_FLOAT_EQ(jaw.alien, 0.354f);
@@ -305,9 +305,9 @@ TEST(FactoryTable, StabAndLoopKnownValues)
     EXPECT_EQ(jaw.modRoute, 1);
     EXPECT_EQ(jaw.bendRange, 2);
     EXPECT_EQ(jaw.acid, 0.0f);
-    EXPECT_EQ(kel::presetControls(72).acid, 0.18f); // second half of the stabs
+    EXPECT_EQ(kel::sound::presetControls(72).acid, 0.18f); // second half of the stabs
 
-    const kel::Controls circuit = kel::presetControls(83); // "Psy Circuit"
+    const kel::sound::Controls circuit = kel::sound::presetControls(83); // "Psy Circuit"
     EXPECT_EQ(circuit.pattern, 12);
     EXPECT_EQ(circuit.tempo, 150.0f);
     EXPECT_FLOAT_EQ(circuit.stepGate, 0.47f);
@@ -317,6 +317,6 @@ TEST(FactoryTable, StabAndLoopKnownValues)
     EXPECT_EQ(circuit.chord, 2);
     EXPECT_EQ(circuit.modRoute, 4);
     EXPECT_EQ(circuit.bendRange, 12);
-    EXPECT_EQ(kel::presetControls(81).acid, 0.0f);
-    EXPECT_EQ(kel::presetControls(81).chord, 0);
+    EXPECT_EQ(kel::sound::presetControls(81).acid, 0.0f);
+    EXPECT_EQ(kel::sound::presetControls(81).chord, 0);
 }

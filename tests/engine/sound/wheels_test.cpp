@@ -14,9 +14,9 @@ namespace
 
 // A record away from every default and every end of its range, so that a
 // wrong field or a missed clamp shows.
-kel::Controls sample()
+kel::sound::Controls sample()
 {
-    kel::Controls c;
+    kel::sound::Controls c;
     c.x = 0.62f;
     c.y = 0.41f;
     c.matter = 0.33f;
@@ -54,7 +54,7 @@ std::uint32_t bits(float v)
 }
 
 // Every field of the record, bit for bit; names the first that differs.
-void expectSameRecord(const kel::Controls& actual, const kel::Controls& expected, const std::string& what)
+void expectSameRecord(const kel::sound::Controls& actual, const kel::sound::Controls& expected, const std::string& what)
 {
     const std::vector<std::pair<const char*, std::pair<float, float>>> floats = {
         { "x", { actual.x, expected.x } },
@@ -94,7 +94,7 @@ void expectSameRecord(const kel::Controls& actual, const kel::Controls& expected
 
 float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 
-float radius(const kel::Controls& c) { return std::hypot(c.x - 0.5f, c.y - 0.5f); }
+float radius(const kel::sound::Controls& c) { return std::hypot(c.x - 0.5f, c.y - 0.5f); }
 
 constexpr float twoPi = 6.2831855f;
 
@@ -104,12 +104,12 @@ TEST(WheelDestinations, AreNamedInChoiceOrder)
 {
     const char* pitch[] = { "Pitch", "Galaxy X", "Galaxy Y", "Alien", "Tone", "Weirdness", "FX Flood" };
     const char* mod[] = { "Galaxy Growth", "Galaxy Orbit", "Alien", "Tone", "Weirdness", "FX Flood", "Vibrato" };
-    ASSERT_EQ(kel::pitchDestinations.size(), 7u);
-    ASSERT_EQ(kel::modDestinations.size(), 7u);
+    ASSERT_EQ(kel::sound::pitchDestinations.size(), 7u);
+    ASSERT_EQ(kel::sound::modDestinations.size(), 7u);
     for (std::size_t i = 0; i < 7; ++i)
     {
-        EXPECT_STREQ(kel::pitchDestinations[i], pitch[i]);
-        EXPECT_STREQ(kel::modDestinations[i], mod[i]);
+        EXPECT_STREQ(kel::sound::pitchDestinations[i], pitch[i]);
+        EXPECT_STREQ(kel::sound::modDestinations[i], mod[i]);
     }
 }
 
@@ -121,45 +121,45 @@ TEST(ApplyWheels, EachDestinationMovesOnlyItsOwnFields)
         const char* name;
         bool pitch;
         int route;
-        void (*expect)(kel::Controls&, float amount);
+        void (*expect)(kel::sound::Controls&, float amount);
     };
     const Case cases[] = {
-        { "pitch Galaxy X", true, 1, [](kel::Controls& c, float a) { c.x = clamp01(c.x + 0.5f * a); } },
-        { "pitch Galaxy Y", true, 2, [](kel::Controls& c, float a) { c.y = clamp01(c.y + 0.5f * a); } },
-        { "pitch Alien", true, 3, [](kel::Controls& c, float a) { c.alien = clamp01(c.alien + 0.65f * a); } },
-        { "pitch Tone", true, 4, [](kel::Controls& c, float a) { c.matter = clamp01(c.matter + 0.65f * a); } },
-        { "pitch Weirdness", true, 5, [](kel::Controls& c, float a) { c.weird = clamp01(c.weird + 0.75f * a); } },
+        { "pitch Galaxy X", true, 1, [](kel::sound::Controls& c, float a) { c.x = clamp01(c.x + 0.5f * a); } },
+        { "pitch Galaxy Y", true, 2, [](kel::sound::Controls& c, float a) { c.y = clamp01(c.y + 0.5f * a); } },
+        { "pitch Alien", true, 3, [](kel::sound::Controls& c, float a) { c.alien = clamp01(c.alien + 0.65f * a); } },
+        { "pitch Tone", true, 4, [](kel::sound::Controls& c, float a) { c.matter = clamp01(c.matter + 0.65f * a); } },
+        { "pitch Weirdness", true, 5, [](kel::sound::Controls& c, float a) { c.weird = clamp01(c.weird + 0.75f * a); } },
         { "pitch FX Flood", true, 6,
-          [](kel::Controls& c, float a) {
+          [](kel::sound::Controls& c, float a) {
               c.resonator = clamp01(c.resonator + 0.6f * a);
               c.shatter = clamp01(c.shatter + 0.6f * a);
               c.space = clamp01(c.space + 0.5f * a);
               c.halo = clamp01(c.halo + 0.5f * a);
           } },
-        { "mod Alien", false, 2, [](kel::Controls& c, float a) { c.alien = clamp01(c.alien + 0.8f * a); } },
-        { "mod Tone", false, 3, [](kel::Controls& c, float a) { c.matter = clamp01(c.matter + 0.8f * a); } },
-        { "mod Weirdness", false, 4, [](kel::Controls& c, float a) { c.weird = clamp01(c.weird + a); } },
+        { "mod Alien", false, 2, [](kel::sound::Controls& c, float a) { c.alien = clamp01(c.alien + 0.8f * a); } },
+        { "mod Tone", false, 3, [](kel::sound::Controls& c, float a) { c.matter = clamp01(c.matter + 0.8f * a); } },
+        { "mod Weirdness", false, 4, [](kel::sound::Controls& c, float a) { c.weird = clamp01(c.weird + a); } },
         { "mod FX Flood", false, 5,
-          [](kel::Controls& c, float a) {
+          [](kel::sound::Controls& c, float a) {
               c.resonator = clamp01(c.resonator + 0.6f * a);
               c.shatter = clamp01(c.shatter + 0.6f * a);
               c.space = clamp01(c.space + 0.5f * a);
               c.halo = clamp01(c.halo + 0.5f * a);
           } },
-        { "mod Vibrato", false, 6, [](kel::Controls& c, float a) { c.vibrato = clamp01(c.vibrato + a); } },
+        { "mod Vibrato", false, 6, [](kel::sound::Controls& c, float a) { c.vibrato = clamp01(c.vibrato + a); } },
     };
     for (const Case& k : cases)
     {
-        kel::Controls c = sample();
+        kel::sound::Controls c = sample();
         c.pitchDepth = 0.5f;
         c.modDepth = 0.5f;
         // The other wheel points at a destination it cannot reach while at rest.
         c.pitchRoute = k.pitch ? k.route : 5;
         c.modRoute = k.pitch ? 4 : k.route;
 
-        kel::Controls expected = c;
+        kel::sound::Controls expected = c;
         k.expect(expected, 0.4f);
-        const kel::Controls out = k.pitch ? kel::applyWheels(c, 0.8f, 0.0f) : kel::applyWheels(c, 0.0f, 0.8f);
+        const kel::sound::Controls out = k.pitch ? kel::sound::applyWheels(c, 0.8f, 0.0f) : kel::sound::applyWheels(c, 0.0f, 0.8f);
         expectSameRecord(out, expected, k.name);
 
         // Downwards for the pitch wheel.
@@ -167,7 +167,7 @@ TEST(ApplyWheels, EachDestinationMovesOnlyItsOwnFields)
         {
             expected = c;
             k.expect(expected, -0.4f);
-            expectSameRecord(kel::applyWheels(c, -0.8f, 0.0f), expected, std::string(k.name) + " down");
+            expectSameRecord(kel::sound::applyWheels(c, -0.8f, 0.0f), expected, std::string(k.name) + " down");
         }
     }
 }
@@ -176,39 +176,39 @@ TEST(ApplyWheels, PitchRouteZeroAndUnknownRoutesChangeNothing)
 {
     for (int route : { 0, -1, 7, 100 })
     {
-        kel::Controls c = sample();
+        kel::sound::Controls c = sample();
         c.pitchRoute = route;
         c.modRoute = route == 0 ? 99 : route;
-        expectSameRecord(kel::applyWheels(c, 1.0f, 1.0f), c, "route " + std::to_string(route));
+        expectSameRecord(kel::sound::applyWheels(c, 1.0f, 1.0f), c, "route " + std::to_string(route));
     }
 }
 
 TEST(ApplyWheels, ClampsWheelsAndFields)
 {
-    kel::Controls c = sample();
+    kel::sound::Controls c = sample();
     c.pitchRoute = 1;
     c.x = 0.2f;
-    EXPECT_EQ(kel::applyWheels(c, -1.0f, 0.0f).x, 0.0f); // not -0.3
+    EXPECT_EQ(kel::sound::applyWheels(c, -1.0f, 0.0f).x, 0.0f); // not -0.3
 
     c = sample();
     c.pitchRoute = 3;
-    EXPECT_EQ(kel::applyWheels(c, 1.7f, 0.0f).alien, kel::applyWheels(c, 1.0f, 0.0f).alien);
-    EXPECT_EQ(kel::applyWheels(c, -4.0f, 0.0f).alien, kel::applyWheels(c, -1.0f, 0.0f).alien);
-    EXPECT_EQ(kel::applyWheels(c, 1.0f, 0.0f).alien, 1.0f);
+    EXPECT_EQ(kel::sound::applyWheels(c, 1.7f, 0.0f).alien, kel::sound::applyWheels(c, 1.0f, 0.0f).alien);
+    EXPECT_EQ(kel::sound::applyWheels(c, -4.0f, 0.0f).alien, kel::sound::applyWheels(c, -1.0f, 0.0f).alien);
+    EXPECT_EQ(kel::sound::applyWheels(c, 1.0f, 0.0f).alien, 1.0f);
 
     c = sample();
     c.modRoute = 6;
-    EXPECT_EQ(kel::applyWheels(c, 0.0f, 2.5f).vibrato, kel::applyWheels(c, 0.0f, 1.0f).vibrato);
-    expectSameRecord(kel::applyWheels(c, 0.0f, -0.5f), c, "negative mod wheel acts as rest");
+    EXPECT_EQ(kel::sound::applyWheels(c, 0.0f, 2.5f).vibrato, kel::sound::applyWheels(c, 0.0f, 1.0f).vibrato);
+    expectSameRecord(kel::sound::applyWheels(c, 0.0f, -0.5f), c, "negative mod wheel acts as rest");
 }
 
 TEST(ApplyWheels, PitchWheelActsFirstAndIsClampedBeforeTheModWheel)
 {
-    kel::Controls c = sample();
+    kel::sound::Controls c = sample();
     c.alien = 0.3f;
     c.pitchRoute = 3; // alien - 0.65 -> clamped to 0
     c.modRoute = 2;   // then + 0.8 x 0.5
-    EXPECT_EQ(kel::applyWheels(c, -1.0f, 0.5f).alien, 0.4f);
+    EXPECT_EQ(kel::sound::applyWheels(c, -1.0f, 0.5f).alien, 0.4f);
 
     // The mod wheel's orbit starts from where the pitch wheel put the point.
     c = sample();
@@ -216,7 +216,7 @@ TEST(ApplyWheels, PitchWheelActsFirstAndIsClampedBeforeTheModWheel)
     c.y = 0.3f;
     c.pitchRoute = 1; // x + 0.5 x 0.4 = 0.7
     c.modRoute = 1;
-    const kel::Controls out = kel::applyWheels(c, 0.4f, 0.5f);
+    const kel::sound::Controls out = kel::sound::applyWheels(c, 0.4f, 0.5f);
     EXPECT_NEAR(out.x, 0.3f, 1.0e-6f);
     EXPECT_NEAR(out.y, 0.7f, 1.0e-6f);
 }
@@ -227,17 +227,17 @@ TEST(ApplyWheels, AtRestOrWithoutDepthTheRecordIsUntouched)
         for (int modRoute = 0; modRoute < 7; ++modRoute)
             for (float x : { 0.5f, 0.1f, 0.93f })
             {
-                kel::Controls c = sample();
+                kel::sound::Controls c = sample();
                 c.x = x;
                 c.y = x == 0.5f ? 0.5f : c.y; // includes the exact centre
                 c.pitchRoute = pitchRoute;
                 c.modRoute = modRoute;
                 const std::string what = "routes " + std::to_string(pitchRoute) + "/" + std::to_string(modRoute);
-                expectSameRecord(kel::applyWheels(c, 0.0f, 0.0f), c, what + " at rest");
+                expectSameRecord(kel::sound::applyWheels(c, 0.0f, 0.0f), c, what + " at rest");
                 c.pitchDepth = 0.0f;
                 c.modDepth = 0.0f;
-                expectSameRecord(kel::applyWheels(c, 1.0f, 1.0f), c, what + " without depth");
-                expectSameRecord(kel::applyWheels(c, -1.0f, 0.3f), c, what + " without depth, down");
+                expectSameRecord(kel::sound::applyWheels(c, 1.0f, 1.0f), c, what + " without depth");
+                expectSameRecord(kel::sound::applyWheels(c, -1.0f, 0.3f), c, what + " without depth, down");
             }
 }
 
@@ -246,63 +246,63 @@ TEST(ApplyWheels, GalaxyGrowthPushesThePointOutAlongItsRay)
     // From the exact centre: to the rim in the seed's own direction.
     for (int seed : { 1, 909, 65535 })
     {
-        kel::Controls c = sample();
+        kel::sound::Controls c = sample();
         c.x = 0.5f;
         c.y = 0.5f;
         c.seed = seed;
         c.modRoute = 0;
-        const kel::Controls a = kel::applyWheels(c, 0.0f, 1.0f);
-        const kel::Controls b = kel::applyWheels(c, 0.0f, 1.0f);
+        const kel::sound::Controls a = kel::sound::applyWheels(c, 0.0f, 1.0f);
+        const kel::sound::Controls b = kel::sound::applyWheels(c, 0.0f, 1.0f);
         EXPECT_EQ(a.x, b.x);
         EXPECT_EQ(a.y, b.y);
         EXPECT_NEAR(radius(a), 0.39f, 1.0e-6f);
-        const float theta = kel::unitHash(static_cast<std::uint32_t>(seed), 32u, 5u) * twoPi;
+        const float theta = kel::dsp::unitHash(static_cast<std::uint32_t>(seed), 32u, 5u) * twoPi;
         EXPECT_NEAR(a.x, 0.5f + std::cos(theta) * 0.39f, 1.0e-6f) << "seed " << seed;
         EXPECT_NEAR(a.y, 0.5f + std::sin(theta) * 0.39f, 1.0e-6f) << "seed " << seed;
     }
 
     // Off centre: half a wheel covers half the way to the rim, on the same ray.
-    kel::Controls c = sample();
+    kel::sound::Controls c = sample();
     c.x = 0.5f + 0.6f * 0.078f;
     c.y = 0.5f - 0.8f * 0.078f; // 0.2 of the radius
     c.modRoute = 0;
-    const kel::Controls half = kel::applyWheels(c, 0.0f, 0.5f);
+    const kel::sound::Controls half = kel::sound::applyWheels(c, 0.0f, 0.5f);
     EXPECT_NEAR(radius(half), 0.6f * 0.39f, 1.0e-6f);
     EXPECT_NEAR((half.x - 0.5f) / radius(half), 0.6f, 1.0e-5f);
     EXPECT_NEAR((half.y - 0.5f) / radius(half), -0.8f, 1.0e-5f);
-    EXPECT_NEAR(radius(kel::applyWheels(c, 0.0f, 1.0f)), 0.39f, 1.0e-6f);
+    EXPECT_NEAR(radius(kel::sound::applyWheels(c, 0.0f, 1.0f)), 0.39f, 1.0e-6f);
 
     // Beyond the rim the point is drawn onto it.
     c.x = 0.98f;
     c.y = 0.5f;
-    const kel::Controls out = kel::applyWheels(c, 0.0f, 0.01f);
+    const kel::sound::Controls out = kel::sound::applyWheels(c, 0.0f, 0.01f);
     EXPECT_NEAR(out.x, 0.89f, 1.0e-6f);
     EXPECT_NEAR(out.y, 0.5f, 1.0e-6f);
 }
 
 TEST(ApplyWheels, GalaxyOrbitTurnsThePointAroundTheCentre)
 {
-    kel::Controls c = sample();
+    kel::sound::Controls c = sample();
     c.modRoute = 1;
     c.x = 0.5f + 0.3f * 0.39f;
     c.y = 0.5f + 0.4f * 0.39f; // half the radius
 
-    const kel::Controls full = kel::applyWheels(c, 0.0f, 1.0f);
+    const kel::sound::Controls full = kel::sound::applyWheels(c, 0.0f, 1.0f);
     EXPECT_NEAR(full.x, c.x, 1.0e-6f);
     EXPECT_NEAR(full.y, c.y, 1.0e-6f);
 
-    const kel::Controls half = kel::applyWheels(c, 0.0f, 0.5f);
+    const kel::sound::Controls half = kel::sound::applyWheels(c, 0.0f, 0.5f);
     EXPECT_NEAR(half.x, 1.0f - c.x, 1.0e-6f);
     EXPECT_NEAR(half.y, 1.0f - c.y, 1.0e-6f);
 
-    const kel::Controls quarter = kel::applyWheels(c, 0.0f, 0.25f);
+    const kel::sound::Controls quarter = kel::sound::applyWheels(c, 0.0f, 0.25f);
     EXPECT_NEAR(quarter.x - 0.5f, -(c.y - 0.5f), 1.0e-6f);
     EXPECT_NEAR(quarter.y - 0.5f, c.x - 0.5f, 1.0e-6f);
 
     // Near the centre the point is carried on a circle of 0.15 of the radius.
     c.x = 0.51f;
     c.y = 0.5f;
-    const kel::Controls inner = kel::applyWheels(c, 0.0f, 0.5f);
+    const kel::sound::Controls inner = kel::sound::applyWheels(c, 0.0f, 0.5f);
     EXPECT_NEAR(inner.x, 0.5f - 0.15f * 0.39f, 1.0e-6f);
     EXPECT_NEAR(inner.y, 0.5f, 1.0e-6f);
 }

@@ -22,9 +22,9 @@ namespace
 
 // A record a control moved away from its value in `base`: to the other end
 // of its range, or (already there) to the middle.
-kel::Controls moved(const kel::Controls& base, const kel::Parameter& p)
+kel::sound::Controls moved(const kel::sound::Controls& base, const kel::sound::Parameter& p)
 {
-    kel::Controls c = base;
+    kel::sound::Controls c = base;
     const float now = p.field.read(base);
     float to = now == p.max ? p.min : p.max;
     if (p.field.gene >= 0)
@@ -39,36 +39,36 @@ struct Verdict
     bool resultChanged;
 };
 
-Verdict genomeCache(const kel::Controls& a, const kel::Controls& b)
+Verdict genomeCache(const kel::sound::Controls& a, const kel::sound::Controls& b)
 {
-    return { !(kel::GenomeInputs::of(a) == kel::GenomeInputs::of(b)), kel::genome(a) != kel::genome(b) };
+    return { !(kel::sound::GenomeInputs::of(a) == kel::sound::GenomeInputs::of(b)), kel::sound::genome(a) != kel::sound::genome(b) };
 }
 
-Verdict coefficientCache(const kel::Controls& a, const kel::Controls& b)
+Verdict coefficientCache(const kel::sound::Controls& a, const kel::sound::Controls& b)
 {
     // The genome glides on its own; here it stands where the first record puts it.
-    const kel::Genome g = kel::genome(a);
-    const auto ka = kel::CoefficientInputs::of(a, g, 48000.0);
-    const auto kb = kel::CoefficientInputs::of(b, g, 48000.0);
-    const kel::Coefficients ca = kel::workOutCoefficients(ka);
-    const kel::Coefficients cb = kel::workOutCoefficients(kb);
+    const kel::sound::Genome g = kel::sound::genome(a);
+    const auto ka = kel::synth::CoefficientInputs::of(a, g, 48000.0);
+    const auto kb = kel::synth::CoefficientInputs::of(b, g, 48000.0);
+    const kel::synth::Coefficients ca = kel::synth::workOutCoefficients(ka);
+    const kel::synth::Coefficients cb = kel::synth::workOutCoefficients(kb);
     return { !(ka == kb), std::memcmp(&ca, &cb, sizeof ca) != 0 };
 }
 
-Verdict sampleCache(const kel::Controls& a, const kel::Controls& b)
+Verdict sampleCache(const kel::sound::Controls& a, const kel::sound::Controls& b)
 {
-    const kel::Genome g = kel::genome(a);
-    const kel::Coefficients co = kel::workOutCoefficients(kel::CoefficientInputs::of(a, g, 48000.0));
-    kel::StepState step;
+    const kel::sound::Genome g = kel::sound::genome(a);
+    const kel::synth::Coefficients co = kel::synth::workOutCoefficients(kel::synth::CoefficientInputs::of(a, g, 48000.0));
+    kel::player::StepState step;
     step.active = true;
     step.offset = 7;
     step.accent = 0.67f;
-    const auto ka = kel::SampleInputs::of(a, step, 48000.0, 1);
-    const auto kb = kel::SampleInputs::of(b, step, 48000.0, 1);
-    kel::SampleConstants sa {};
-    kel::SampleConstants sb {};
-    kel::workOutSampleConstants(ka, g, co, sa);
-    kel::workOutSampleConstants(kb, g, co, sb);
+    const auto ka = kel::synth::SampleInputs::of(a, step, 48000.0, 1);
+    const auto kb = kel::synth::SampleInputs::of(b, step, 48000.0, 1);
+    kel::voice::SampleConstants sa {};
+    kel::voice::SampleConstants sb {};
+    kel::synth::workOutSampleConstants(ka, g, co, sa);
+    kel::synth::workOutSampleConstants(kb, g, co, sb);
     return { !(ka == kb), std::memcmp(&sa, &sb, sizeof sa) != 0 };
 }
 
@@ -77,11 +77,11 @@ TEST(EngineCaches, EveryControlChangesTheKeyOrIsKnownNotToMatter)
     struct Cache
     {
         const char* name;
-        Verdict (*compare)(const kel::Controls&, const kel::Controls&);
+        Verdict (*compare)(const kel::sound::Controls&, const kel::sound::Controls&);
         std::set<std::string> reads; // the parameter ids that move its key
     };
     std::set<std::string> genes;
-    for (int i = 0; i < kel::geneCount; ++i)
+    for (int i = 0; i < kel::sound::geneCount; ++i)
         genes.insert("g" + std::to_string(i));
     std::set<std::string> genomeReads = genes;
     genomeReads.insert({ "x", "y", "seed", "depth", "weird" });
@@ -92,7 +92,7 @@ TEST(EngineCaches, EveryControlChangesTheKeyOrIsKnownNotToMatter)
         { "sample constants", sampleCache, { "motion", "weird", "acid", "matter", "alien", "chord" } },
     };
     // Off the centre, with weirdness and acid, so that most controls can matter.
-    kel::Controls base = kel::presetControls(83);
+    kel::sound::Controls base = kel::sound::presetControls(83);
     base.x = 0.8f;
     base.y = 0.3f;
     base.weird = 0.4f;
@@ -100,7 +100,7 @@ TEST(EngineCaches, EveryControlChangesTheKeyOrIsKnownNotToMatter)
     base.chord = 1;
 
     for (const Cache& cache : caches)
-        for (const kel::Parameter& p : kel::parameterTable)
+        for (const kel::sound::Parameter& p : kel::sound::parameterTable)
         {
             if (!p.field.feeds())
                 continue;

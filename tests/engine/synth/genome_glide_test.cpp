@@ -17,9 +17,9 @@ namespace
 
 TEST(GenomeGlide, TheTargetIsTheGenomeOfTheControlsThroughSeedChangesAndAMovingGalaxy)
 {
-    kel::Engine engine;
+    kel::synth::Engine engine;
     engine.prepare(48000.0);
-    kel::Controls c = kel::presetControls(48);
+    kel::sound::Controls c = kel::sound::presetControls(48);
     engine.snap(c);
     c.weird = 0.6f; // the weird mutation reads the sector too
     const int seeds[] = { c.seed, 7, 12345, 7, c.seed };
@@ -33,23 +33,23 @@ TEST(GenomeGlide, TheTargetIsTheGenomeOfTheControlsThroughSeedChangesAndAMovingG
             c.y = 0.5f + 0.4f * std::sin(turn);
             for (int i = 0; i < 32; ++i)
                 engine.glide(c);
-            ASSERT_EQ(engine.genomeTarget(), kel::genome(c)) << "seed " << seed << ", step " << step;
+            ASSERT_EQ(engine.genomeTarget(), kel::sound::genome(c)) << "seed " << seed << ", step " << step;
         }
     }
 }
 
 TEST(GenomeGlide, CoresWorkedOutOnceGiveTheSameGenomeAsWorkedOutEachTime)
 {
-    kel::GenomeInputs in = kel::GenomeInputs::of(kel::presetControls(83));
-    const kel::SectorCores cores = kel::SectorCores::of(static_cast<std::uint32_t>(in.seed));
+    kel::sound::GenomeInputs in = kel::sound::GenomeInputs::of(kel::sound::presetControls(83));
+    const kel::sound::SectorCores cores = kel::sound::SectorCores::of(static_cast<std::uint32_t>(in.seed));
     const float positions[][2] = { { 0.5f, 0.5f }, { 0.5f, 0.0f }, { 1.0f, 0.5f }, { 0.0f, 1.0f },
                                    { 0.13f, 0.71f }, { NAN, 0.5f }, { 2.0f, -1.0f } };
     for (const auto& xy : positions)
     {
         in.x = xy[0];
         in.y = xy[1];
-        const kel::Genome once = kel::genome(in, cores);
-        const kel::Genome each = kel::genome(in);
+        const kel::sound::Genome once = kel::sound::genome(in, cores);
+        const kel::sound::Genome each = kel::sound::genome(in);
         EXPECT_EQ(std::memcmp(once.data(), each.data(), sizeof once), 0) << xy[0] << ", " << xy[1]; // same bits, NaN too
     }
 }

@@ -66,28 +66,28 @@ double cents(double a, double b) { return 1200.0 * std::log2(a / b); }
 
 // A steady sound: no drift, vibrato, pattern or detuned second saw, so each
 // note's fundamental stands alone and still.
-kel::Controls steadyControls(bool mpe)
+kel::sound::Controls steadyControls(bool mpe)
 {
-    kel::Controls c = kel::presetControls(0);
+    kel::sound::Controls c = kel::sound::presetControls(0);
     c.motion = 0.0f;
     c.vibrato = 0.0f;
     c.pattern = 0;
     c.chord = 0;
     c.weird = 0.0f;
-    c.genes[kel::gene::detune] = 0.0f;
+    c.genes[kel::sound::gene::detune] = 0.0f;
     c.mpe = mpe;
     return c;
 }
 
 struct Player
 {
-    kel::Synth synth;
-    kel::Controls controls;
+    kel::synth::Synth synth;
+    kel::sound::Controls controls;
 
     explicit Player(bool mpe) : controls(steadyControls(mpe))
     {
         synth.prepare(rate, controls);
-        synth.beginBlock(controls, {}, kel::HostPosition {}, 512);
+        synth.beginBlock(controls, {}, kel::player::HostPosition {}, 512);
     }
 
     void midi(const Bytes& b) { synth.handleMidi(b.data(), static_cast<int>(b.size()), 0); }

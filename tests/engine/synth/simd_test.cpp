@@ -14,8 +14,8 @@
 namespace
 {
 
-using kel::Engine;
-using kel::SimdPath;
+using kel::synth::Engine;
+using kel::dsp::SimdPath;
 
 constexpr SimdPath allPaths[] = { SimdPath::scalar, SimdPath::ssse3, SimdPath::sse4, SimdPath::avx2,
                                   SimdPath::avx512 };
@@ -47,7 +47,7 @@ Take play(int sound, SimdPath path, float vibrato)
     e.prepare(48000.0);
     e.prepareEffects(48000.0);
     e.resetSound();
-    kel::Controls c = kel::presetControls(sound);
+    kel::sound::Controls c = kel::sound::presetControls(sound);
     c.vibrato = vibrato;
     e.snap(c);
 
@@ -74,7 +74,7 @@ Take play(int sound, SimdPath path, float vibrato)
             case 40: e.startNote(60, 3, 0.9f); break;
             default: break;
         }
-        e.setupClock(kel::HostPosition {}, 0, n, 48000.0, c);
+        e.setupClock(kel::player::HostPosition {}, 0, n, 48000.0, c);
         std::vector<float> l(static_cast<std::size_t>(n));
         std::vector<float> r(static_cast<std::size_t>(n));
         e.renderSegment(c, l.data(), r.data(), n);
@@ -103,9 +103,9 @@ bool sameVoice(const Engine::Voice& a, const Engine::Voice& b)
 TEST(SimdPaths, ScalarIsAlwaysThereAndTheFastestIsChosen)
 {
     Engine e;
-    EXPECT_EQ(e.simdPath(), kel::fastestSimdPath());
+    EXPECT_EQ(e.simdPath(), kel::dsp::fastestSimdPath());
     EXPECT_EQ(e.useSimdPath(SimdPath::scalar), SimdPath::scalar);
-    EXPECT_TRUE(kel::cpuSupports(SimdPath::scalar));
+    EXPECT_TRUE(kel::dsp::cpuSupports(SimdPath::scalar));
 }
 
 TEST(SimdPaths, EveryPathRendersTheSameBits)
@@ -128,11 +128,11 @@ TEST(SimdPaths, EveryPathRendersTheSameBits)
         for (SimdPath p : paths)
         {
             const Take take = play(k.sound, p, k.vibrato);
-            EXPECT_TRUE(sameBits(take.left, reference.left)) << "sound " << k.sound << ", " << kel::simdPathName(p);
-            EXPECT_TRUE(sameBits(take.right, reference.right)) << "sound " << k.sound << ", " << kel::simdPathName(p);
+            EXPECT_TRUE(sameBits(take.left, reference.left)) << "sound " << k.sound << ", " << kel::dsp::simdPathName(p);
+            EXPECT_TRUE(sameBits(take.right, reference.right)) << "sound " << k.sound << ", " << kel::dsp::simdPathName(p);
             for (std::size_t v = 0; v < take.voices.size(); ++v)
                 EXPECT_TRUE(sameVoice(take.voices[v], reference.voices[v]))
-                    << "sound " << k.sound << ", voice " << v << ", " << kel::simdPathName(p);
+                    << "sound " << k.sound << ", voice " << v << ", " << kel::dsp::simdPathName(p);
         }
     }
 }
@@ -152,16 +152,16 @@ TEST(SimdPaths, OneVoicePathMatchesTheLanes)
                 e->prepare(48000.0);
                 e->prepareEffects(48000.0);
                 e->resetSound();
-                e->snap(kel::presetControls(sound));
+                e->snap(kel::sound::presetControls(sound));
                 e->startNote(45, 1, 0.8f);
             }
-            const kel::Controls w = lanes.liveControls();
+            const kel::sound::Controls w = lanes.liveControls();
             std::vector<float> l(100);
             std::vector<float> r(100);
             for (int block = 0; block < 30; ++block)
             {
-                lanes.setupClock(kel::HostPosition {}, 0, 100, 48000.0, w);
-                single.setupClock(kel::HostPosition {}, 0, 100, 48000.0, w);
+                lanes.setupClock(kel::player::HostPosition {}, 0, 100, 48000.0, w);
+                single.setupClock(kel::player::HostPosition {}, 0, 100, 48000.0, w);
                 lanes.renderSegment(w, l.data(), r.data(), 100);
                 for (int i = 0; i < 100; ++i)
                 {
@@ -170,7 +170,7 @@ TEST(SimdPaths, OneVoicePathMatchesTheLanes)
                     single.renderVoice(0);
                 }
             }
-            EXPECT_TRUE(sameVoice(lanes.voices()[0], single.voices()[0])) << sound << ", " << kel::simdPathName(p);
+            EXPECT_TRUE(sameVoice(lanes.voices()[0], single.voices()[0])) << sound << ", " << kel::dsp::simdPathName(p);
             EXPECT_EQ(lanes.voices()[0].note, 45);
         }
 }

@@ -17,14 +17,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 struct SynthFixture : ::testing::Test
 {
-    kel::Synth synth;
-    kel::Controls controls = kel::presetControls(48);
+    kel::synth::Synth synth;
+    kel::sound::Controls controls = kel::sound::presetControls(48);
 
     void SetUp() override { synth.prepare(48000.0, controls); }
 
-    void begin(const kel::BlockRequests& r = {}, int length = 256)
+    void begin(const kel::synth::BlockRequests& r = {}, int length = 256)
     {
-        synth.beginBlock(controls, r, kel::HostPosition {}, length);
+        synth.beginBlock(controls, r, kel::player::HostPosition {}, length);
     }
 
     void midi(const Bytes& b, int at = 0) { synth.handleMidi(b.data(), static_cast<int>(b.size()), at); }
@@ -96,7 +96,7 @@ TEST_F(SynthFixture, ControllersOfEachChannel)
     EXPECT_FLOAT_EQ(synth.pitchWheel(), 0.5f);
     // Twelve semitones of range at full depth: half a wheel is six semitones.
     EXPECT_NEAR(synth.engine().bendRatio(1), std::exp2(0.5 * controls.bendRange / 12.0), 1e-6);
-    EXPECT_EQ(synth.legacy().bend(1), kellegacy::Engine::maxBend); // the first version's limit
+    EXPECT_EQ(synth.legacy().bend(1), kel::legacy::Engine::maxBend); // the first version's limit
 
     midi({ 0xB2, 1, 127 });  // mod wheel, channel 3
     EXPECT_FLOAT_EQ(synth.modWheel(), 1.0f);
@@ -113,11 +113,11 @@ TEST_F(SynthFixture, ControllersOfEachChannel)
 
 TEST_F(SynthFixture, AllNotesOffResetsTheSoundAndCancelsTheAudition)
 {
-    kel::BlockRequests audition;
+    kel::synth::BlockRequests audition;
     audition.audition = true;
     begin(audition);
     midi({ 0x90, 48, 90 });
-    EXPECT_TRUE(synth.engine().voices()[kel::Engine::auditionVoice].gate);
+    EXPECT_TRUE(synth.engine().voices()[kel::synth::Engine::auditionVoice].gate);
     render(64);
 
     midi({ 0xB0, 123, 0 }, 64);
@@ -127,11 +127,11 @@ TEST_F(SynthFixture, AllNotesOffResetsTheSoundAndCancelsTheAudition)
 
     // Still requested: it stays off until the request is let go and made again.
     begin(audition);
-    EXPECT_FALSE(synth.engine().voices()[kel::Engine::auditionVoice].gate);
+    EXPECT_FALSE(synth.engine().voices()[kel::synth::Engine::auditionVoice].gate);
     begin();
     EXPECT_FALSE(synth.auditionCancelled());
     begin(audition);
-    EXPECT_TRUE(synth.engine().voices()[kel::Engine::auditionVoice].gate);
+    EXPECT_TRUE(synth.engine().voices()[kel::synth::Engine::auditionVoice].gate);
 }
 
 TEST_F(SynthFixture, WindowRequestsAtTheBlockStart)
@@ -140,7 +140,7 @@ TEST_F(SynthFixture, WindowRequestsAtTheBlockStart)
     midi({ 0x90, 60, 100 });
     midi({ 0xE0, 0x00, 0x60 });
 
-    kel::BlockRequests screen;
+    kel::synth::BlockRequests screen;
     screen.screenPitch = true;
     screen.screenPitchValue = -0.25f;
     screen.screenMod = true;
@@ -149,20 +149,20 @@ TEST_F(SynthFixture, WindowRequestsAtTheBlockStart)
     EXPECT_FLOAT_EQ(synth.pitchWheel(), -0.25f);
     EXPECT_FLOAT_EQ(synth.modWheel(), 0.75f);
 
-    kel::BlockRequests wheels;
+    kel::synth::BlockRequests wheels;
     wheels.wheelReset = true;
     begin(wheels);
     EXPECT_EQ(synth.pitchWheel(), 0.0f);
     EXPECT_EQ(synth.modWheel(), 0.0f);
     EXPECT_EQ(playing(60), 1); // notes play on
 
-    kel::BlockRequests panic;
+    kel::synth::BlockRequests panic;
     panic.panic = true;
     begin(panic);
     EXPECT_EQ(playing(60), 0);
 
     controls.matter = 0.95f;
-    kel::BlockRequests snap;
+    kel::synth::BlockRequests snap;
     snap.snap = true;
     begin(snap);
     EXPECT_EQ(synth.engine().liveControls().matter, 0.95f);
@@ -173,7 +173,7 @@ TEST_F(SynthFixture, RendersTheSelectedEngineAndCountsItsVoices)
     for (const int kind : { 1, 0 })
     {
         SCOPED_TRACE(kind);
-        controls = kel::presetControls(48);
+        controls = kel::sound::presetControls(48);
         controls.engine = kind;
         synth.prepare(48000.0, controls);
         begin();

@@ -31,18 +31,18 @@ const char* const justMajor = "just major\n7\n9/8\n5/4\n4/3\n3/2\n5/3\n15/8\n2\n
 // A (key 69) at 440 Hz.
 const char* const whiteKeys = "12\n0\n127\n60\n69\n440.0\n7\n0\nx\n1\nx\n2\n3\nx\n4\nx\n5\nx\n6\n";
 
-kel::TuningTable tableOf(const char* scale, const char* mapping = nullptr)
+kel::tuning::TuningTable tableOf(const char* scale, const char* mapping = nullptr)
 {
-    const auto t = kel::makeTuning(std::string_view(scale),
+    const auto t = kel::tuning::makeTuning(std::string_view(scale),
                                    mapping != nullptr ? std::optional<std::string_view>(mapping) : std::nullopt);
     EXPECT_TRUE(t) << t.error.what;
-    return t ? t.value->table : kel::TuningTable {};
+    return t ? t.value->table : kel::tuning::TuningTable {};
 }
 
 // A plain sound: no drift, vibrato, pattern, chord or effects to move the pitch.
-kel::Controls plainControls(int engine)
+kel::sound::Controls plainControls(int engine)
 {
-    kel::Controls c;
+    kel::sound::Controls c;
     c.engine = engine;
     c.motion = 0.0f;
     c.resonator = 0.0f;
@@ -53,14 +53,14 @@ kel::Controls plainControls(int engine)
 
 struct Player
 {
-    kel::Synth synth;
-    kel::Controls controls;
+    kel::synth::Synth synth;
+    kel::sound::Controls controls;
 
-    Player(const kel::Controls& c, const kel::TuningTable& table) : controls(c)
+    Player(const kel::sound::Controls& c, const kel::tuning::TuningTable& table) : controls(c)
     {
         synth.prepare(rate, controls);
         synth.setTuning(table);
-        synth.beginBlock(controls, {}, kel::HostPosition {}, 1 << 20);
+        synth.beginBlock(controls, {}, kel::player::HostPosition {}, 1 << 20);
     }
     void midi(const Bytes& b) { synth.handleMidi(b.data(), static_cast<int>(b.size()), 0); }
     void sysex(const Bytes& b) { synth.handleSysex(b.data(), b.size()); }
@@ -131,16 +131,16 @@ TEST(TunedKeys, AnUnmappedKeyStartsNoVoiceInEitherEngine)
 
 TEST(TunedKeys, PatternStepsMoveByKeysOfTheTuning)
 {
-    kel::Controls c = plainControls(1);
+    kel::sound::Controls c = plainControls(1);
     c.pattern = 1;
-    const kel::TuningTable table = tableOf(nineteenEqual);
+    const kel::tuning::TuningTable table = tableOf(nineteenEqual);
     Player player(c, table);
     player.midi({ 0x90, 60, 100 });
     int offsetsSeen = 0;
     for (int i = 0; i < 48000; ++i)
     {
         player.render(1);
-        const kel::StepState& step = player.synth.engine().step();
+        const kel::player::StepState& step = player.synth.engine().step();
         const auto& v = player.synth.engine().voices()[0];
         if (!step.active || !step.gateOpen || step.slide || step.offset == 0 || v.note != 60)
             continue;
@@ -153,11 +153,11 @@ TEST(TunedKeys, PatternStepsMoveByKeysOfTheTuning)
 
 TEST(TuningMessages, RetuneSoundingAndNextNotesOfBothEngines)
 {
-    Player player(plainControls(1), kel::TuningTable {});
+    Player player(plainControls(1), kel::tuning::TuningTable {});
     player.midi({ 0x90, 60, 100 });
     // Real-time single-note change: key 60 to 61 semitones and a half.
     const Bytes change { 0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 60, 61, 0x40, 0x00, 0xF7 };
-    const double want = kel::equalTemperamentHz(61.5);
+    const double want = kel::tuning::equalTemperamentHz(61.5);
 
     player.sysex({ 0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x05, 60, 61, 0x40, 0xF7 }); // too short
     EXPECT_TRUE(player.synth.tuning().equalTemperament) << "a malformed message changes nothing";

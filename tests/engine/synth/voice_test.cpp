@@ -13,14 +13,14 @@
 namespace
 {
 
-using Voice = kel::Engine::Voice;
+using Voice = kel::synth::Engine::Voice;
 
 // A plain sound: a pure sine from the FM operator (index 0), no noise, no
 // shaping, no formants, no tremolo, instant attack and decay, full sustain.
 // At the galaxy centre the genome is exactly these genes.
-kel::Controls plainSound()
+kel::sound::Controls plainSound()
 {
-    kel::Controls c;
+    kel::sound::Controls c;
     c.x = 0.5f;
     c.y = 0.5f;
     c.motion = 0.0f;
@@ -38,9 +38,9 @@ kel::Controls plainSound()
 
 struct VoiceFixture : ::testing::Test
 {
-    kel::Engine engine;
+    kel::synth::Engine engine;
 
-    void load(const kel::Controls& c, double sampleRate = 48000.0)
+    void load(const kel::sound::Controls& c, double sampleRate = 48000.0)
     {
         engine.prepare(sampleRate);
         engine.resetSound();
@@ -60,7 +60,7 @@ struct VoiceFixture : ::testing::Test
     {
         std::vector<float> out;
         out.reserve(static_cast<std::size_t>(n));
-        const kel::Controls w = engine.liveControls();
+        const kel::sound::Controls w = engine.liveControls();
         for (int i = 0; i < n && v.note >= 0; ++i)
         {
             engine.glide(w);
@@ -90,13 +90,13 @@ TEST_F(VoiceStart, NoteFieldsAndAge)
     EXPECT_EQ(v.note, 69);
     EXPECT_EQ(v.channel, 3);
     EXPECT_TRUE(v.gate);
-    EXPECT_EQ(v.stage, kel::Engine::attack);
+    EXPECT_EQ(v.stage, kel::synth::Engine::attack);
     EXPECT_EQ(v.frequency, 440.0);
     EXPECT_EQ(v.age, 1u);
     EXPECT_EQ(engine.voiceCounter(), 1u);
 
     engine.startAudition();
-    const Voice& a = engine.voices()[kel::Engine::auditionVoice];
+    const Voice& a = engine.voices()[kel::synth::Engine::auditionVoice];
     EXPECT_EQ(a.note, 60);
     EXPECT_EQ(a.channel, 17);
     EXPECT_EQ(a.velocity, 0.75f);
@@ -110,7 +110,7 @@ TEST_F(VoiceStart, NoteFieldsAndAge)
 TEST(VoiceNoise, EachNoteAndStartHasItsOwnReproducibleState)
 {
     const auto states = [] {
-        auto engine = std::make_unique<kel::Engine>();
+        auto engine = std::make_unique<kel::synth::Engine>();
         std::vector<std::uint32_t> drawn;
         for (int round = 0; round < 8; ++round)
             for (int note = 0; note < 128; ++note)
@@ -148,7 +148,7 @@ TEST_F(VoiceStart, VelocityIsClampedAndStolenVoiceStartsAfresh)
     EXPECT_EQ(stolen.phase, 0.0);
     EXPECT_EQ(stolen.toneState[0], 0.0f);
     EXPECT_EQ(engine.voiceForNewNote(), 1); // then the next oldest
-    EXPECT_EQ(engine.voices()[kel::Engine::auditionVoice].note, -1); // never used for notes
+    EXPECT_EQ(engine.voices()[kel::synth::Engine::auditionVoice].note, -1); // never used for notes
 }
 
 TEST_F(VoiceStart, ReleaseNoteNeverMatchesTheAuditionVoice)
@@ -157,11 +157,11 @@ TEST_F(VoiceStart, ReleaseNoteNeverMatchesTheAuditionVoice)
     const Voice& a = play(60, 1);
     const Voice& b = play(60, 1);
     engine.startAudition();
-    changeVoice(engine, kel::Engine::auditionVoice, [](Voice& v) { v.channel = 1; }); // even on a matching channel
+    changeVoice(engine, kel::synth::Engine::auditionVoice, [](Voice& v) { v.channel = 1; }); // even on a matching channel
     engine.releaseNote(60, 1);
     EXPECT_FALSE(a.gate);
     EXPECT_FALSE(b.gate);
-    EXPECT_TRUE(engine.voices()[kel::Engine::auditionVoice].gate);
+    EXPECT_TRUE(engine.voices()[kel::synth::Engine::auditionVoice].gate);
 }
 
 TEST_F(VoiceStart, ResetSoundRestoresTheResetState)
@@ -171,7 +171,7 @@ TEST_F(VoiceStart, ResetSoundRestoresTheResetState)
     run(v, 10);
     engine.setSustain(4, true);
     engine.setBend(2, 3.0f);
-    changeStep(engine, [&](kel::StepState& s) { s.active = true; s.index = 5; });
+    changeStep(engine, [&](kel::player::StepState& s) { s.active = true; s.index = 5; });
     engine.resetSound();
     for (const Voice& r : engine.voices())
     {
@@ -199,7 +199,7 @@ using VoiceEnvelope = VoiceFixture;
 
 TEST_F(VoiceEnvelope, AttackDecaySustainWhileHeld)
 {
-    kel::Controls c = plainSound();
+    kel::sound::Controls c = plainSound();
     c.genes[11] = 0.3f;  // attack ~ 8 ms at bloom 0.45
     c.genes[12] = 0.1f;  // decay ~ 41 ms
     c.genes[13] = 0.4f;  // sustain level
@@ -210,18 +210,18 @@ TEST_F(VoiceEnvelope, AttackDecaySustainWhileHeld)
     int toSustain = -1;
     float envAtDecay = 0.0f;
     float envAtSustain = 0.0f;
-    const kel::Controls w = engine.liveControls();
+    const kel::sound::Controls w = engine.liveControls();
     for (int i = 0; i < 48000; ++i)
     {
         const int before = v.stage;
         engine.glide(w);
         renderOne(engine, v);
-        if (before == kel::Engine::attack && v.stage == kel::Engine::decay)
+        if (before == kel::synth::Engine::attack && v.stage == kel::synth::Engine::decay)
         {
             toDecay = i;
             envAtDecay = v.env;
         }
-        if (before == kel::Engine::decay && v.stage == kel::Engine::sustainStage)
+        if (before == kel::synth::Engine::decay && v.stage == kel::synth::Engine::sustainStage)
         {
             toSustain = i;
             envAtSustain = v.env;
@@ -231,7 +231,7 @@ TEST_F(VoiceEnvelope, AttackDecaySustainWhileHeld)
     ASSERT_GT(toSustain, toDecay);
     EXPECT_GT(envAtDecay, 0.992f);
     EXPECT_LT(std::abs(envAtSustain - 0.4f), 0.0001f);
-    EXPECT_EQ(v.stage, kel::Engine::sustainStage);
+    EXPECT_EQ(v.stage, kel::synth::Engine::sustainStage);
     EXPECT_NEAR(v.env, 0.4f, 1e-5f);
 
     // Attack time constant Ta = 0.3^3 * (3 * 0.45^2 + 0.008) + 0.001 s (bloom
@@ -255,7 +255,7 @@ TEST_F(VoiceEnvelope, ReleaseTimeAndVoiceFreesItself)
     changeVoice(engine, v, [&](Voice& x) { x.gate = false; });
 
     int samples = 0;
-    const kel::Controls w = engine.liveControls();
+    const kel::sound::Controls w = engine.liveControls();
     Voice last;
     float out = 1.0f;
     while (v.note >= 0 && samples < 100000)
@@ -267,7 +267,7 @@ TEST_F(VoiceEnvelope, ReleaseTimeAndVoiceFreesItself)
     }
     // 1 -> 0.000025 takes ln(40000) time constants of 22 ms.
     EXPECT_NEAR(samples, std::log(40000.0) * 0.022 * 48000.0, 2.0);
-    EXPECT_EQ(v.stage, kel::Engine::release);
+    EXPECT_EQ(v.stage, kel::synth::Engine::release);
 
     // On the freeing sample: exactly 0, note -1, nothing else advanced.
     EXPECT_EQ(out, 0.0f);
@@ -291,7 +291,7 @@ TEST_F(VoiceEnvelope, SustainPedalHoldsOnlyItsOwnChannelVoices)
     changeVoice(engine, otherChannel, [&](Voice& x) { x.gate = false; });
     run(onPedal, 5000);
     EXPECT_EQ(onPedal.note, 60);
-    EXPECT_NE(onPedal.stage, kel::Engine::release);
+    EXPECT_NE(onPedal.stage, kel::synth::Engine::release);
     EXPECT_TRUE(engine.isHeld(onPedal));
     EXPECT_FALSE(engine.isHeld(otherChannel));
 }
@@ -301,16 +301,16 @@ TEST_F(VoiceEnvelope, ClosedStepGateReleasesButKeepsTheVoice)
     load(plainSound());
     const Voice& v = play(60);
     run(v, 500);
-    changeStep(engine, [&](kel::StepState& s) { s.active = true; s.gateOpen = false; });
+    changeStep(engine, [&](kel::player::StepState& s) { s.active = true; s.gateOpen = false; });
     run(v, 48000); // far beyond the point where a free release would end
     EXPECT_EQ(v.note, 60);
-    EXPECT_EQ(v.stage, kel::Engine::release);
+    EXPECT_EQ(v.stage, kel::synth::Engine::release);
     EXPECT_LT(v.env, 0.000025f);
 
     // Reopening the gate does not restart it; it stays in release.
-    changeStep(engine, [&](kel::StepState& s) { s.gateOpen = true; });
+    changeStep(engine, [&](kel::player::StepState& s) { s.gateOpen = true; });
     run(v, 10);
-    EXPECT_EQ(v.stage, kel::Engine::release);
+    EXPECT_EQ(v.stage, kel::synth::Engine::release);
 }
 
 // ---------------------------------------------------------------------------
@@ -322,22 +322,22 @@ TEST_F(VoiceChannels, AuditionIgnoresSustainAndBend)
 {
     load(plainSound());
     engine.startAudition();
-    const Voice& a = engine.voices()[kel::Engine::auditionVoice];
+    const Voice& a = engine.voices()[kel::synth::Engine::auditionVoice];
     const Voice& n = play(60, 1);
     Voice reference = a;
     Voice plainNote = n;
 
-    for (int ch = 0; ch < kel::Engine::channelCount; ++ch)
+    for (int ch = 0; ch < kel::synth::Engine::channelCount; ++ch)
 
         engine.setBend(ch, 2.0f);
-    for (int ch = 0; ch < kel::Engine::channelCount; ++ch)
+    for (int ch = 0; ch < kel::synth::Engine::channelCount; ++ch)
         engine.setSustain(ch, true);
-    const kel::Controls w = engine.liveControls();
+    const kel::sound::Controls w = engine.liveControls();
 
     engine.glide(w);
     const float bentAudition = renderOne(engine, a);
     const float bentNote = renderOne(engine, n);
-    for (int ch = 0; ch < kel::Engine::channelCount; ++ch)
+    for (int ch = 0; ch < kel::synth::Engine::channelCount; ++ch)
         engine.setBend(ch, 1.0f);
     const float plainAudition = renderOne(engine, reference);
     const float straightNote = renderOne(engine, plainNote);
@@ -347,7 +347,7 @@ TEST_F(VoiceChannels, AuditionIgnoresSustainAndBend)
     EXPECT_DOUBLE_EQ(n.phase, 2.0 * plainNote.phase);
 
     // Released with every pedal down: the audition voice still ends.
-    for (int ch = 0; ch < kel::Engine::channelCount; ++ch)
+    for (int ch = 0; ch < kel::synth::Engine::channelCount; ++ch)
         engine.setBend(ch, 2.0f);
     changeVoice(engine, a, [&](Voice& x) { x.gate = false; });
     changeVoice(engine, n, [&](Voice& x) { x.gate = false; });
@@ -380,7 +380,7 @@ TEST_F(VoiceIncrements, LimitedBelowTheDoubledRateNyquist)
     };
     for (const Case& k : cases)
     {
-        kel::Controls c = plainSound();
+        kel::sound::Controls c = plainSound();
         c.genes[4] = 1.0f;
         c.genes[15] = 1.0f;
         c.chord = 1; // minor: the third oscillator is an octave up
@@ -411,7 +411,7 @@ TEST_F(VoiceIncrements, ChordModesChooseTheirIntervals)
     };
     for (const Case& k : cases)
     {
-        kel::Controls c = plainSound();
+        kel::sound::Controls c = plainSound();
         c.chord = k.chord;
         load(c);
         const Voice& v = play(69);
@@ -442,7 +442,7 @@ TEST_F(VoiceTimbre, SilentMixLeavesOnlyChordAndSub)
     const Case cases[] = { { 0, 1.0f, true }, { 0, 0.0f, false }, { 2, 1.0f, false } };
     for (const Case& k : cases)
     {
-        kel::Controls c = plainSound();
+        kel::sound::Controls c = plainSound();
         c.genes[0] = c.genes[1] = c.genes[2] = c.genes[3] = 0.0f;
         c.genes[6] = 0.8f; // folder and ring modulator keep silence silent
         c.genes[7] = 0.8f;
@@ -477,7 +477,7 @@ TEST_F(VoiceTimbre, FilterMorphsLowBandHigh)
         double level[3];
         for (int i = 0; i < 3; ++i)
         {
-            kel::Controls c = plainSound();
+            kel::sound::Controls c = plainSound();
             c.genes[8] = 0.4988f;
             c.genes[23] = k.g23;
             load(c);
@@ -502,7 +502,7 @@ TEST_F(VoiceTimbre, MorphMidpointIsOnePointFiveTimesBandPass)
     const float morph[2] = { 0.5f, 1.0f };
     for (int i = 0; i < 2; ++i)
     {
-        kel::Controls c = plainSound();
+        kel::sound::Controls c = plainSound();
         c.genes[8] = static_cast<float>(std::log(1000.0 / 65.0) / std::log(240.0));
         c.genes[0] = 0.05f; // small enough for the output tanh to stay linear
         c.genes[23] = morph[i];
@@ -531,7 +531,7 @@ TEST_F(VoiceTimbre, WeirdnessZeroStillTracksFeedback)
     EXPECT_EQ(v.feedback, preloaded.feedback);
 
     // With weirdness the stored feedback changes the sound.
-    kel::Controls c = plainSound();
+    kel::sound::Controls c = plainSound();
     c.weird = 0.5f;
     load(c);
     const Voice& w = play(60);
@@ -544,7 +544,7 @@ TEST_F(VoiceTimbre, WeirdnessZeroStillTracksFeedback)
 TEST_F(VoiceTimbre, AcidZeroLeavesTheLadderAlone)
 {
     const std::array<float, 4> ladder { 0.1f, -0.2f, 0.3f, -0.4f };
-    kel::Controls c = plainSound();
+    kel::sound::Controls c = plainSound();
     c.genes[9] = 0.7f;
     load(c);
     const Voice& v = play(48);
@@ -576,13 +576,13 @@ TEST_F(VoiceTimbre, AcidLadderLowPassesAndOpensWithAccents)
         const int notes[2] = { 45, 93 }; // 110 Hz and 1760 Hz
         for (int i = 0; i < 2; ++i)
         {
-            kel::Controls c = plainSound();
+            kel::sound::Controls c = plainSound();
             c.matter = 0.0f;
             c.genes[8] = 1.0f;
             c.genes[23] = 0.0f;
             c.acid = k.acid;
             load(c);
-            changeStep(engine, [&](kel::StepState& s) { s.active = true; s.accent = k.accent; });
+            changeStep(engine, [&](kel::player::StepState& s) { s.active = true; s.accent = k.accent; });
             const Voice& v = play(notes[i]);
             level[i] = rms(run(v, 9600), 4800);
         }
@@ -602,10 +602,10 @@ TEST_F(VoiceTimbre, AccentScalesTheLevel)
     const Voice& v = play(60);
     run(v, 1000);
     Voice copy = v;
-    changeStep(engine, [&](kel::StepState& s) { s.active = true; s.accent = 1.0f; });
+    changeStep(engine, [&](kel::player::StepState& s) { s.active = true; s.accent = 1.0f; });
     engine.glide(engine.liveControls());
     const float full = renderOne(engine, v);
-    changeStep(engine, [&](kel::StepState& s) { s.accent = 0.67f; });
+    changeStep(engine, [&](kel::player::StepState& s) { s.accent = 0.67f; });
     EXPECT_FLOAT_EQ(renderOne(engine, copy), 0.67f * full);
 }
 
@@ -616,9 +616,9 @@ using EngineGlide = VoiceFixture;
 
 TEST_F(EngineGlide, GenomeStepsEveryThirtyTwoSamplesAfterASnap)
 {
-    kel::Controls c = plainSound();
+    kel::sound::Controls c = plainSound();
     load(c);
-    kel::Controls target = c;
+    kel::sound::Controls target = c;
     target.genes[8] = 1.0f;
     std::vector<int> stepped;
     for (int i = 0; i < 70; ++i)
@@ -648,10 +648,10 @@ TEST_F(EngineGlide, GenomeStepsEveryThirtyTwoSamplesAfterASnap)
 TEST_F(EngineGlide, CounterWrapsWithoutLosingTheRefreshCadence)
 {
     // Hours of playing must not overflow the sample counter.
-    kel::Controls c = plainSound();
+    kel::sound::Controls c = plainSound();
     load(c);
     engine.setGlideCounter((1 << 30) - 1);
-    kel::Controls target = c;
+    kel::sound::Controls target = c;
     target.genes[8] = 1.0f;
     const float before = engine.liveGenome()[8];
     engine.glide(target);
@@ -700,7 +700,7 @@ TEST_F(VoiceExtremes, OutputStaysFiniteAndBounded)
     };
     for (const Case& k : cases)
     {
-        kel::Controls c;
+        kel::sound::Controls c;
         c.genes.fill(k.genes);
         c.matter = c.alien = c.motion = c.bloom = k.macros;
         c.weird = c.acid = c.vibrato = k.macros;
@@ -709,7 +709,7 @@ TEST_F(VoiceExtremes, OutputStaysFiniteAndBounded)
         c.y = 0.1f;
         load(c, k.sampleRate);
         engine.setBend(0, 4.0f); // full bend of 24 semitones
-        changeStep(engine, [&](kel::StepState& s) { s.active = true; s.offset = 24; s.slide = true; });
+        changeStep(engine, [&](kel::player::StepState& s) { s.active = true; s.offset = 24; s.slide = true; });
         const Voice& high = play(127, 1);
         const Voice& low = play(0, 2);
         SCOPED_TRACE(k.name);

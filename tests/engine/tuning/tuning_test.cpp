@@ -16,7 +16,7 @@
 namespace
 {
 
-using kel::TuningError;
+using kel::tuning::TuningError;
 
 constexpr double middleC = 261.6255653005986; // 440 * 2^(-9/12)
 
@@ -74,7 +74,7 @@ struct BadText
 };
 
 template <typename T>
-void expectRefused(const kel::Parsed<T>& parsed, TuningError::File file, int line, const char* says)
+void expectRefused(const kel::tuning::Parsed<T>& parsed, TuningError::File file, int line, const char* says)
 {
     ASSERT_FALSE(parsed);
     EXPECT_EQ(parsed.error.file, file);
@@ -112,7 +112,7 @@ TEST(ScaleFile, ReadsScalesInCentsRatiosAndBoth)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const kel::Parsed<kel::Scale> parsed = kel::parseScale(c.text);
+        const kel::tuning::Parsed<kel::tuning::Scale> parsed = kel::tuning::parseScale(c.text);
         ASSERT_TRUE(parsed) << parsed.error.line << ": " << parsed.error.what;
         EXPECT_EQ(parsed.value->description, c.description);
         EXPECT_EQ(parsed.value->degreeCount(), c.degrees);
@@ -153,7 +153,7 @@ TEST(ScaleFile, RefusesBadFilesNamingTheLine)
     for (const BadText& c : cases)
     {
         SCOPED_TRACE(c.name);
-        expectRefused(kel::parseScale(c.text), TuningError::File::scale, c.line, c.says);
+        expectRefused(kel::tuning::parseScale(c.text), TuningError::File::scale, c.line, c.says);
     }
 }
 
@@ -176,9 +176,9 @@ const char* const blackKeysSilent = "12\n36\n96\n60\n60\n261.6255653005986\n12\n
 
 TEST(KeyboardMappingFile, ReadsEveryField)
 {
-    const kel::Parsed<kel::KeyboardMapping> parsed = kel::parseKeyboardMapping(whiteKeys);
+    const kel::tuning::Parsed<kel::tuning::KeyboardMapping> parsed = kel::tuning::parseKeyboardMapping(whiteKeys);
     ASSERT_TRUE(parsed) << parsed.error.line << ": " << parsed.error.what;
-    const kel::KeyboardMapping& m = *parsed.value;
+    const kel::tuning::KeyboardMapping& m = *parsed.value;
     EXPECT_EQ(m.mapSize, 7);
     EXPECT_EQ(m.firstKey, 0);
     EXPECT_EQ(m.lastKey, 127);
@@ -194,18 +194,18 @@ TEST(KeyboardMappingFile, ReadsEveryField)
     EXPECT_EQ(m.degreeOfKey(53), -12);
     EXPECT_EQ(m.degreeOfKey(52), -13);
 
-    const kel::Parsed<kel::KeyboardMapping> silent = kel::parseKeyboardMapping(blackKeysSilent);
+    const kel::tuning::Parsed<kel::tuning::KeyboardMapping> silent = kel::tuning::parseKeyboardMapping(blackKeysSilent);
     ASSERT_TRUE(silent) << silent.error.line << ": " << silent.error.what;
-    EXPECT_EQ(silent.value->degreeOfKey(61), kel::KeyboardMapping::unmapped);
-    EXPECT_EQ(silent.value->degreeOfKey(70), kel::KeyboardMapping::unmapped);
+    EXPECT_EQ(silent.value->degreeOfKey(61), kel::tuning::KeyboardMapping::unmapped);
+    EXPECT_EQ(silent.value->degreeOfKey(70), kel::tuning::KeyboardMapping::unmapped);
     EXPECT_EQ(silent.value->degreeOfKey(71), 11);
     EXPECT_EQ(silent.value->degreeOfKey(48), -12);
 
     // Entries left out at the end are silent keys.
-    const kel::Parsed<kel::KeyboardMapping> short_ = kel::parseKeyboardMapping("4\n0\n127\n60\n60\n440\n3\n0\n1\n");
+    const kel::tuning::Parsed<kel::tuning::KeyboardMapping> short_ = kel::tuning::parseKeyboardMapping("4\n0\n127\n60\n60\n440\n3\n0\n1\n");
     ASSERT_TRUE(short_) << short_.error.what;
     EXPECT_EQ(short_.value->degreeOfKey(61), 1);
-    EXPECT_EQ(short_.value->degreeOfKey(62), kel::KeyboardMapping::unmapped);
+    EXPECT_EQ(short_.value->degreeOfKey(62), kel::tuning::KeyboardMapping::unmapped);
     EXPECT_EQ(short_.value->degreeOfKey(64), 3);
 }
 
@@ -235,7 +235,7 @@ TEST(KeyboardMappingFile, RefusesBadFilesNamingTheLine)
     for (const BadText& c : cases)
     {
         SCOPED_TRACE(c.name);
-        expectRefused(kel::parseKeyboardMapping(c.text), TuningError::File::mapping, c.line, c.says);
+        expectRefused(kel::tuning::parseKeyboardMapping(c.text), TuningError::File::mapping, c.line, c.says);
     }
 }
 
@@ -243,10 +243,10 @@ TEST(KeyboardMappingFile, RefusesBadFilesNamingTheLine)
 
 TEST(TuningTable, TwelveToneDefaultIsTheEnginesOwnPitchToTheBit)
 {
-    const kel::TuningTable table;
+    const kel::tuning::TuningTable table;
     EXPECT_TRUE(table.equalTemperament);
-    kel::Engine engine;
-    for (int key = 0; key < kel::keyCount; ++key)
+    kel::synth::Engine engine;
+    for (int key = 0; key < kel::tuning::keyCount; ++key)
     {
         const int voice = engine.startNote(key, 1, 1.0f);
         EXPECT_TRUE(table.isMapped(key));
@@ -254,17 +254,17 @@ TEST(TuningTable, TwelveToneDefaultIsTheEnginesOwnPitchToTheBit)
     }
     EXPECT_EQ(table.frequency(69), 440.0);
     EXPECT_EQ(table.frequency(60), middleC);
-    EXPECT_EQ(kel::KeyboardMapping {}.referenceHz, middleC);
+    EXPECT_EQ(kel::tuning::KeyboardMapping {}.referenceHz, middleC);
     EXPECT_FALSE(table.isMapped(-1));
     EXPECT_FALSE(table.isMapped(128));
 }
 
 TEST(TuningTable, ATwelveStepScaleOfHundredCentsPlaysEqualTemperament)
 {
-    const kel::Parsed<kel::Tuning> tuning = kel::makeTuning(equalDivisions(12, 1200.0, "12 tone"), std::nullopt);
+    const kel::tuning::Parsed<kel::tuning::Tuning> tuning = kel::tuning::makeTuning(equalDivisions(12, 1200.0, "12 tone"), std::nullopt);
     ASSERT_TRUE(tuning) << tuning.error.what;
     EXPECT_FALSE(tuning.value->table.equalTemperament);
-    for (int key = 0; key < kel::keyCount; ++key)
+    for (int key = 0; key < kel::tuning::keyCount; ++key)
         EXPECT_HZ(tuning.value->table.frequency(key), 440.0 * std::exp2((key - 69) / 12.0));
 }
 
@@ -308,7 +308,7 @@ TEST(TuningTable, KeysSoundAtTheirDegreesWorkedOutByHand)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const kel::Parsed<kel::Tuning> tuning = kel::makeTuning(c.scale, c.mapping);
+        const kel::tuning::Parsed<kel::tuning::Tuning> tuning = kel::tuning::makeTuning(c.scale, c.mapping);
         ASSERT_TRUE(tuning) << tuning.error.line << ": " << tuning.error.what;
         for (const Key& k : c.keys)
         {
@@ -332,11 +332,11 @@ TEST(TuningTable, AMappingNamingDegreesTheScaleLacksIsRefusedAtItsLine)
     for (const BadText& c : cases)
     {
         SCOPED_TRACE(c.name);
-        expectRefused(kel::makeTuning(fiveDegrees, c.text), TuningError::File::mapping, c.line, c.says);
+        expectRefused(kel::tuning::makeTuning(fiveDegrees, c.text), TuningError::File::mapping, c.line, c.says);
     }
     // Degree 5 is the period itself, and a linear map names no degrees.
-    EXPECT_TRUE(kel::makeTuning(fiveDegrees, "2\n0\n127\n60\n60\n440\n5\n0\n5\n"));
-    EXPECT_TRUE(kel::makeTuning(fiveDegrees, "0\n0\n127\n60\n60\n440\n12\n"));
+    EXPECT_TRUE(kel::tuning::makeTuning(fiveDegrees, "2\n0\n127\n60\n60\n440\n5\n0\n5\n"));
+    EXPECT_TRUE(kel::tuning::makeTuning(fiveDegrees, "0\n0\n127\n60\n60\n440\n12\n"));
 }
 
 // -------------------------------------------------------- the kept tuning
@@ -344,7 +344,7 @@ TEST(TuningTable, AMappingNamingDegreesTheScaleLacksIsRefusedAtItsLine)
 TEST(Tuning, KeepsBothTextsSoThatAStoredTuningComesBackTheSame)
 {
     const std::string mapping = whiteKeys;
-    const kel::Parsed<kel::Tuning> made = kel::makeTuning(std::string(just12), mapping);
+    const kel::tuning::Parsed<kel::tuning::Tuning> made = kel::tuning::makeTuning(std::string(just12), mapping);
     ASSERT_TRUE(made) << made.error.what;
     EXPECT_EQ(made.value->scaleText, just12);
     EXPECT_EQ(made.value->mappingText, mapping);
@@ -353,7 +353,7 @@ TEST(Tuning, KeepsBothTextsSoThatAStoredTuningComesBackTheSame)
     EXPECT_HZ(made.value->table.frequency(65), 432.0);
     EXPECT_HZ(made.value->table.frequency(66), 432.0 * (15.0 / 8.0) / (5.0 / 3.0));
 
-    const kel::Parsed<kel::Tuning> restored = kel::makeTuning(made.value->scaleText, made.value->mappingText);
+    const kel::tuning::Parsed<kel::tuning::Tuning> restored = kel::tuning::makeTuning(made.value->scaleText, made.value->mappingText);
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored.value->table.hz, made.value->table.hz);
     EXPECT_EQ(restored.value->table.mapped, made.value->table.mapped);
@@ -361,15 +361,15 @@ TEST(Tuning, KeepsBothTextsSoThatAStoredTuningComesBackTheSame)
 
 TEST(Tuning, WithoutFilesIsTwelveToneAndAMappingAloneMapsTwelveTone)
 {
-    const kel::Parsed<kel::Tuning> none = kel::makeTuning(std::nullopt, std::nullopt);
+    const kel::tuning::Parsed<kel::tuning::Tuning> none = kel::tuning::makeTuning(std::nullopt, std::nullopt);
     ASSERT_TRUE(none);
     EXPECT_FALSE(none.value->hasScale());
     EXPECT_FALSE(none.value->hasMapping());
     EXPECT_TRUE(none.value->table.equalTemperament);
-    EXPECT_EQ(none.value->table.hz, kel::TuningTable {}.hz);
+    EXPECT_EQ(none.value->table.hz, kel::tuning::TuningTable {}.hz);
     EXPECT_EQ(none.value->scale.degreeCount(), 12);
 
-    const kel::Parsed<kel::Tuning> mapped = kel::makeTuning(std::nullopt, std::string(whiteKeys));
+    const kel::tuning::Parsed<kel::tuning::Tuning> mapped = kel::tuning::makeTuning(std::nullopt, std::string(whiteKeys));
     ASSERT_TRUE(mapped);
     EXPECT_FALSE(mapped.value->hasScale());
     EXPECT_FALSE(mapped.value->table.equalTemperament);
@@ -397,11 +397,11 @@ TEST(Tuning, ARefusedPairSaysWhichFileAndLine)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const kel::Parsed<kel::Tuning> tuning = kel::makeTuning(c.scale, c.mapping);
+        const kel::tuning::Parsed<kel::tuning::Tuning> tuning = kel::tuning::makeTuning(c.scale, c.mapping);
         ASSERT_FALSE(tuning);
         EXPECT_EQ(tuning.error.file, c.file);
         const char* name = c.file == TuningError::File::scale ? "just.scl" : "white.kbm";
-        EXPECT_EQ(kel::describeTuningError(name, tuning.error), c.line);
+        EXPECT_EQ(kel::tuning::describeTuningError(name, tuning.error), c.line);
     }
 }
 
@@ -409,9 +409,9 @@ TEST(Tuning, ARefusedPairSaysWhichFileAndLine)
 
 using Bytes = std::vector<std::uint8_t>;
 
-kel::TuningChange parse(const Bytes& message)
+kel::tuning::TuningChange parse(const Bytes& message)
 {
-    return kel::parseTuningMessage(message.data(), message.size());
+    return kel::tuning::parseTuningMessage(message.data(), message.size());
 }
 
 Bytes octaveMessage(std::uint8_t form, std::uint8_t ff, std::uint8_t gg, std::uint8_t hh, const Bytes& values)
@@ -446,12 +446,12 @@ TEST(TuningMessage, SingleNoteChangesRetuneTheirKeysOnly)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        kel::TuningTable table;
-        const kel::TuningTable before = table;
-        const std::bitset<kel::keyCount> changed = kel::applyTuningChange(table, parse(c.message));
+        kel::tuning::TuningTable table;
+        const kel::tuning::TuningTable before = table;
+        const std::bitset<kel::tuning::keyCount> changed = kel::tuning::applyTuningChange(table, parse(c.message));
         EXPECT_EQ(changed.count(), c.keys.size());
         EXPECT_FALSE(table.equalTemperament);
-        for (int key = 0; key < kel::keyCount; ++key)
+        for (int key = 0; key < kel::tuning::keyCount; ++key)
             EXPECT_TRUE(changed[static_cast<std::size_t>(key)] || table.frequency(key) == before.frequency(key)) << "key " << key;
         for (const auto& [key, hz] : c.keys)
         {
@@ -463,13 +463,13 @@ TEST(TuningMessage, SingleNoteChangesRetuneTheirKeysOnly)
 
 TEST(TuningMessage, ASingleNoteChangeMakesAnUnmappedKeySound)
 {
-    kel::Parsed<kel::Tuning> tuning = kel::makeTuning(std::nullopt, std::string(blackKeysSilent));
+    kel::tuning::Parsed<kel::tuning::Tuning> tuning = kel::tuning::makeTuning(std::nullopt, std::string(blackKeysSilent));
     ASSERT_TRUE(tuning);
-    kel::TuningTable& table = tuning.value->table;
+    kel::tuning::TuningTable& table = tuning.value->table;
     ASSERT_FALSE(table.isMapped(61));
-    kel::applyTuningChange(table, parse({ 0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 61, 61, 0, 0, 0xF7 }));
+    kel::tuning::applyTuningChange(table, parse({ 0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 61, 61, 0, 0, 0xF7 }));
     EXPECT_TRUE(table.isMapped(61));
-    EXPECT_EQ(table.frequency(61), kel::TuningTable {}.frequency(61));
+    EXPECT_EQ(table.frequency(61), kel::tuning::TuningTable {}.frequency(61));
 }
 
 TEST(TuningMessage, OctaveTuningOffsetsEveryPitchClassFromEqualTemperament)
@@ -501,8 +501,8 @@ TEST(TuningMessage, OctaveTuningOffsetsEveryPitchClassFromEqualTemperament)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        kel::TuningTable table;
-        const std::bitset<kel::keyCount> changed = kel::applyTuningChange(table, parse(c.message));
+        kel::tuning::TuningTable table;
+        const std::bitset<kel::tuning::keyCount> changed = kel::tuning::applyTuningChange(table, parse(c.message));
         EXPECT_TRUE(changed.all());
         EXPECT_FALSE(table.equalTemperament);
         for (const auto& [key, cents] : c.cents)
@@ -552,18 +552,18 @@ TEST(TuningMessage, MalformedOrForeignMessagesChangeNothing)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        kel::Parsed<kel::Tuning> tuning = kel::makeTuning(std::string(justMajor), std::nullopt);
+        kel::tuning::Parsed<kel::tuning::Tuning> tuning = kel::tuning::makeTuning(std::string(justMajor), std::nullopt);
         ASSERT_TRUE(tuning);
-        kel::TuningTable& table = tuning.value->table;
-        const kel::TuningTable before = table;
-        EXPECT_TRUE(kel::applyTuningChange(table, parse(c.message)).none());
+        kel::tuning::TuningTable& table = tuning.value->table;
+        const kel::tuning::TuningTable before = table;
+        EXPECT_TRUE(kel::tuning::applyTuningChange(table, parse(c.message)).none());
         EXPECT_EQ(table.hz, before.hz);
         EXPECT_EQ(table.mapped, before.mapped);
         EXPECT_EQ(table.equalTemperament, before.equalTemperament);
     }
-    EXPECT_EQ(kel::parseTuningMessage(nullptr, 12).kind, kel::TuningChange::Kind::none);
-    kel::TuningTable untouched;
-    kel::applyTuningChange(untouched, parse(octaveMessage(0x08, 0x00, 0x00, 0x00, Bytes(12, 0x00))));
+    EXPECT_EQ(kel::tuning::parseTuningMessage(nullptr, 12).kind, kel::tuning::TuningChange::Kind::none);
+    kel::tuning::TuningTable untouched;
+    kel::tuning::applyTuningChange(untouched, parse(octaveMessage(0x08, 0x00, 0x00, 0x00, Bytes(12, 0x00))));
     EXPECT_TRUE(untouched.equalTemperament);
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Gives the KELVATRO state that Ardour saved in a session a MIDI map, as the
-plug-in writes it (the "midiMap" attribute of its state's root element).
+"""Gives the KELVATRO state that Ardour saved in a session attributes of its
+root element, as the plug-in writes them (a MIDI map in "midiMap", a tuning's
+files in "tuningScale" and "tuningMapping", ...).
 
-usage: state_midi_map.py VST3|LV2 SESSION_FOLDER MAP_TEXT
+usage: state_attributes.py VST3|LV2 SESSION_FOLDER NAME VALUE [NAME VALUE ...]
 Both hold the plug-in's XML after "VC2!" and its size. The VST3's chunk (in
 s.ardour, base64) is a VST3 preset stream: its component part ("Comp" in the
 chunk list at its end) holds it, and every size and offset after the
@@ -16,9 +17,13 @@ import struct
 import sys
 
 
-def with_map(chunk: bytes, text: str, vst3: bool) -> bytes:
+def xml_attribute(name: str, value: str) -> str:
+    return ' ' + name + '="' + value.replace('&', '&amp;').replace('"', '&quot;').replace('\n', '&#10;') + '"'
+
+
+def with_attributes(chunk: bytes, attributes: str, vst3: bool) -> bytes:
     data = bytearray(chunk)
-    attribute = (' midiMap="' + text.replace('&', '&amp;').replace('"', '&quot;').replace('\n', '&#10;') + '"').encode()
+    attribute = attributes.encode()
     root = data.index(b'<KELVATRO_V1') + len(b'<KELVATRO_V1')
     xml_size = data.index(b'VC2!') + 4
     data[root:root] = attribute
@@ -41,16 +46,33 @@ JUCE_BASE64 = '.ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+'
 # JUCE's base64: "<size>." then 6 bits a character, least significant first.
 def juce_decode(text: str) -> bytes:
     size, chars = text.split('.', 1)
-    bits = 0
-    for i, c in enumerate(chars):
-        bits |= JUCE_BASE64.index(c) << (6 * i)
-    return bits.to_bytes((len(chars) * 6 + 7) // 8, 'little')[:int(size)]
+    out = bytearray()
+    acc = bits = 0
+    for c in chars:
+        acc |= JUCE_BASE64.index(c) << bits
+        bits += 6
+        while bits >= 8:
+            out.append(acc & 255)
+            acc >>= 8
+            bits -= 8
+    if bits:
+        out.append(acc)
+    return bytes(out[:int(size)])
 
 
 def juce_encode(data: bytes) -> str:
-    bits = int.from_bytes(data, 'little')
-    count = (len(data) * 8 + 5) // 6
-    return str(len(data)) + '.' + ''.join(JUCE_BASE64[(bits >> (6 * i)) & 63] for i in range(count))
+    chars = []
+    acc = bits = 0
+    for byte in data:
+        acc |= byte << bits
+        bits += 8
+        while bits >= 6:
+            chars.append(JUCE_BASE64[acc & 63])
+            acc >>= 6
+            bits -= 6
+    if bits:
+        chars.append(JUCE_BASE64[acc & 63])
+    return str(len(data)) + '.' + ''.join(chars)
 
 
 def edit(path: str, pattern: str, change):
@@ -64,16 +86,20 @@ def edit(path: str, pattern: str, change):
 
 
 def main():
-    format_, session, text = sys.argv[1:4]
+    format_, session = sys.argv[1:3]
+    pairs = sys.argv[3:]
+    if not pairs or len(pairs) % 2:
+        sys.exit('usage: state_attributes.py VST3|LV2 SESSION_FOLDER NAME VALUE [NAME VALUE ...]')
+    text = ''.join(xml_attribute(pairs[i], pairs[i + 1]) for i in range(0, len(pairs), 2))
     if format_ == 'VST3':
         edit(session + '/s.ardour', r'<chunk>(.*?)</chunk>',
-             lambda chunk: base64.b64encode(with_map(base64.b64decode(chunk), text, True)).decode())
+             lambda chunk: base64.b64encode(with_attributes(base64.b64decode(chunk), text, True)).decode())
     else:
         states = glob.glob(session + '/plugins/*/state*/state.ttl')
         if not states:
             sys.exit('no LV2 state in ' + session)
         last = max(states, key=lambda p: int(re.search(r'state(\d+)/state.ttl$', p).group(1)))
-        edit(last, r'StateString> "([^"]*)"', lambda state: juce_encode(with_map(juce_decode(state), text, False)))
+        edit(last, r'StateString> "([^"]*)"', lambda state: juce_encode(with_attributes(juce_decode(state), text, False)))
 
 
 main()
