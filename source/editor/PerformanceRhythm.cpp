@@ -71,7 +71,7 @@ Rhythm::Rhythm(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
         labels[i].setText(texts[i], juce::dontSendNotification);
     for (juce::Label* label : { &labels[0], &labels[1], &labels[2], &labels[3], &statusLabel })
     {
-        label->setFont(juce::Font(keleditor::smallestText));
+        label->setFont(juce::Font(smallestText));
         label->setColour(juce::Label::textColourId, muted);
     }
 
@@ -128,7 +128,6 @@ void Rhythm::refresh()
 
 void Rhythm::paint(juce::Graphics& g)
 {
-    using namespace keleditor;
     const int w = getWidth();
     const int h = getHeight();
 
