@@ -164,6 +164,30 @@ TEST_F(Window, TextsGrowWithTheWindow)
     EXPECT_EQ(editor->growth, 1.0f);
 }
 
+TEST_F(Window, TooltipsGrowWithTheWindowAndStayInIt)
+{
+    const juce::String tip = "Six genes of the sound as it plays now: the galaxy and the wheels move them.";
+    std::map<int, juce::Rectangle<int>> shown;
+    for (const auto& size : { juce::Point<int>(1280, 860), juce::Point<int>(1700, 1120) })
+    {
+        editor->setSize(size.x, size.y);
+        auto& tips = editor->tooltipWindow();
+        // Near the window's bottom right corner: the tip goes up and left of the mouse.
+        const auto mouse = juce::Point<int>(size.x - 30, size.y - 30);
+        tips.displayTip(editor->localPointToGlobal(mouse), tip);
+        ASSERT_EQ(tips.getParentComponent(), editor.get());
+        const auto drawn = tips.getBoundsInParent();
+        EXPECT_TRUE(editor->getLocalBounds().contains(drawn)) << drawn.toString();
+        EXPECT_LT(drawn.getBottom(), mouse.y);
+        EXPECT_LT(drawn.getRight(), mouse.x);
+        EXPECT_GT(drawn.getRight(), mouse.x - 60);
+        shown[size.x] = drawn;
+        tips.hideTip();
+    }
+    EXPECT_NEAR(shown[1700].getHeight(), shown[1280].getHeight() * 1120.0 / 860.0, 2.0);
+    EXPECT_NEAR(shown[1700].getWidth(), shown[1280].getWidth() * 1120.0 / 860.0, 2.0);
+}
+
 TEST(ContentScale, GrowsWithTheSmallerRatioAndNeverShrinks)
 {
     struct Case

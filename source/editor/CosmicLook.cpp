@@ -144,4 +144,13 @@ void CosmicLook::drawRotarySlider(juce::Graphics& g, int x, int y, int width, in
     g.fillEllipse(p.x - 2.0f, p.y - 2.0f, 4.0f, 4.0f);
 }
 
+juce::Rectangle<int> CosmicLook::getTooltipBounds(const juce::String& tip, juce::Point<int> position,
+                                                  juce::Rectangle<int> area)
+{
+    const auto inScale = [this](int v) { return static_cast<int>(static_cast<float>(v) / tooltipScale); };
+    return juce::LookAndFeel_V4::getTooltipBounds(
+        tip, { inScale(position.x), inScale(position.y) },
+        { inScale(area.getX()), inScale(area.getY()), inScale(area.getWidth()), inScale(area.getHeight()) });
+}
+
 } // namespace keleditor

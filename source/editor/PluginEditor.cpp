@@ -339,11 +339,13 @@ void Editor::resized()
     layoutWidth = inLayout(getWidth());
     layoutHeight = inLayout(getHeight());
     const auto grown = growth > 1.0f ? juce::AffineTransform::scale(growth) : juce::AffineTransform();
-    // The tooltips and the resizing corner place themselves in the window's
-    // own pixels.
+    // The resizing corner places itself in the window's own pixels; the
+    // tooltips are placed by the look at their scale.
     for (auto* child : getChildren())
-        if (child != &tooltips && child != resizableCorner.get())
+        if (child != resizableCorner.get())
             child->setTransform(grown);
+    tooltips.setTransform(grown);
+    look.tooltipScale = growth;
 
     const int W = layoutWidth;
     const int H = layoutHeight;

@@ -53,6 +53,7 @@ public:
     // in layout pixels.
     juce::String getTooltip() override;
     juce::String readoutTooltip(juce::Point<int> position) const;
+    juce::TooltipWindow& tooltipWindow() noexcept { return tooltips; }
     // A line of text that the window paints itself, in its box (in layout
     // pixels).
     struct PaintedLine
