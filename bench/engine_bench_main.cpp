@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "Engine.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 #include "SimdPath.h"
 
 namespace
@@ -70,7 +70,7 @@ void printSummary(std::vector<SummaryReporter::Sound> sounds)
     if (sounds.empty())
         return;
     std::sort(sounds.begin(), sounds.end(), [](const auto& a, const auto& b) { return a.realtime < b.realtime; });
-    const auto name = [](int i) { return kel::sound::presets[static_cast<std::size_t>(i)].name; };
+    const auto name = [](int i) { return kel::sound::factorySounds[static_cast<std::size_t>(i)].name; };
     std::printf("\nTwelve held notes, real-time factor over %zu sounds (SIMD path %s):\n", sounds.size(),
                 kel::dsp::simdPathName(kel::dsp::startupSimdPath()));
     std::printf("  min %.1f  median %.1f  max %.1f\n", sounds.front().realtime,

@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "Presets.h"
+#include "FactorySounds.h"
 #include "Synth.h"
 
 namespace
@@ -40,7 +40,7 @@ double threadSeconds()
 
 void galaxyRun(benchmark::State& state, int block, bool moving)
 {
-    const kel::sound::Controls sound = kel::sound::presetControls(neuralAcid);
+    const kel::sound::Controls sound = kel::sound::factorySoundControls(neuralAcid);
     auto synth = std::make_unique<kel::synth::Synth>();
     synth->prepare(benchRate, sound);
     synth->beginBlock(sound, kel::synth::BlockRequests {}, kel::player::HostPosition {}, block);

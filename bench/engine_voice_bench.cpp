@@ -7,7 +7,7 @@
 #include "Controls.h"
 #include "Engine.h"
 #include "PatternPlayer.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 
 namespace
 {
@@ -20,7 +20,7 @@ std::unique_ptr<kel::synth::Engine> preparedEngine(int sound)
     engine->prepare(benchRate);
     engine->prepareEffects(benchRate);
     engine->resetSound();
-    engine->snap(kel::sound::presetControls(sound));
+    engine->snap(kel::sound::factorySoundControls(sound));
     return engine;
 }
 
@@ -85,7 +85,7 @@ static void BM_TwelveVoices(benchmark::State& state)
 {
     heldNotes(state, static_cast<int>(state.range(0)), 12);
 }
-BENCHMARK(BM_TwelveVoices)->DenseRange(0, kel::sound::presetCount - 1)->ArgNames({ "sound" })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwelveVoices)->DenseRange(0, kel::sound::factorySoundCount - 1)->ArgNames({ "sound" })->Unit(benchmark::kMillisecond);
 
 // One held note: the cost of a voice when the lanes are mostly empty.
 static void BM_OneVoice(benchmark::State& state)

@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Controls.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 #include "Wheels.h"
 
 // applyWheels runs on the audio thread once per block and again after every MIDI event.
@@ -21,14 +21,14 @@ static void BM_ApplyWheels(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyWheels)->Arg(0)->Arg(1)->Arg(5)->ArgNames({ "modRoute" });
 
-// presetControls runs when a factory sound is loaded.
-static void BM_PresetControls(benchmark::State& state)
+// factorySoundControls runs when a factory sound is loaded.
+static void BM_FactorySoundControls(benchmark::State& state)
 {
     int index = 0;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(kel::sound::presetControls(index));
-        index = (index + 1) % kel::sound::presetCount;
+        benchmark::DoNotOptimize(kel::sound::factorySoundControls(index));
+        index = (index + 1) % kel::sound::factorySoundCount;
     }
 }
-BENCHMARK(BM_PresetControls);
+BENCHMARK(BM_FactorySoundControls);

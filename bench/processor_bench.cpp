@@ -16,7 +16,7 @@ void heldNotes(benchmark::State& state, int sound, int notes)
     constexpr int blockSize = 256;
 
     KelvatroProcessor processor;
-    processor.loadFactoryPreset(sound, false);
+    processor.loadFactorySound(sound, false);
     processor.prepareToPlay(sampleRate, blockSize);
 
     juce::AudioBuffer<float> buffer(2, blockSize);

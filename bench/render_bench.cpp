@@ -6,7 +6,7 @@
 #include "MidiEvents.h"
 #include "ParameterSettings.h"
 #include "PluginProcessor.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 #include "RenderLoop.h"
 
 #include <benchmark/benchmark.h>
@@ -30,7 +30,7 @@ void renderDemo(benchmark::State& state)
     {
         state.PauseTiming();
         KelvatroProcessor processor;
-        processor.loadFactoryPreset(sound, false);
+        processor.loadFactorySound(sound, false);
         const double bpm = kelrender::realValue(*kelrender::findParameter(processor, "tempo"));
         const auto events = kelrender::demoPhrase(bpm, rate);
         kelrender::SimulatedTransport transport(kelrender::TempoMap(bpm), rate);
@@ -51,7 +51,7 @@ void renderDemo(benchmark::State& state)
 
     state.counters["audio_s"] = audioSeconds / (double) state.iterations();
     state.counters["realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
-    state.SetLabel(kel::sound::presets[(size_t) sound].name);
+    state.SetLabel(kel::sound::factorySounds[(size_t) sound].name);
 }
 
 } // namespace

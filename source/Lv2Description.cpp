@@ -5,17 +5,17 @@
 #include <juce_core/juce_core.h>
 
 #include "ParameterTable.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 
 #include <algorithm>
 #include <string_view>
 
 // "49 Acid: Neural Acid": factory order for hosts that sort by label, and the
 // category the library lists the sound under.
-juce::String lv2PresetLabel(int program)
+juce::String lv2PresetLabel(int index)
 {
-    const auto& preset = kel::sound::presets[static_cast<std::size_t>(juce::jlimit(0, kel::sound::presetCount - 1, program))];
-    return juce::String(program + 1).paddedLeft('0', 2) + " " + preset.category + ": " + preset.name;
+    const auto& sound = kel::sound::factorySounds[static_cast<std::size_t>(juce::jlimit(0, kel::sound::factorySoundCount - 1, index))];
+    return juce::String(index + 1).paddedLeft('0', 2) + " " + sound.category + ": " + sound.name;
 }
 
 // The parts of the window that hold each control.

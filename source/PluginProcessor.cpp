@@ -14,7 +14,7 @@ KelvatroProcessor::KelvatroProcessor()
         scopeEntry->store(0.0f, std::memory_order_relaxed);
 
     defaultState = parameters.copyState();
-    loadFactoryPreset(startupSound, false);
+    loadFactorySound(startupSound, false);
 
     // The tree tells its listeners about a parameter's first write even when the
     // value stays. Spend that first write now (the start-up sound skips "gain"),

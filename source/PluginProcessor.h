@@ -29,7 +29,6 @@ class KelvatroProcessor : public juce::AudioProcessor,
                          private juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    static constexpr int programCount = kel::sound::presetCount;
     static constexpr int startupSound = 48;
     static constexpr int scopeSize = WindowBridge::scopeSize;
     static constexpr int channelCount = kel::synth::Synth::channelCount;
@@ -67,7 +66,7 @@ public:
     // --- Sound operations --------------------------------------------------
     // Writes one factory sound's values (everything but "gain") without
     // gestures; the engine glides to them.
-    void loadFactoryPreset(int index, bool notifyHost);
+    void loadFactorySound(int index, bool notifyHost);
     // The sound's name: the user's file it was last loaded from or saved to,
     // else the factory sound's, "Captured constellation" or "Legacy
     // constellation".
@@ -78,16 +77,16 @@ public:
     // Restores a stored sound: its values and, when the tree carries them
     // (undo slots and host states do, sound files do not), the user's name
     // for it and the values it had when last loaded or saved.
-    bool restorePatch(const juce::ValueTree& stored, bool notifyHost);
-    // The current sound as restorePatch takes it back, name and loaded values
+    bool restoreSound(const juce::ValueTree& stored, bool notifyHost);
+    // The current sound as restoreSound takes it back, name and loaded values
     // included (for the undo slot and the host state).
     juce::ValueTree soundSnapshot();
     // Saving and loading a file makes its name the sound's name.
-    bool savePatchFile(const juce::File& file);
-    bool loadPatchFile(const juce::File& file);
+    bool saveSoundFile(const juce::File& file);
+    bool loadSoundFile(const juce::File& file);
     // The same for a path in the file system's own bytes (which need not be
     // UTF-8) and the name the sound goes by.
-    bool loadPatchFile(const std::string& path, const juce::String& name);
+    bool loadSoundFile(const std::string& path, const juce::String& name);
     // The user's name of the sound, empty for none.
     juce::String userSoundName() const;
     // The user's file of the sound now goes by another name: the sound takes

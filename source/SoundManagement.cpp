@@ -71,7 +71,7 @@ void KelvatroProcessor::newBranches()
 {
     // New stars always grow from a current-engine sound.
     if (controls().engine == 0)
-        loadFactoryPreset(startupSound, true);
+        loadFactorySound(startupSound, true);
 
     const int current = controls().seed;
     const int drawn = 1 + juce::Random::getSystemRandom().nextInt(kelsound::maxSeed);
@@ -118,7 +118,7 @@ bool KelvatroProcessor::captureSound()
     return true;
 }
 
-bool KelvatroProcessor::restorePatch(const juce::ValueTree& stored, bool notifyHost)
+bool KelvatroProcessor::restoreSound(const juce::ValueTree& stored, bool notifyHost)
 {
     if (!stored.hasType(soundType))
         return false;
@@ -213,7 +213,7 @@ juce::ValueTree KelvatroProcessor::soundSnapshot()
     return state;
 }
 
-bool KelvatroProcessor::savePatchFile(const juce::File& file)
+bool KelvatroProcessor::saveSoundFile(const juce::File& file)
 {
     // The file holds the values alone: the name is the file's.
     auto values = parameters.copyState();
@@ -229,12 +229,12 @@ bool KelvatroProcessor::savePatchFile(const juce::File& file)
     return true;
 }
 
-bool KelvatroProcessor::loadPatchFile(const juce::File& file)
+bool KelvatroProcessor::loadSoundFile(const juce::File& file)
 {
-    return loadPatchFile(file.getFullPathName().toStdString(), file.getFileNameWithoutExtension());
+    return loadSoundFile(file.getFullPathName().toStdString(), file.getFileNameWithoutExtension());
 }
 
-bool KelvatroProcessor::loadPatchFile(const std::string& path, const juce::String& name)
+bool KelvatroProcessor::loadSoundFile(const std::string& path, const juce::String& name)
 {
     const auto xml = kelsound::readStoredSoundFile(path);
     if (xml == nullptr)
@@ -248,7 +248,7 @@ bool KelvatroProcessor::loadPatchFile(const std::string& path, const juce::Strin
     // MPE belongs to the player's controller, not to a sound: a sound file
     // (and files of versions that saved the switch) leaves it as it is.
     entryFor(stored, instrumentSwitchId).setProperty(valueProperty, parameters.getRawParameterValue(instrumentSwitchId)->load(), nullptr);
-    return restorePatch(stored, true);
+    return restoreSound(stored, true);
 }
 
 void KelvatroProcessor::getStateInformation(juce::MemoryBlock& destData)
@@ -344,7 +344,7 @@ void KelvatroProcessor::setStateInformation(const void* data, int sizeInBytes)
     // twelve-tone equal temperament.
     setTuning(restoredTuning(*xml));
 
-    if (restorePatch(juce::ValueTree::fromXml(*xml), false))
+    if (restoreSound(juce::ValueTree::fromXml(*xml), false))
     {
         if (wrapperType == wrapperType_LV2)
             reportValuesToLv2Host(*this);

@@ -1,7 +1,7 @@
 #include "Palette.h"
 #include "PluginProcessor.h"
 #include "SoundLibrary.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@ namespace
 
 int indexOf(const char* name)
 {
-    for (int i = 0; i < kel::sound::presetCount; ++i)
-        if (juce::String::fromUTF8(kel::sound::presets[static_cast<size_t>(i)].name) == juce::String::fromUTF8(name))
+    for (int i = 0; i < kel::sound::factorySoundCount; ++i)
+        if (juce::String::fromUTF8(kel::sound::factorySounds[static_cast<size_t>(i)].name) == juce::String::fromUTF8(name))
             return i;
     return -1;
 }
@@ -145,11 +145,11 @@ TEST_F(Library, ChildrenFollowTheColumnSize)
 // The membership rule by index agrees with the category each sound names.
 TEST(LibraryCategory, AgreesWithTheFactoryTable)
 {
-    for (int i = 0; i < kel::sound::presetCount; ++i)
+    for (int i = 0; i < kel::sound::factorySoundCount; ++i)
     {
         const int c = keleditor::libraryCategory(i);
         ASSERT_TRUE(c >= 0 && c < kel::sound::categoryCount) << i;
-        EXPECT_STREQ(kel::sound::categories[static_cast<size_t>(c)], kel::sound::presets[static_cast<size_t>(i)].category) << i;
+        EXPECT_STREQ(kel::sound::categories[static_cast<size_t>(c)], kel::sound::factorySounds[static_cast<size_t>(i)].category) << i;
     }
 }
 
@@ -167,9 +167,9 @@ TEST_F(Library, FiltersBySearchTextAndCategory)
 
     // "halo" as a word of a name, a category or a description.
     std::vector<int> halo;
-    for (int i = 0; i < kel::sound::presetCount; ++i)
+    for (int i = 0; i < kel::sound::factorySoundCount; ++i)
     {
-        const auto& p = kel::sound::presets[static_cast<size_t>(i)];
+        const auto& p = kel::sound::factorySounds[static_cast<size_t>(i)];
         const auto all = juce::String::fromUTF8(p.name) + " " + p.category + " " + p.description;
         if (all.containsIgnoreCase("halo"))
             halo.push_back(i);
@@ -220,10 +220,10 @@ TEST_F(Library, SelectionFollowsTheCurrentSoundWithoutChoosingIt)
     EXPECT_EQ(selectedSound(), -1);
 
     // Loaded from elsewhere while filtered out, then the filter is cleared.
-    processor.loadFactoryPreset(3, true);
+    processor.loadFactorySound(3, true);
     browser->selectCurrentSound();
     EXPECT_EQ(selectedSound(), 3);
-    processor.loadFactoryPreset(70, true);
+    processor.loadFactorySound(70, true);
     browser->selectCurrentSound();
     EXPECT_EQ(selectedSound(), -1);
     pickCategory(1);
@@ -286,7 +286,7 @@ TEST_F(Library, ChoosingLoadsTheSoundAndKeepsItSelected)
 {
     browser->onChoose = [this](int i) {
         chosen.push_back(i);
-        processor.loadFactoryPreset((i + 96) % 96, true);
+        processor.loadFactorySound((i + 96) % 96, true);
     };
     type("halo");
     ASSERT_GE(browser->getNumRows(), 2);
@@ -294,7 +294,7 @@ TEST_F(Library, ChoosingLoadsTheSoundAndKeepsItSelected)
     click(1);
     const int sound = browser->rows()[1];
     EXPECT_EQ(static_cast<int>(processor.parameters.getRawParameterValue("factory")->load()), sound);
-    EXPECT_EQ(processor.soundName(), juce::String::fromUTF8(kel::sound::presets[static_cast<size_t>(sound)].name));
+    EXPECT_EQ(processor.soundName(), juce::String::fromUTF8(kel::sound::factorySounds[static_cast<size_t>(sound)].name));
 
     browser->selectCurrentSound();
     browser->rebuild();
@@ -365,7 +365,7 @@ TEST_F(Library, PaintsThePanelRuleAndSelectedRow)
     juce::LookAndFeel_V4 look;
     look.setColour(juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
     browser->setLookAndFeel(&look);
-    processor.loadFactoryPreset(2, true);
+    processor.loadFactorySound(2, true);
     browser->selectCurrentSound();
 
     const auto image = browser->createComponentSnapshot(browser->getLocalBounds(), true, 1.0f);

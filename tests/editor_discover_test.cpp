@@ -6,7 +6,7 @@
 #include "Galaxy.h"
 #include "Knob.h"
 #include "PlayingKeyboard.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 #include "editor_window.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +96,7 @@ TEST_F(Discover, ReadoutsSayWhatTheyShow)
     auto& browser = find<keleditor::SoundLibrary>("soundLibrary");
     const int row = browser.rows().indexOf(10);
     ASSERT_GE(row, 0);
-    EXPECT_EQ(browser.getTooltipForRow(row), juce::String::fromUTF8(kel::sound::presets[10].description));
+    EXPECT_EQ(browser.getTooltipForRow(row), juce::String::fromUTF8(kel::sound::factorySounds[10].description));
 }
 
 TEST_F(Discover, TheSoundsDescriptionIsShown)
@@ -104,9 +104,9 @@ TEST_F(Discover, TheSoundsDescriptionIsShown)
     auto& description = find<juce::Label>("soundDescription");
     for (int sound : { 0, 48, 95 })
     {
-        processor->loadFactoryPreset(sound, true);
+        processor->loadFactorySound(sound, true);
         editor->refresh();
-        EXPECT_EQ(description.getText(), juce::String::fromUTF8(kel::sound::presets[(size_t) sound].description)) << sound;
+        EXPECT_EQ(description.getText(), juce::String::fromUTF8(kel::sound::factorySounds[(size_t) sound].description)) << sound;
         EXPECT_TRUE(description.getText().isNotEmpty());
     }
     ASSERT_TRUE(processor->captureSound());

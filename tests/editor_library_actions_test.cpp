@@ -3,7 +3,7 @@
 // and stars any sound as a favourite that later windows remember.
 
 #include "Favourites.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 #include "SoundFileActions.h"
 #include "editor_user_sounds.h"
 
@@ -132,9 +132,9 @@ TEST_F(SoundFolder, AFavouritesFileThatIsDamagedCountsAsNone)
 {
     // The factory sounds' names are their keys: each is its own.
     std::set<juce::String> keys;
-    for (int i = 0; i < kel::sound::presetCount; ++i)
+    for (int i = 0; i < kel::sound::factorySoundCount; ++i)
         keys.insert(Favourites::factoryKey(i));
-    EXPECT_EQ(keys.size(), static_cast<size_t>(kel::sound::presetCount));
+    EXPECT_EQ(keys.size(), static_cast<size_t>(kel::sound::factorySoundCount));
 
     const auto file = root.getChildFile("favourites");
     struct Case

@@ -261,7 +261,7 @@ TEST_F(Window, ZoomScalesTheWholeWindowAndComesBackWithTheState)
     EXPECT_EQ(editor->getBoundsInParent().getWidth(), juce::roundToInt(editor->getWidth() * 3.0f));
 
     const auto file = juce::File::createTempFile(".kelvatro");
-    ASSERT_TRUE(processor->savePatchFile(file));
+    ASSERT_TRUE(processor->saveSoundFile(file));
     EXPECT_FALSE(file.loadFileAsString().contains("windowZoom"));
     file.deleteFile();
 }

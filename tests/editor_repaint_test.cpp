@@ -123,7 +123,7 @@ TEST_F(Repaints, ReadingAnUnchangedSoundFolderAsksForNothing)
         folder.deleteRecursively();
         ASSERT_TRUE(folder.createDirectory());
         for (const auto& name : c.readable)
-            ASSERT_TRUE(processor.savePatchFile(folder.getChildFile(name)));
+            ASSERT_TRUE(processor.saveSoundFile(folder.getChildFile(name)));
         for (const auto& name : c.unreadable)
             ASSERT_TRUE(folder.getChildFile(name).replaceWithText("not a sound"));
         browser.rescanUserSounds();
@@ -166,7 +166,7 @@ TEST_F(Repaints, EachChangeRepaintsItsOwnAreaAndLeavesAWholeFrame)
               p.pitchShown.store(0.7f);
           },
           0.25 },
-        { "another sound", [](auto& p) { p.loadFactoryPreset(3, true); }, 1.0 },
+        { "another sound", [](auto& p) { p.loadFactorySound(3, true); }, 1.0 },
         { "new stars", [](auto& p) { p.setPhysical("seed", 777.0f, false); }, 1.0 },
         { "legacy sound", [](auto& p) { p.setPhysical("engine", 0.0f, false); }, 1.0 },
     };

@@ -113,7 +113,7 @@ TEST_F(WindowUse, TheLibraryShowsTheCurrentSoundAndTheFirstMatch)
     EXPECT_EQ(browser.list.getSelectedRow(), 49);
     EXPECT_TRUE(onScreen(49));
 
-    processor.loadFactoryPreset(0, true);
+    processor.loadFactorySound(0, true);
     editor->refresh();
     EXPECT_TRUE(onScreen(0));
     click(button("<"));

@@ -4,7 +4,7 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "SoundLibrary.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 #include "SoundFileWriter.h"
 #include "StoredSoundText.h"
 #include "UserSounds.h"
@@ -266,7 +266,7 @@ TEST_F(UserSounds, ASavedSoundIsListedFoundBySearchAndLoadsLikeLoad)
     // A factory sound replaces it: the library follows "factory" again.
     browser().category.setSelectedId(1, juce::sendNotificationSync);
     editor->refresh();
-    processor->loadFactoryPreset(5, true);
+    processor->loadFactorySound(5, true);
     editor->refresh();
     EXPECT_EQ(browser().list.getSelectedRow(), 5);
 }
@@ -278,10 +278,10 @@ TEST_F(UserSounds, ATypedNameIsSavedListedAndShownByThatName)
     folder.createDirectory();
     open();
     settle();
-    processor->loadFactoryPreset(12, true);
+    processor->loadFactorySound(12, true);
     setReal(*processor, "matter", 0.31f);
     editor->refresh();
-    EXPECT_EQ(header(), juce::String(kel::sound::presets[12].name) + " *");
+    EXPECT_EQ(header(), juce::String(kel::sound::factorySounds[12].name) + " *");
 
     editor->fileChosen(folder.getChildFile("Crystal Acid Dream"), true);
     EXPECT_TRUE(folder.getChildFile("Crystal Acid Dream.kelvatro").existsAsFile());
@@ -298,12 +298,12 @@ TEST_F(UserSounds, ATypedNameIsSavedListedAndShownByThatName)
     // ">" does not ask; UNDO brings the edited sound back as it was, redo the
     // next one.
     click(">");
-    EXPECT_EQ(header(), juce::String(kel::sound::presets[13].name));
+    EXPECT_EQ(header(), juce::String(kel::sound::factorySounds[13].name));
     click("UNDO");
     EXPECT_EQ(header(), "Crystal Acid Dream *");
     EXPECT_FLOAT_EQ(real(*processor, "matter"), 0.6f);
     click("UNDO");
-    EXPECT_EQ(header(), juce::String(kel::sound::presets[13].name));
+    EXPECT_EQ(header(), juce::String(kel::sound::factorySounds[13].name));
 
     // Picked in "My sounds": the file's sound under the file's name; the
     // sound it replaced is one UNDO away.
@@ -311,7 +311,7 @@ TEST_F(UserSounds, ATypedNameIsSavedListedAndShownByThatName)
     EXPECT_EQ(header(), "Crystal Acid Dream");
     EXPECT_FLOAT_EQ(real(*processor, "matter"), 0.31f);
     click("UNDO");
-    EXPECT_EQ(header(), juce::String(kel::sound::presets[13].name));
+    EXPECT_EQ(header(), juce::String(kel::sound::factorySounds[13].name));
     EXPECT_TRUE(warnings.isEmpty());
 }
 
@@ -321,8 +321,8 @@ TEST_F(UserSounds, ATypedNameIsSavedListedAndShownByThatName)
 TEST_F(UserSounds, AReopenedSessionShowsTheUsersSoundAndItsRow)
 {
     folder.createDirectory();
-    processor->loadFactoryPreset(12, true);
-    ASSERT_TRUE(processor->savePatchFile(folder.getChildFile("Night Drive.kelvatro")));
+    processor->loadFactorySound(12, true);
+    ASSERT_TRUE(processor->saveSoundFile(folder.getChildFile("Night Drive.kelvatro")));
     setReal(*processor, "matter", 0.05f);
     juce::MemoryBlock state;
     processor->getStateInformation(state);
@@ -390,7 +390,7 @@ TEST_F(UserSounds, ASoundWhoseFileNameIsNotUtf8IsListedAndLoads)
 TEST_F(UserSounds, FilesThatAreNoSoundAreListedUnreadableOrLeftOut)
 {
     folder.createDirectory();
-    processor->savePatchFile(folder.getChildFile("good.kelvatro"));
+    processor->saveSoundFile(folder.getChildFile("good.kelvatro"));
     folder.getChildFile("broken.kelvatro").replaceWithText("not a sound");
     folder.getChildFile("other.kelvatro").replaceWithText("<OTHER><PARAM id=\"matter\" value=\"1\"/></OTHER>");
     folder.getChildFile("empty.kelvatro").create();

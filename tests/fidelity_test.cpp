@@ -14,7 +14,7 @@
 #include <complex>
 #include <vector>
 
-#include "Presets.h"
+#include "FactorySounds.h"
 #include "fft.h"
 #include "fidelity/phrase_render.h"
 
@@ -93,8 +93,8 @@ class FactorySound : public ::testing::TestWithParam<int>
 TEST_P(FactorySound, KernelsKeepTheSound)
 {
     const int sound = GetParam();
-    const float weird = kel::sound::presetControls(sound).weird;
-    SCOPED_TRACE(kel::sound::presets[static_cast<std::size_t>(sound)].name);
+    const float weird = kel::sound::factorySoundControls(sound).weird;
+    SCOPED_TRACE(kel::sound::factorySounds[static_cast<std::size_t>(sound)].name);
 
     // Sample by sample, with weirdness below the chaotic range.
     const float limit = weird > chaoticWeird ? 0.1f : 1.0f;
@@ -120,6 +120,6 @@ TEST_P(FactorySound, KernelsKeepTheSound)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fidelity, FactorySound, ::testing::Range(0, kel::sound::presetCount));
+INSTANTIATE_TEST_SUITE_P(Fidelity, FactorySound, ::testing::Range(0, kel::sound::factorySoundCount));
 
 } // namespace

@@ -29,7 +29,7 @@ template <typename NextSize>
 std::vector<float> render(int sound, int pattern, int total, NextSize nextSize)
 {
     PlayedProcessor pp;
-    pp.processor->loadFactoryPreset(sound, false);
+    pp.processor->loadFactorySound(sound, false);
     pp.set("pattern", static_cast<float>(pattern));
     pp.processor->prepareToPlay(48000.0, 512);
 

@@ -196,10 +196,10 @@ TEST(ProcessorMidiLearn, MappingsSurviveStateRoundTripAndSoundChanges)
     restored.processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     EXPECT_EQ(restored.processor->midiLearning.map(), map);
 
-    restored.processor->loadFactoryPreset(12, true);
+    restored.processor->loadFactorySound(12, true);
     const juce::TemporaryFile sound(".kelvatro");
-    ASSERT_TRUE(restored.processor->savePatchFile(sound.getFile()));
-    ASSERT_TRUE(restored.processor->loadPatchFile(sound.getFile()));
+    ASSERT_TRUE(restored.processor->saveSoundFile(sound.getFile()));
+    ASSERT_TRUE(restored.processor->loadSoundFile(sound.getFile()));
     EXPECT_FALSE(sound.getFile().loadFileAsString().contains("midiMap")) << "a sound file carries no mappings";
     EXPECT_EQ(restored.processor->midiLearning.map(), map);
     send(restored, { cc(3, 127), cc(35, 127) });

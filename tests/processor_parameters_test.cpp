@@ -3,7 +3,7 @@
 #include "Genome.h"
 #include "ParameterText.h"
 #include "Patterns.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 
 #include <gtest/gtest.h>
 
@@ -208,7 +208,7 @@ TEST(ProcessorParameters, AnyChangeRaisesSoundModifiedAndAFactoryLoadLowersIt)
     EXPECT_FALSE(pp.processor->soundModified.load());
     pp.set("matter", pp.get("matter") < 0.5f ? 0.9f : 0.1f);
     EXPECT_TRUE(pp.processor->soundModified.load());
-    pp.processor->loadFactoryPreset(48, false);
+    pp.processor->loadFactorySound(48, false);
     EXPECT_FALSE(pp.processor->soundModified.load());
 }
 

@@ -1,7 +1,7 @@
 #include "processor_fixture.h"
 #include "processor_host_events.h"
 
-#include "Presets.h"
+#include "FactorySounds.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ TEST(ProcessorPrograms, NinetySixFactorySoundsWithTheirNames)
     KelvatroProcessor p;
     ASSERT_EQ(p.getNumPrograms(), 96);
     for (int i = 0; i < 96; ++i)
-        EXPECT_EQ(p.getProgramName(i), juce::String(kel::sound::presets[static_cast<size_t>(i)].name));
+        EXPECT_EQ(p.getProgramName(i), juce::String(kel::sound::factorySounds[static_cast<size_t>(i)].name));
     EXPECT_EQ(p.getProgramName(-4), p.getProgramName(0));
     EXPECT_EQ(p.getProgramName(500), p.getProgramName(95));
     EXPECT_EQ(p.getCurrentProgram(), 48);
@@ -31,12 +31,12 @@ TEST(ProcessorPrograms, FactoryLoadClampsIndexWritesEngineAndKeepsGain)
         PlayedProcessor pp;
         pp.set("gain", 0.2f);
         pp.set("engine", 0.0f);
-        pp.processor->loadFactoryPreset(c.requested, false);
+        pp.processor->loadFactorySound(c.requested, false);
         EXPECT_EQ(pp.get("factory"), static_cast<float>(c.loaded));
         EXPECT_EQ(pp.get("engine"), 1.0f);
         EXPECT_NEAR(pp.get("gain"), 0.2f, 1e-6f);
 
-        const kel::sound::Controls expected = kel::sound::presetControls(c.loaded);
+        const kel::sound::Controls expected = kel::sound::factorySoundControls(c.loaded);
         const kel::sound::Controls got = pp.processor->controls();
         EXPECT_EQ(got.seed, expected.seed);
         EXPECT_EQ(got.pattern, expected.pattern);
@@ -61,13 +61,13 @@ TEST(ProcessorPrograms, FactoryLoadWritesInOrderWithoutGesturesThenAnnouncesTheP
 
     pp.set("matter", 0.9f);
     host.clear();
-    pp.processor->loadFactoryPreset(20, false);
+    pp.processor->loadFactorySound(20, false);
     EXPECT_EQ(host.log, order) << "no gesture, no \"gain\", no program notice without notifyHost";
     EXPECT_FALSE(pp.processor->soundModified.load());
 
     pp.set("matter", 0.9f);
     host.clear();
-    pp.processor->loadFactoryPreset(21, true);
+    pp.processor->loadFactorySound(21, true);
     EXPECT_EQ(host.log, concat({ order, { "program" } }));
     EXPECT_FALSE(modifiedWhenAnnounced) << "the flag is lowered before the host is told";
 
@@ -87,7 +87,7 @@ TEST(ProcessorPrograms, SetCurrentProgramLoadsAndCapturedSoundsReportProgramZero
     pp.set("factory", -1.0f);
     EXPECT_EQ(pp.processor->getCurrentProgram(), 0);
     pp.processor->changeProgramName(0, "renamed");
-    EXPECT_EQ(pp.processor->getProgramName(0), juce::String(kel::sound::presets[0].name));
+    EXPECT_EQ(pp.processor->getProgramName(0), juce::String(kel::sound::factorySounds[0].name));
 }
 
 // At the block after a request every parameter reports its value to the
@@ -133,9 +133,9 @@ TEST(ProcessorPrograms, AHostsWriteOfTheFactoryIndexLoadsThatSoundButRestoresAnd
     PlayedProcessor pp;
     pp.set("gain", 0.3f);
     pp.set("factory", 12.0f);
-    EXPECT_EQ(pp.processor->soundName(), juce::String(kel::sound::presets[12].name));
-    EXPECT_EQ(pp.processor->controls().genes, kel::sound::presetControls(12).genes);
-    EXPECT_FLOAT_EQ(pp.get("matter"), kel::sound::presetControls(12).matter);
+    EXPECT_EQ(pp.processor->soundName(), juce::String(kel::sound::factorySounds[12].name));
+    EXPECT_EQ(pp.processor->controls().genes, kel::sound::factorySoundControls(12).genes);
+    EXPECT_FLOAT_EQ(pp.get("matter"), kel::sound::factorySoundControls(12).matter);
     EXPECT_NEAR(pp.get("gain"), 0.3f, 1e-6f);
     EXPECT_FALSE(pp.processor->soundModified.load());
     EXPECT_FALSE(pp.processor->announceRequest.load()) << "outside LV2 the host heard every value with the load";
@@ -173,7 +173,7 @@ TEST(ProcessorPrograms, AnLv2HostsWriteOfTheFactoryIndexReportsTheLoadedValuesAt
     pp.processor->announceRequest = false;
 
     pp.set("factory", 30.0f);
-    EXPECT_EQ(pp.processor->controls().genes, kel::sound::presetControls(30).genes);
+    EXPECT_EQ(pp.processor->controls().genes, kel::sound::factorySoundControls(30).genes);
     EXPECT_TRUE(pp.processor->announceRequest.load());
     HostEvents host(*pp.processor);
     pp.block(64);
@@ -221,7 +221,7 @@ TEST(ProcessorIdentity, NameMidiTailAndBusLayouts)
 TEST(ProcessorState, BlobRestoresEveryParameterInAFreshInstance)
 {
     PlayedProcessor a;
-    a.processor->loadFactoryPreset(77, false);
+    a.processor->loadFactorySound(77, false);
     a.set("gain", 0.31f);
     a.set("g3", 0.777f);
     a.set("pattern", 5.0f);

@@ -6,7 +6,7 @@
 #include "processor_fixture.h"
 #include "realtime_counters.h"
 
-#include "Presets.h"
+#include "FactorySounds.h"
 #include "ExpressionRamp.h"
 #include "MidiLearn.h"
 #include "MpeInput.h"
@@ -145,7 +145,7 @@ TEST(ProcessorRealtime, EveryFactorySoundPlaysWithoutAllocationOrLockOfOurOwn)
     OutputCheck check;
     for (int sound = 0; sound < 96; ++sound)
     {
-        pp.processor->loadFactoryPreset(sound, false);
+        pp.processor->loadFactorySound(sound, false);
         pp.set("pitchRoute", static_cast<float>(sound % 7));
         pp.set("modRoute", static_cast<float>((sound / 7) % 7));
         if (sound % 8 == 5)
@@ -218,7 +218,7 @@ TEST(ProcessorRealtime, DenseMpePlayingAllocatesNothingAndTakesNoLockOfOurOwn)
     for (int b = 0; b < blocks; ++b)
     {
         if (b == blocks / 2)
-            pp.processor->loadFactoryPreset(b % 96, false);
+            pp.processor->loadFactorySound(b % 96, false);
         Watch w;
         w.run([&] { pp.processor->processBlock(buffer, midi[static_cast<size_t>(b)]); });
         heap += heapCalls.load();
@@ -343,10 +343,10 @@ TEST(ProcessorRealtime, HostProgramChangeInsideProcessAllocatesNothingAndTakesNo
     });
     const auto allowed = framework.mutexes();
     // A user's sound plays: the first change also drops its name.
-    pp.processor->loadFactoryPreset(48, false);
+    pp.processor->loadFactorySound(48, false);
     const juce::TemporaryFile file(".kelvatro");
-    ASSERT_TRUE(pp.processor->savePatchFile(file.getFile()));
-    ASSERT_TRUE(pp.processor->loadPatchFile(file.getFile()));
+    ASSERT_TRUE(pp.processor->saveSoundFile(file.getFile()));
+    ASSERT_TRUE(pp.processor->loadSoundFile(file.getFile()));
     pp.processor->processBlock(buffer, midi);
 
     auto* factory = pp.processor->parameters.getParameter("factory");
@@ -374,7 +374,7 @@ TEST(ProcessorRealtime, HostProgramChangeInsideProcessAllocatesNothingAndTakesNo
         for (const void* m : w.mutexes())
             EXPECT_EQ(allowed.count(m), 1u) << "a lock the framework's parameter path does not take";
         EXPECT_EQ(pp.get("factory"), static_cast<float>(program));
-        EXPECT_EQ(pp.processor->controls().genes, kel::sound::presetControls(program).genes);
+        EXPECT_EQ(pp.processor->controls().genes, kel::sound::factorySoundControls(program).genes);
         EXPECT_FALSE(pp.processor->announceRequest.load());
         EXPECT_TRUE(pp.processor->userSoundName().isEmpty());
     }

@@ -64,7 +64,7 @@ TEST_F(SafeSave, ALinkUpdatesTheFileItNamesAndKeepsItsMode)
 
     // Through the processor, as SAVE does it.
     KelvatroProcessor p;
-    ASSERT_TRUE(p.savePatchFile(juce::File((folder / "link.kelvatro").string())));
+    ASSERT_TRUE(p.saveSoundFile(juce::File((folder / "link.kelvatro").string())));
     EXPECT_TRUE(fs::is_symlink(folder / "link.kelvatro"));
     EXPECT_NE(contentOf(real).find("KELVATRO_V1"), std::string::npos);
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);

@@ -3,7 +3,7 @@
 // last loaded or saved, both carried through the host's state.
 
 #include "PluginProcessor.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 #include "processor_fixture.h"
 
 #include <gtest/gtest.h>
@@ -38,12 +38,12 @@ struct SoundName : testing::Test
 
 TEST_F(SoundName, SavingAndLoadingNameTheSoundAfterItsFile)
 {
-    p.loadFactoryPreset(12, true);
+    p.loadFactorySound(12, true);
     played.set("matter", 0.21f);
-    ASSERT_TRUE(p.savePatchFile(file("Crystal Acid Dream.kelvatro")));
+    ASSERT_TRUE(p.saveSoundFile(file("Crystal Acid Dream.kelvatro")));
     EXPECT_EQ(p.soundName(), "Crystal Acid Dream");
     EXPECT_EQ(programName(), "Crystal Acid Dream");
-    EXPECT_EQ(p.getProgramName(13), juce::String(kel::sound::presets[13].name)) << "other programs keep theirs";
+    EXPECT_EQ(p.getProgramName(13), juce::String(kel::sound::factorySounds[13].name)) << "other programs keep theirs";
     EXPECT_FALSE(p.soundModified.load());
 
     // The file holds the values alone: older versions read it as before.
@@ -53,9 +53,9 @@ TEST_F(SoundName, SavingAndLoadingNameTheSoundAfterItsFile)
     EXPECT_EQ(xml->getChildByName("LOADED"), nullptr);
 
     // A factory sound or a capture is no longer the file.
-    p.loadFactoryPreset(20, true);
-    EXPECT_EQ(p.soundName(), juce::String(kel::sound::presets[20].name));
-    ASSERT_TRUE(p.loadPatchFile(file("Crystal Acid Dream.kelvatro")));
+    p.loadFactorySound(20, true);
+    EXPECT_EQ(p.soundName(), juce::String(kel::sound::factorySounds[20].name));
+    ASSERT_TRUE(p.loadSoundFile(file("Crystal Acid Dream.kelvatro")));
     EXPECT_EQ(p.soundName(), "Crystal Acid Dream");
     EXPECT_FALSE(p.soundModified.load());
     ASSERT_TRUE(p.captureSound());
@@ -64,7 +64,7 @@ TEST_F(SoundName, SavingAndLoadingNameTheSoundAfterItsFile)
 
 TEST_F(SoundName, EditedMarkComparesEveryValueWithTheSoundAsLoaded)
 {
-    p.loadFactoryPreset(12, true);
+    p.loadFactorySound(12, true);
     const float matter = played.get("matter");
     played.set("matter", matter < 0.5f ? 0.9f : 0.1f);
     EXPECT_TRUE(p.soundModified.load());
@@ -73,7 +73,7 @@ TEST_F(SoundName, EditedMarkComparesEveryValueWithTheSoundAsLoaded)
 
     played.set("gain", 0.3f);
     EXPECT_TRUE(p.soundModified.load());
-    ASSERT_TRUE(p.savePatchFile(file("Mine.kelvatro")));
+    ASSERT_TRUE(p.saveSoundFile(file("Mine.kelvatro")));
     played.set("seed", 77.0f);
     EXPECT_TRUE(p.soundModified.load());
     EXPECT_EQ(p.soundName(), "Mine") << "an edited sound keeps its name";
@@ -84,8 +84,8 @@ TEST_F(SoundName, EditedMarkComparesEveryValueWithTheSoundAsLoaded)
 // the sound as it was loaded, not as it was restored.
 TEST_F(SoundName, HostStateCarriesTheNameAndTheLoadedSound)
 {
-    p.loadFactoryPreset(12, true);
-    ASSERT_TRUE(p.savePatchFile(file("Night Drive.kelvatro")));
+    p.loadFactorySound(12, true);
+    ASSERT_TRUE(p.saveSoundFile(file("Night Drive.kelvatro")));
     const float saved = played.get("matter");
 
     struct Case
@@ -115,7 +115,7 @@ TEST_F(SoundName, HostStateCarriesTheNameAndTheLoadedSound)
     p.copyXmlToBinary(*juce::parseXML(text), blob);
     PlayedProcessor reopened;
     restore(*reopened.processor, blob);
-    EXPECT_EQ(reopened.processor->soundName(), juce::String(kel::sound::presets[12].name));
+    EXPECT_EQ(reopened.processor->soundName(), juce::String(kel::sound::factorySounds[12].name));
     EXPECT_FALSE(reopened.processor->soundModified.load());
 }
 

@@ -2,7 +2,7 @@
 #include "processor_host_events.h"
 
 #include "Genome.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 #include "SoundSeeds.h"
 #include "StoredSoundText.h"
 #include "Wheels.h"
@@ -173,7 +173,7 @@ protected:
 };
 
 // ---------------------------------------------------------------------------
-// restorePatch
+// restoreSound
 
 struct RejectedSound
 {
@@ -203,15 +203,15 @@ TEST_F(SoundTest, RestoreRejectsWrongTypeAndNonFiniteValuesChangingNothing)
     {
         SCOPED_TRACE(c.name);
         const auto before = snapshot(p);
-        EXPECT_FALSE(p.restorePatch(c.sound, true));
-        EXPECT_FALSE(p.restorePatch(c.sound, false));
+        EXPECT_FALSE(p.restoreSound(c.sound, true));
+        EXPECT_FALSE(p.restoreSound(c.sound, false));
         expectSame(before, snapshot(p));
     }
 }
 
 TEST_F(SoundTest, MissingEntriesTakeDefaultsNotCurrentValues)
 {
-    ASSERT_TRUE(p.restorePatch(stored({ { "engine", 1 }, { "x", 0.3 } }), false));
+    ASSERT_TRUE(p.restoreSound(stored({ { "engine", 1 }, { "x", 0.3 } }), false));
 
     EXPECT_FLOAT_EQ(get("x"), 0.3f);
     EXPECT_FLOAT_EQ(get("gain"), 0.65f);
@@ -220,12 +220,12 @@ TEST_F(SoundTest, MissingEntriesTakeDefaultsNotCurrentValues)
     EXPECT_EQ(get("chord"), 0.0f);
     EXPECT_EQ(get("factory"), 0.0f);
     EXPECT_EQ(get("g5"), defaultOf(p, "g5"));
-    EXPECT_EQ(p.soundName(), juce::String(kel::sound::presets[0].name));
+    EXPECT_EQ(p.soundName(), juce::String(kel::sound::factorySounds[0].name));
 }
 
 TEST_F(SoundTest, SoundWithoutEntriesIsLegacyWithDefaults)
 {
-    ASSERT_TRUE(p.restorePatch(stored({}), true));
+    ASSERT_TRUE(p.restoreSound(stored({}), true));
 
     EXPECT_EQ(get("engine"), 0.0f);
     EXPECT_EQ(get("factory"), -1.0f);
@@ -242,7 +242,7 @@ TEST_F(SoundTest, SoundWithoutEntriesIsLegacyWithDefaults)
 
 TEST_F(SoundTest, SoundWithoutEngineEntryPlaysLegacyWhateverFactoryItNames)
 {
-    ASSERT_TRUE(p.restorePatch(stored({ { "factory", 12 }, { "x", 0.7 }, { "seed", 99 } }), false));
+    ASSERT_TRUE(p.restoreSound(stored({ { "factory", 12 }, { "x", 0.7 }, { "seed", 99 } }), false));
 
     EXPECT_EQ(get("engine"), 0.0f);
     EXPECT_EQ(get("factory"), -1.0f);
@@ -314,12 +314,12 @@ TEST_F(SoundTest, StoredValuesAreClampedAndSnappedToLegalValues)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::string(c.id) + " = " + c.stored.toString().toStdString());
-        ASSERT_TRUE(p.restorePatch(stored({ { "engine", 1 }, { c.id, c.stored } }), false));
+        ASSERT_TRUE(p.restoreSound(stored({ { "engine", 1 }, { c.id, c.stored } }), false));
         EXPECT_FLOAT_EQ(get(c.id), c.expected);
     }
 
     // Continuous genes keep the stored value exactly.
-    ASSERT_TRUE(p.restorePatch(stored({ { "engine", 1 }, { "g5", 0.537f } }), false));
+    ASSERT_TRUE(p.restoreSound(stored({ { "engine", 1 }, { "g5", 0.537f } }), false));
     EXPECT_EQ(get("g5"), 0.537f);
 }
 
@@ -332,7 +332,7 @@ TEST_F(SoundTest, UnknownIdsAreIgnoredAndDuplicatesTakeTheLastEntry)
     other.setProperty("id", "halo", nullptr).setProperty("value", 0.9, nullptr);
     sound.appendChild(other, nullptr);
 
-    ASSERT_TRUE(p.restorePatch(sound, false));
+    ASSERT_TRUE(p.restoreSound(sound, false));
 
     EXPECT_FLOAT_EQ(get("x"), 0.8f);
     EXPECT_FLOAT_EQ(get("halo"), 0.9f);
@@ -347,7 +347,7 @@ TEST_F(SoundTest, RestoreLowersModifiedAndSnapsUnlessNotesSoundForTheHost)
     const auto sound = stored({ { "engine", 1 }, { "x", 0.9 } });
 
     ASSERT_TRUE(p.soundModified.load());
-    ASSERT_TRUE(p.restorePatch(sound, true));
+    ASSERT_TRUE(p.restoreSound(sound, true));
     EXPECT_TRUE(p.snapRequest.load()) << "no voice sounds: the new sound is taken at once";
     EXPECT_FALSE(p.soundModified.load());
 
@@ -356,11 +356,11 @@ TEST_F(SoundTest, RestoreLowersModifiedAndSnapsUnlessNotesSoundForTheHost)
     ASSERT_FALSE(p.snapRequest.load()) << "the block consumed the request";
 
     set("x", 0.2f);
-    ASSERT_TRUE(p.restorePatch(sound, true));
+    ASSERT_TRUE(p.restoreSound(sound, true));
     EXPECT_FALSE(p.snapRequest.load()) << "a held note lets the new sound glide in";
     EXPECT_FLOAT_EQ(get("x"), 0.9f);
 
-    ASSERT_TRUE(p.restorePatch(sound, false));
+    ASSERT_TRUE(p.restoreSound(sound, false));
     EXPECT_TRUE(p.snapRequest.load()) << "a host restore always snaps";
 }
 
@@ -507,7 +507,7 @@ TEST_F(SoundTest, UnusableStateBlobsAreIgnored)
 TEST_F(SoundTest, SavedFileIsUtf8XmlWithOneEntryPerSoundParameter)
 {
     const auto f = file("Discovery.kelvatro");
-    ASSERT_TRUE(p.savePatchFile(f));
+    ASSERT_TRUE(p.saveSoundFile(f));
 
     const auto text = f.loadFileAsString();
     EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
@@ -528,17 +528,17 @@ TEST_F(SoundTest, SavedFileIsUtf8XmlWithOneEntryPerSoundParameter)
 
 TEST_F(SoundTest, EditedFactorySoundReloadsUnderItsFileNameWithoutModifiedMark)
 {
-    p.loadFactoryPreset(12, true);
+    p.loadFactorySound(12, true);
     set("matter", 0.11f);
     set("gain", 0.4f);
     ASSERT_TRUE(p.soundModified.load());
     const auto f = file("edited.kelvatro");
-    ASSERT_TRUE(p.savePatchFile(f));
+    ASSERT_TRUE(p.saveSoundFile(f));
     const auto saved = snapshot(p);
 
-    p.loadFactoryPreset(70, true);
+    p.loadFactorySound(70, true);
     set("gain", 0.9f);
-    ASSERT_TRUE(p.loadPatchFile(f));
+    ASSERT_TRUE(p.loadSoundFile(f));
 
     EXPECT_EQ(p.soundName(), "edited");
     EXPECT_FALSE(p.soundModified.load());
@@ -554,7 +554,7 @@ TEST_F(SoundTest, LoadingASoundFileKeepsTheMpeSwitch)
         SCOPED_TRACE(on ? "MPE on" : "MPE off");
         set("mpe", on ? 1.0f : 0.0f);
         const auto plain = file("plain.kelvatro");
-        ASSERT_TRUE(p.savePatchFile(plain));
+        ASSERT_TRUE(p.saveSoundFile(plain));
         const auto carrying = file("carrying.kelvatro");
         carrying.replaceWithText(stored({ { "engine", 1.0f }, { "matter", 0.3f }, { "mpe", on ? 0.0f : 1.0f } })
                                      .toXmlString());
@@ -562,7 +562,7 @@ TEST_F(SoundTest, LoadingASoundFileKeepsTheMpeSwitch)
         set("mpe", on ? 1.0f : 0.0f);
         for (const auto& f : { plain, carrying })
         {
-            ASSERT_TRUE(p.loadPatchFile(f)) << f.getFileName();
+            ASSERT_TRUE(p.loadSoundFile(f)) << f.getFileName();
             EXPECT_EQ(get("mpe"), on ? 1.0f : 0.0f) << f.getFileName();
         }
         EXPECT_NEAR(get("matter"), 0.3f, 1e-6f);
@@ -572,7 +572,7 @@ TEST_F(SoundTest, LoadingASoundFileKeepsTheMpeSwitch)
 TEST_F(SoundTest, FileAtTheSizeLimitIsReadOneByteMoreIsRefused)
 {
     const auto source = file("source.kelvatro");
-    ASSERT_TRUE(p.savePatchFile(source));
+    ASSERT_TRUE(p.saveSoundFile(source));
     const auto text = source.loadFileAsString();
     set("x", 0.9f);
 
@@ -584,17 +584,17 @@ TEST_F(SoundTest, FileAtTheSizeLimitIsReadOneByteMoreIsRefused)
     };
 
     const auto before = snapshot(p);
-    EXPECT_FALSE(p.loadPatchFile(padded("over.kelvatro", limit + 1)));
+    EXPECT_FALSE(p.loadSoundFile(padded("over.kelvatro", limit + 1)));
     expectSame(before, snapshot(p));
 
-    EXPECT_TRUE(p.loadPatchFile(padded("exact.kelvatro", limit)));
+    EXPECT_TRUE(p.loadSoundFile(padded("exact.kelvatro", limit)));
     EXPECT_FLOAT_EQ(get("x"), 0.3f);
 }
 
 TEST_F(SoundTest, UnusableFilesAreRefusedChangingNothing)
 {
     const auto source = file("source.kelvatro");
-    ASSERT_TRUE(p.savePatchFile(source));
+    ASSERT_TRUE(p.saveSoundFile(source));
     const auto text = source.loadFileAsString();
     const auto secret = file("secret.txt");
     writeText(secret, "0.99");
@@ -636,7 +636,7 @@ TEST_F(SoundTest, UnusableFilesAreRefusedChangingNothing)
     {
         SCOPED_TRACE(name);
         const auto before = snapshot(p);
-        EXPECT_FALSE(p.loadPatchFile(f));
+        EXPECT_FALSE(p.loadSoundFile(f));
         expectSame(before, snapshot(p));
     }
 
@@ -645,7 +645,7 @@ TEST_F(SoundTest, UnusableFilesAreRefusedChangingNothing)
     if (zero.existsAsFile())
     {
         const auto before = snapshot(p);
-        EXPECT_FALSE(p.loadPatchFile(zero));
+        EXPECT_FALSE(p.loadSoundFile(zero));
         expectSame(before, snapshot(p));
     }
 }
@@ -654,8 +654,8 @@ TEST_F(SoundTest, SaveReportsAPlaceItCannotWrite)
 {
     const auto blocker = file("plain-file");
     writeText(blocker, "x");
-    EXPECT_FALSE(p.savePatchFile(blocker.getChildFile("sound.kelvatro")));
-    EXPECT_FALSE(p.savePatchFile(dir.getFile()));
+    EXPECT_FALSE(p.saveSoundFile(blocker.getChildFile("sound.kelvatro")));
+    EXPECT_FALSE(p.saveSoundFile(dir.getFile()));
     EXPECT_TRUE(dir.getFile().isDirectory());
 }
 
@@ -700,7 +700,7 @@ TEST_F(SoundTest, HandEditedFilesAreRead)
         set("x", 0.8f);
         const auto f = file("edited.kelvatro");
         writeBytes(f, c.bytes);
-        ASSERT_TRUE(p.loadPatchFile(f));
+        ASSERT_TRUE(p.loadSoundFile(f));
 
         EXPECT_FLOAT_EQ(get("x"), 0.25f);
         EXPECT_FLOAT_EQ(get("y"), 0.5f) << "a commented-out entry is not read";
@@ -830,7 +830,7 @@ TEST_F(SoundTest, NewStarsAndEditorWritesUseGesturesAsAsked)
     EXPECT_FLOAT_EQ(get("x"), 0.7f);
 
     // A legacy sound first becomes the start-up sound, announced as a program change.
-    ASSERT_TRUE(p.restorePatch(stored({ { "x", 0.2 } }), false));
+    ASSERT_TRUE(p.restoreSound(stored({ { "x", 0.2 } }), false));
     host.clear();
     p.newBranches();
     ASSERT_GE(host.log.size(), 4u);
@@ -846,7 +846,7 @@ TEST_F(SoundTest, RestoreForTheEditorResendsEveryValueThenAnnouncesTheProgram)
     host.onProgramChange = [&] { snapWhenAnnounced = p.snapRequest.load(); };
     const auto sound = stored({ { "engine", 1 }, { "x", 0.9 } });
 
-    ASSERT_TRUE(p.restorePatch(sound, true));
+    ASSERT_TRUE(p.restoreSound(sound, true));
     const std::vector<juce::String> expected = concat({ host.allIds(), { "program" } });
     ASSERT_GE(host.log.size(), expected.size());
     EXPECT_EQ(std::vector<juce::String>(host.log.end() - static_cast<std::ptrdiff_t>(expected.size()), host.log.end()), expected);
@@ -855,7 +855,7 @@ TEST_F(SoundTest, RestoreForTheEditorResendsEveryValueThenAnnouncesTheProgram)
 
     // The host's own restore is not announced back to it.
     host.clear();
-    ASSERT_TRUE(p.restorePatch(stored({ { "engine", 1 }, { "x", 0.1 } }), false));
+    ASSERT_TRUE(p.restoreSound(stored({ { "engine", 1 }, { "x", 0.1 } }), false));
     EXPECT_EQ(std::count(host.log.begin(), host.log.end(), juce::String("program")), 0);
     EXPECT_EQ(std::count_if(host.log.begin(), host.log.end(), [](const juce::String& e) { return e.startsWith("+"); }), 0);
 }
@@ -905,7 +905,7 @@ TEST_F(SoundTest, CaptureOnALegacySoundChangesNothing)
 
 TEST_F(SoundTest, NewStarsChangesOnlyTheSeed)
 {
-    p.loadFactoryPreset(30, false);
+    p.loadFactorySound(30, false);
     set("seed", 65535.0f);
     const auto before = snapshot(p);
     const int seedIndex = 8;
@@ -923,7 +923,7 @@ TEST_F(SoundTest, NewStarsChangesOnlyTheSeed)
 
 TEST_F(SoundTest, NewStarsOnALegacySoundStartsFromTheStartupSound)
 {
-    ASSERT_TRUE(p.restorePatch(stored({ { "x", 0.2 } }), false));
+    ASSERT_TRUE(p.restoreSound(stored({ { "x", 0.2 } }), false));
     ASSERT_EQ(p.soundName(), "Legacy constellation");
 
     p.newBranches();
@@ -947,7 +947,7 @@ TEST_F(SoundTest, GainSurvivesFactoryLoadsAndProgramChanges)
     set("gain", 0.2f);
     for (int index : { 0, 48, 95, 200, -3 })
     {
-        p.loadFactoryPreset(index, true);
+        p.loadFactorySound(index, true);
         EXPECT_FLOAT_EQ(get("gain"), 0.2f) << index;
     }
     p.setCurrentProgram(17);
@@ -965,8 +965,8 @@ TEST_F(SoundTest, HostResendingTheCurrentProgramKeepsARestoredSound)
     };
     const std::vector<Case> cases = {
         { "captured sound", [&] { ASSERT_TRUE(p.captureSound()); }, 0 },
-        { "legacy sound", [&] { ASSERT_TRUE(p.restorePatch(stored({ { "x", 0.2 } }), false)); }, 0 },
-        { "edited factory sound", [&] { p.loadFactoryPreset(12, true); set("matter", 0.01f); }, 12 },
+        { "legacy sound", [&] { ASSERT_TRUE(p.restoreSound(stored({ { "x", 0.2 } }), false)); }, 0 },
+        { "edited factory sound", [&] { p.loadFactorySound(12, true); set("matter", 0.01f); }, 12 },
     };
 
     for (const auto& c : cases)

@@ -51,7 +51,7 @@ TEST_F(TuningFiles, BothFilesPlayFromTheNextBlockAndSurviveAStateRoundTripAndASo
     EXPECT_EQ(other.processor->tuning().scaleName, scale.getFile().getFileName().toStdString());
     EXPECT_EQ(other.processor->tuning().mappingName, mapping.getFile().getFileName().toStdString());
     other.processor->setCurrentProgram(3);
-    other.processor->loadFactoryPreset(7, false);
+    other.processor->loadFactorySound(7, false);
     other.block(64, events({ { on(70), 0 } }));
     // One key up is one degree of the tritave scale above A = 432.
     EXPECT_NEAR(other.engine().voices()[0].frequency, 432.0 * std::pow(3.0, 1.0 / 13.0), 1e-3);

@@ -70,7 +70,7 @@ TEST(RenderMidiMap, LearnedControllerMoveRendersAsTheSetOfItsEndValue)
 
     // A host state with the mapping: its controllers apply as the file's do.
     KelvatroProcessor processor;
-    processor.loadFactoryPreset(12, false);
+    processor.loadFactorySound(12, false);
     ASSERT_EQ(processor.midiLearning.readText(mapText), "");
     juce::MemoryBlock state;
     processor.getStateInformation(state);

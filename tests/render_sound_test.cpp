@@ -1,6 +1,6 @@
 #include "ParameterSettings.h"
 #include "PluginProcessor.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 #include "SoundSelection.h"
 
 #include <gtest/gtest.h>
@@ -57,14 +57,14 @@ TEST(RenderSound, SettingTheFactorySoundLoadsIt)
 {
     KelvatroProcessor processor;
     ASSERT_TRUE(applySettings(processor, { { "matter", 0.9f }, { "factory", 12.2f }, { "x", 0.25f } }).isEmpty());
-    EXPECT_EQ(processor.soundName(), juce::String(kel::sound::presets[12].name));
-    EXPECT_EQ(processor.controls().genes, kel::sound::presetControls(12).genes);
-    EXPECT_FLOAT_EQ(value(processor, "matter"), kel::sound::presetControls(12).matter);
+    EXPECT_EQ(processor.soundName(), juce::String(kel::sound::factorySounds[12].name));
+    EXPECT_EQ(processor.controls().genes, kel::sound::factorySoundControls(12).genes);
+    EXPECT_FLOAT_EQ(value(processor, "matter"), kel::sound::factorySoundControls(12).matter);
     EXPECT_FLOAT_EQ(value(processor, "x"), 0.25f);
 
     ASSERT_TRUE(applySettings(processor, { { "factory", -1.0f } }).isEmpty());
     EXPECT_EQ(processor.soundName(), juce::String("Captured constellation"));
-    EXPECT_EQ(processor.controls().genes, kel::sound::presetControls(12).genes);
+    EXPECT_EQ(processor.controls().genes, kel::sound::factorySoundControls(12).genes);
 }
 
 TEST(RenderSound, AnUnknownIdWritesNothingAndListsTheValidIds)
@@ -96,7 +96,7 @@ TEST(RenderSound, FactorySoundsLoadByIndexAndName)
 TEST(RenderSound, HostStatesAreTakenOrReportedAsRejected)
 {
     KelvatroProcessor source;
-    source.loadFactoryPreset(66, false);
+    source.loadFactorySound(66, false);
     findParameter(source, "gain")->setValueNotifyingHost(0.2f);
     juce::MemoryBlock saved;
     source.getStateInformation(saved);
@@ -153,9 +153,9 @@ TEST(RenderSound, SoundFilesLoadOrNameTheirFault)
     dir.createDirectory();
 
     KelvatroProcessor saver;
-    saver.loadFactoryPreset(12, false);
+    saver.loadFactorySound(12, false);
     const auto good = dir.getChildFile("good.kelvatro");
-    ASSERT_TRUE(saver.savePatchFile(good));
+    ASSERT_TRUE(saver.saveSoundFile(good));
     const auto legacy = dir.getChildFile("legacy.kelvatro");
     legacy.replaceWithText("<?xml version=\"1.0\"?>\n<KELVATRO_V1><PARAM id=\"matter\" value=\"0.7\"/></KELVATRO_V1>\n");
     const auto broken = dir.getChildFile("broken.kelvatro");

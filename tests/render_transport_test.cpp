@@ -49,7 +49,7 @@ TEST(RenderTransport, PatternsLockToTheSimulatedTransport)
     for (const auto& c : { Case { 120.0, 48000, 7 }, Case { 150.0, 48000, 9 }, Case { 90.0, 96000, 11 } })
     {
         KelvatroProcessor processor;
-        processor.loadFactoryPreset(83, false); // "Psy Circuit": pattern 12, host sync on
+        processor.loadFactorySound(83, false); // "Psy Circuit": pattern 12, host sync on
         SimulatedTransport transport(TempoMap(c.bpm), 48000.0);
         const std::vector<TimedEvent> held = { { 0, juce::MidiMessage::noteOn(1, 45, (juce::uint8) 100) } };
         renderEvents(processor, transport, held, RenderSettings { 48000.0, 256, c.samples },

@@ -95,7 +95,7 @@ TEST(RenderTuning, AStateHoldingTheLargestTuningFilesPlaysInItsTuning)
     writeHeldKey(s.dir.getChildFile("key62.mid"), 62);
     {
         KelvatroProcessor saved;
-        saved.loadFactoryPreset(48, false);
+        saved.loadFactorySound(48, false);
         for (const char* file : { "big.scl", "big.kbm" })
             ASSERT_EQ(saved.loadTuningFile(s.dir.getChildFile(file).getFullPathName().toStdString(), file,
                                            juce::String(file).endsWith(".kbm")),

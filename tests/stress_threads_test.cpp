@@ -12,7 +12,7 @@
 
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 
 #include <gtest/gtest.h>
 
@@ -157,7 +157,7 @@ struct Action
 std::vector<Action> processorActions(KelvatroProcessor& p, juce::Random& r, const juce::File& soundFile)
 {
     return {
-        { "load a factory sound", [&] { p.loadFactoryPreset(r.nextInt(KelvatroProcessor::programCount), true); } },
+        { "load a factory sound", [&] { p.loadFactorySound(r.nextInt(kel::sound::factorySoundCount), true); } },
         { "change program", [&] { p.setCurrentProgram(r.nextInt(p.getNumPrograms())); } },
         { "capture", [&] { p.captureSound(); } },
         { "new stars", [&] { p.newBranches(); } },
@@ -170,13 +170,13 @@ std::vector<Action> processorActions(KelvatroProcessor& p, juce::Random& r, cons
           [&] {
               juce::MemoryBlock state;
               p.getStateInformation(state);
-              p.loadFactoryPreset(r.nextInt(KelvatroProcessor::programCount), true);
+              p.loadFactorySound(r.nextInt(kel::sound::factorySoundCount), true);
               p.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
           } },
         { "save and load a sound file",
           [&] {
-              EXPECT_TRUE(p.savePatchFile(soundFile));
-              EXPECT_TRUE(p.loadPatchFile(soundFile));
+              EXPECT_TRUE(p.saveSoundFile(soundFile));
+              EXPECT_TRUE(p.loadSoundFile(soundFile));
           } },
         // Requests and readings come in bursts, so that the audio thread takes
         // some up or writes anew while the message thread is still at them.
@@ -336,13 +336,13 @@ std::vector<Action> editorActions(keleditor::Editor& editor, juce::Random& r, co
 void expectHoldsAndPlays(KelvatroProcessor& p, int program)
 {
     KelvatroProcessor fresh;
-    fresh.loadFactoryPreset(program, true);
+    fresh.loadFactorySound(program, true);
     fresh.setPhysical("gain", p.parameters.getRawParameterValue("gain")->load(), false);
     // A switch holds whatever the host last wrote (0.26 reads as off): copied as it is.
     fresh.parameters.getParameter("mpe")->setValueNotifyingHost(p.parameters.getParameter("mpe")->getValue());
 
     EXPECT_EQ(p.getCurrentProgram(), program);
-    EXPECT_EQ(p.soundName(), juce::String(kel::sound::presets[static_cast<size_t>(program)].name));
+    EXPECT_EQ(p.soundName(), juce::String(kel::sound::factorySounds[static_cast<size_t>(program)].name));
     EXPECT_FALSE(p.soundModified.load());
     const auto& held = p.getParameters();
     const auto& loaded = fresh.getParameters();
@@ -398,7 +398,7 @@ TEST_P(ThreadsStress, BothThreadsAtOnceKeepTheOutputFiniteAndEndOnTheLastSoundLo
     KelvatroProcessor processor;
     juce::Random r(withEditor ? 2 : 1);
 
-    ASSERT_TRUE(processor.savePatchFile(soundFile));
+    ASSERT_TRUE(processor.saveSoundFile(soundFile));
 
     AudioThread audio(processor);
 
@@ -441,8 +441,8 @@ TEST_P(ThreadsStress, BothThreadsAtOnceKeepTheOutputFiniteAndEndOnTheLastSoundLo
 
     // The last word: one factory sound, loaded while the audio still plays.
     audio.stopAutomating();
-    const int last = r.nextInt(KelvatroProcessor::programCount);
-    processor.loadFactoryPreset(last, true);
+    const int last = r.nextInt(kel::sound::factorySoundCount);
+    processor.loadFactorySound(last, true);
     pumpMessages();
     audio.waitForBlocks(20);
 

@@ -1,6 +1,6 @@
 #include "Favourites.h"
 
-#include "Presets.h"
+#include "FactorySounds.h"
 #include "SoundFileWriter.h"
 #include "UserSounds.h"
 
@@ -40,7 +40,7 @@ Favourites::Favourites(juce::File f) : file(std::move(f))
 
 juce::String Favourites::factoryKey(int factoryIndex)
 {
-    return factoryPrefix + juce::String::fromUTF8(kel::sound::presets[static_cast<size_t>(factoryIndex)].name);
+    return factoryPrefix + juce::String::fromUTF8(kel::sound::factorySounds[static_cast<size_t>(factoryIndex)].name);
 }
 
 juce::String Favourites::userKey(const juce::String& fileName)

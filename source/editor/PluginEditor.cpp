@@ -7,7 +7,7 @@
 #include "TextLook.h"
 #include "PluginProcessor.h"
 #include "ParameterText.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 #include "Tooltips.h"
 #include "Zoom.h"
 
@@ -673,10 +673,10 @@ void Editor::refresh()
                       juce::dontSendNotification);
 
     const int f = static_cast<int>(kelvatro.sound.factory());
-    const juce::String category = (f >= 0 && f < kel::sound::presetCount) ? juce::String(kel::sound::presets[(size_t) f].category)
+    const juce::String category = (f >= 0 && f < kel::sound::factorySoundCount) ? juce::String(kel::sound::factorySounds[(size_t) f].category)
                                                              : juce::String("Your own discovery");
     infoLabel.setText(category + "   /   SEED " + juce::String(c.seed), juce::dontSendNotification);
-    descriptionLabel.setText(f >= 0 && f < kel::sound::presetCount ? juce::String::fromUTF8(kel::sound::presets[(size_t) f].description)
+    descriptionLabel.setText(f >= 0 && f < kel::sound::factorySoundCount ? juce::String::fromUTF8(kel::sound::factorySounds[(size_t) f].description)
                                                             : juce::String(),
                              juce::dontSendNotification);
 
@@ -718,7 +718,7 @@ void Editor::undo()
     if (!undoState.isValid())
         return;
     auto current = kelvatro.soundSnapshot();
-    kelvatro.restorePatch(undoState, true);
+    kelvatro.restoreSound(undoState, true);
     undoState = current;
 }
 
@@ -730,7 +730,7 @@ void Editor::stepSound(SoundStep step)
 void Editor::chooseSound(int index)
 {
     snapshot();
-    kelvatro.loadFactoryPreset((index + kel::sound::presetCount) % kel::sound::presetCount, true);
+    kelvatro.loadFactorySound((index + kel::sound::factorySoundCount) % kel::sound::factorySoundCount, true);
     refresh();
 }
 
@@ -807,14 +807,14 @@ void Editor::fileChosen(const juce::File& file, bool save)
 void Editor::load(const UserSound& sound)
 {
     snapshot();
-    if (!kelvatro.loadPatchFile(sound.path, sound.name) && showWarning)
+    if (!kelvatro.loadSoundFile(sound.path, sound.name) && showWarning)
         showWarning("Load failed", "Choose a valid KELVATRO sound file (maximum 1 MB).");
     refresh();
 }
 
 void Editor::saveTo(const juce::File& file)
 {
-    if (kelvatro.savePatchFile(file))
+    if (kelvatro.saveSoundFile(file))
         browser.rescanUserSounds();
     else if (showWarning)
         showWarning("Save failed", "The sound could not be saved here.");

@@ -3,7 +3,7 @@
 #include "Palette.h"
 #include "TextLook.h"
 #include "SoundParameters.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 #include "SoundFileActions.h"
 
 #include <algorithm>
@@ -214,7 +214,7 @@ void SoundLibrary::paintListBoxItem(int row, juce::Graphics& g, int width, int h
     if (juce::isPositiveAndBelow(row, rowSounds.size()))
     {
         const int i = rowSounds.getUnchecked(row);
-        const auto& entry = kel::sound::presets[static_cast<size_t>(i)];
+        const auto& entry = kel::sound::factorySounds[static_cast<size_t>(i)];
         name = utf8(entry.name);
         kind = utf8(entry.category);
         c = accent(i / 6);
@@ -496,7 +496,7 @@ void SoundLibrary::selectedRowsChanged(int row)
 juce::String SoundLibrary::getNameForRow(int row)
 {
     if (juce::isPositiveAndBelow(row, rowSounds.size()))
-        return utf8(kel::sound::presets[static_cast<size_t>(rowSounds.getUnchecked(row))].name);
+        return utf8(kel::sound::factorySounds[static_cast<size_t>(rowSounds.getUnchecked(row))].name);
     if (juce::isPositiveAndBelow(row - rowSounds.size(), rowUserSounds.size()))
         return userSounds[static_cast<size_t>(rowUserSounds.getUnchecked(row - rowSounds.size()))].name;
     return {};
@@ -505,7 +505,7 @@ juce::String SoundLibrary::getNameForRow(int row)
 juce::String SoundLibrary::getTooltipForRow(int row)
 {
     if (juce::isPositiveAndBelow(row, rowSounds.size()))
-        return utf8(kel::sound::presets[static_cast<size_t>(rowSounds.getUnchecked(row))].description);
+        return utf8(kel::sound::factorySounds[static_cast<size_t>(rowSounds.getUnchecked(row))].description);
     return userSoundOfRow(row) != nullptr ? userCategory + ": right-click to rename, delete or show it in its folder."
                                           : juce::String();
 }
@@ -526,13 +526,13 @@ void SoundLibrary::rebuild()
     const bool mine = id == userCategoryId;
     const bool starred = id == favouritesCategoryId;
 
-    for (int i = 0; i < kel::sound::presetCount && !mine; ++i)
+    for (int i = 0; i < kel::sound::factorySoundCount && !mine; ++i)
     {
         if ((c >= 0 && libraryCategory(i) != c) || (starred && !favourites.contains(Favourites::factoryKey(i))))
             continue;
         if (q.isNotEmpty())
         {
-            const auto& entry = kel::sound::presets[static_cast<size_t>(i)];
+            const auto& entry = kel::sound::factorySounds[static_cast<size_t>(i)];
             const auto haystack = utf8(entry.name) + " " + utf8(entry.category) + " " + utf8(entry.description);
             if (!haystack.containsIgnoreCase(q))
                 continue;
@@ -546,7 +546,7 @@ void SoundLibrary::rebuild()
 
     list.updateContent();
     const int listed = getNumRows();
-    count.setText(juce::String(listed) + " SOUNDS   /   " + juce::String(kel::sound::presetCount) + " FACTORY"
+    count.setText(juce::String(listed) + " SOUNDS   /   " + juce::String(kel::sound::factorySoundCount) + " FACTORY"
                       + (userSounds.empty() ? juce::String() : " + " + juce::String((int) userSounds.size()) + " MINE"),
                   juce::dontSendNotification);
     emptyNote.setText(q.isNotEmpty() ? "No sound matches \"" + q + "\"."

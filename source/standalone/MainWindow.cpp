@@ -275,8 +275,8 @@ void MainWindow::askToReset()
             return;
         // As a fresh start: every value at its default, then the start-up sound.
         auto& processor = host.processor();
-        processor.restorePatch(processor.defaultState, true);
-        processor.loadFactoryPreset(KelvatroProcessor::startupSound, true);
+        processor.restoreSound(processor.defaultState, true);
+        processor.loadFactorySound(KelvatroProcessor::startupSound, true);
     });
 }
 

@@ -71,7 +71,7 @@ void StandaloneApp::startOnItsOwn()
     if (! options.soundFile.empty())
     {
         const juce::File file(juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(options.soundFile.c_str())));
-        if (! host->processor().loadPatchFile(file))
+        if (! host->processor().loadSoundFile(file))
             juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Cannot open the sound",
                                                    file.getFullPathName() + " is not a KELVATRO sound.");
     }
@@ -288,7 +288,7 @@ void StandaloneApp::saveSoundThenQuit()
 
 void StandaloneApp::saveSoundTo(const juce::File& file)
 {
-    if (host->processor().savePatchFile(file))
+    if (host->processor().saveSoundFile(file))
         quit();
     else
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Cannot save the sound",

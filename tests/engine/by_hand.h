@@ -6,6 +6,15 @@
 
 // For tests that drive the engine by hand, step by step.
 
+// The engine's state that tests put in place directly: a voice, the step the
+// voices play under, the sample counter of glide().
+struct kel::synth::Engine::ByHand
+{
+    static void setVoice(Engine& e, int i, const Voice& v) noexcept { e.voiceTable[static_cast<std::size_t>(i)] = v; }
+    static void setStep(Engine& e, const player::StepState& s) noexcept { e.stepState = s; }
+    static void setGlideCounter(Engine& e, int count) noexcept { e.glideCount = count; }
+};
+
 // The engine's step with some fields changed, as if the pattern player had
 // left it there, for tests that play the voices under a given step.
 template <typename Change>
@@ -13,7 +22,7 @@ void changeStep(kel::synth::Engine& engine, Change change)
 {
     kel::player::StepState s = engine.step();
     change(s);
-    engine.setStep(s);
+    kel::synth::Engine::ByHand::setStep(engine, s);
 }
 
 // Where a voice of the engine (as its read-only view gives it) sits.
@@ -31,7 +40,7 @@ void changeVoice(kel::synth::Engine& engine, int i, Change change)
 {
     kel::synth::Engine::Voice v = engine.voices()[static_cast<std::size_t>(i)];
     change(v);
-    engine.setVoice(i, v);
+    kel::synth::Engine::ByHand::setVoice(engine, i, v);
 }
 template <typename Change>
 void changeVoice(kel::synth::Engine& engine, const kel::synth::Engine::Voice& own, Change change)

@@ -24,7 +24,7 @@
 
 #include "Engine.h"
 #include "PatternPlayer.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 #include "Synth.h"
 
 namespace
@@ -195,15 +195,15 @@ std::vector<Played> playAll(SimdPath path)
     std::vector<Played> played;
     for (const double sr : rates)
     {
-        for (int s = 0; s < kel::sound::presetCount; ++s)
+        for (int s = 0; s < kel::sound::factorySoundCount; ++s)
         {
-            const kel::sound::Controls c = kel::sound::presetControls(s);
+            const kel::sound::Controls c = kel::sound::factorySoundControls(s);
             played.push_back({ "sound-" + std::to_string(s), sr, playInstrument(c, sr, path) });
             played.push_back({ "voices-" + std::to_string(s), sr, playVoices(c, sr, path) });
         }
         for (const int s : legacySounds)
         {
-            kel::sound::Controls c = kel::sound::presetControls(s);
+            kel::sound::Controls c = kel::sound::factorySoundControls(s);
             c.engine = 0;
             played.push_back({ "legacy-" + std::to_string(s), sr, playInstrument(c, sr, path) });
         }

@@ -8,7 +8,7 @@
 
 #include "Engine.h"
 #include "PatternPlayer.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 
 namespace fidelity
 {
@@ -27,7 +27,7 @@ Take renderFast(int sound, float maxWeird)
     e.prepare(sampleRate);
     e.prepareEffects(sampleRate);
     e.resetSound();
-    kel::sound::Controls c = kel::sound::presetControls(sound);
+    kel::sound::Controls c = kel::sound::factorySoundControls(sound);
     c.weird = std::min(c.weird, maxWeird);
     e.snap(c);
 

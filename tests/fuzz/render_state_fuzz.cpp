@@ -25,12 +25,12 @@ void writeSeeds(const juce::File& folder)
     auto& p = harness().processor;
     for (const int sound : { KelvatroProcessor::startupSound, 12, 60 })
     {
-        p.loadFactoryPreset(sound, false);
+        p.loadFactorySound(sound, false);
         juce::MemoryBlock state;
         p.getStateInformation(state);
         fuzzcheck::writeSeed(folder, ("state-" + juce::String(sound)).toRawUTF8(), state.getData(), state.getSize());
     }
-    p.loadFactoryPreset(KelvatroProcessor::startupSound, false);
+    p.loadFactorySound(KelvatroProcessor::startupSound, false);
 }
 
 } // namespace

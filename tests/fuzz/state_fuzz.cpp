@@ -1,5 +1,5 @@
 // libFuzzer target for the two readers of stored sounds from outside: the host
-// state blob (setStateInformation) and sound files (loadPatchFile).
+// state blob (setStateInformation) and sound files (loadSoundFile).
 //
 // Input: the first byte chooses the reader (even: state blob, odd: sound file),
 // the rest is handed to it. Whatever the input, the process must not crash, and
@@ -41,11 +41,11 @@ void writeSeeds(const juce::File& folder)
     p.getStateInformation(state);
     writeSeed(folder, "state-startup", 0, state.getData(), state.getSize());
 
-    p.loadFactoryPreset(12, false);
+    p.loadFactorySound(12, false);
     p.setPhysical("x", 0.8f, false);
     p.captureSound();
     const auto file = harness().file;
-    p.savePatchFile(file);
+    p.saveSoundFile(file);
     juce::MemoryBlock text;
     file.loadFileAsData(text);
     writeSeed(folder, "file-captured", 1, text.getData(), text.getSize());
@@ -54,7 +54,7 @@ void writeSeeds(const juce::File& folder)
                           "  <PARAM id=\"seed\" value=\"77\"/>\n</KELVATRO_V1>\n";
     writeSeed(folder, "file-legacy", 1, legacy, std::strlen(legacy));
 
-    p.loadFactoryPreset(KelvatroProcessor::startupSound, false);
+    p.loadFactorySound(KelvatroProcessor::startupSound, false);
 }
 
 } // namespace
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     if (toFile)
     {
         require(h.file.replaceWithData(payload, length), "could not write the temporary sound file");
-        accepted = p.loadPatchFile(h.file);
+        accepted = p.loadSoundFile(h.file);
     }
     else
     {

@@ -104,7 +104,7 @@ void pictures(const juce::File& folder)
     perform.onClick();
 
     // Twice as large, as on a high-resolution screen, with the sound as it started.
-    processor.loadFactoryPreset(KelvatroProcessor::startupSound, false);
+    processor.loadFactorySound(KelvatroProcessor::startupSound, false);
     editor.zoom.setZoom(2.0f);
     writePng(snapshot(editor), folder.getChildFile("window-200.png"));
 }

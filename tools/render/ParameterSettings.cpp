@@ -152,7 +152,7 @@ juce::String applySettings(KelvatroProcessor& processor, const std::vector<Param
         const float legal = r.parameter->convertTo0to1(r.value);
         const float real = r.parameter->convertFrom0to1(legal);
         if (r.parameter->getParameterID() == "factory" && real >= 0.0f)
-            processor.loadFactoryPreset(static_cast<int>(real), false);
+            processor.loadFactorySound(static_cast<int>(real), false);
         else
             r.parameter->setValueNotifyingHost(legal);
     }

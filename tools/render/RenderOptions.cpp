@@ -1,6 +1,6 @@
 #include "RenderOptions.h"
 
-#include "Presets.h"
+#include "FactorySounds.h"
 #include "SoundNames.h"
 #include "editor/UserSounds.h"
 
@@ -187,7 +187,7 @@ private:
         if (isWholeNumberText(value))
         {
             const auto index = value.trim().getLargeIntValue();
-            if (index < 0 || index >= kel::sound::presetCount)
+            if (index < 0 || index >= kel::sound::factorySoundCount)
                 return "--sound " + value.trim() + ": factory sound index out of range (" + factoryIndexRange()
                        + ")";
             o.source = SoundSource::factoryIndex;
@@ -324,14 +324,14 @@ std::optional<double> parseNumber(const juce::String& text)
 
 juce::String factoryIndexRange()
 {
-    return "0 to " + juce::String(kel::sound::presetCount - 1);
+    return "0 to " + juce::String(kel::sound::factorySoundCount - 1);
 }
 
 int factoryIndexForName(const juce::String& name)
 {
     const auto wanted = name.trim();
-    for (int i = 0; i < kel::sound::presetCount; ++i)
-        if (wanted.equalsIgnoreCase(juce::String(kel::sound::presets[(size_t) i].name)))
+    for (int i = 0; i < kel::sound::factorySoundCount; ++i)
+        if (wanted.equalsIgnoreCase(juce::String(kel::sound::factorySounds[(size_t) i].name)))
             return i;
     return -1;
 }

@@ -1,6 +1,6 @@
 #include "SoundNames.h"
 
-#include "Presets.h"
+#include "FactorySounds.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -29,8 +29,8 @@ struct Candidate
 std::vector<Candidate> allSounds(const juce::File& userFolder)
 {
     std::vector<Candidate> sounds;
-    for (int i = 0; i < kel::sound::presetCount; ++i)
-        sounds.push_back({ juce::String(kel::sound::presets[(size_t) i].name), i, {} });
+    for (int i = 0; i < kel::sound::factorySoundCount; ++i)
+        sounds.push_back({ juce::String(kel::sound::factorySounds[(size_t) i].name), i, {} });
     for (const auto& file : userSoundFiles(userFolder))
         sounds.push_back({ file.getFileNameWithoutExtension(), -1, file });
     return sounds;

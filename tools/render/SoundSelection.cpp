@@ -5,7 +5,7 @@
 
 #include "ParameterSettings.h"
 #include "PluginProcessor.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 
 namespace kelrender
 {
@@ -30,7 +30,7 @@ juce::String loadSoundFile(KelvatroProcessor& processor, const juce::File& file)
     // waiting; then loaded the way the window loads it (known by its file name).
     if (const auto input = readSound(file); !input.ok())
         return input.error;
-    if (!processor.loadPatchFile(file))
+    if (!processor.loadSoundFile(file))
         return file.getFullPathName() + ": not a KELVATRO sound file (rejected: not KELVATRO_V1 XML, or a value is not a finite number)";
     return {};
 }
@@ -88,7 +88,7 @@ juce::String loadSound(KelvatroProcessor& processor, const RenderOptions& option
             return {};
         case SoundSource::factoryIndex:
         case SoundSource::factoryName:
-            processor.loadFactoryPreset(options.factoryIndex, false);
+            processor.loadFactorySound(options.factoryIndex, false);
             return {};
         case SoundSource::soundFile:
             return loadSoundFile(processor, juce::File::getCurrentWorkingDirectory().getChildFile(options.soundArgument));
@@ -112,9 +112,9 @@ juce::String soundDescription(KelvatroProcessor& processor, const RenderOptions&
 juce::String soundList()
 {
     juce::String text;
-    for (int i = 0; i < kel::sound::presetCount; ++i)
+    for (int i = 0; i < kel::sound::factorySoundCount; ++i)
     {
-        const auto& p = kel::sound::presets[(size_t) i];
+        const auto& p = kel::sound::factorySounds[(size_t) i];
         text << juce::String(i).paddedLeft(' ', 2) << "  " << juce::String(p.name).paddedRight(' ', 24) << "  "
              << juce::String(p.category).paddedRight(' ', 16) << "  " << p.description << "\n";
     }

@@ -7,7 +7,7 @@
 
 #include "Parameter.h"
 #include "Patterns.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 #include "Wheels.h"
 
 namespace kel::sound
@@ -52,7 +52,7 @@ inline constexpr Parameter before[] = {
     // program list; a host that writes this index instead loads that sound as
     // a program change would, so it is not offered for automation, where each
     // point would replace the whole sound.
-    whole("factory", "Factory sound", nullptr, -1, presetCount - 1)
+    whole("factory", "Factory sound", nullptr, -1, factorySoundCount - 1)
         .loaded(FactoryLoad::soundIndex)
         .shown(ValueDisplay::sound)
         .notAutomatable(),

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Presets.h"
+#include "FactorySounds.h"
 
 namespace kel::sound
 {
@@ -43,7 +43,7 @@ std::string name(const Parameter& p, int v)
         return v != 0 ? "On" : "Off";
     if (p.display == ValueDisplay::engine)
         return engineNames[v];
-    return v < 0 ? "None" : presets[static_cast<std::size_t>(v)].name;
+    return v < 0 ? "None" : factorySounds[static_cast<std::size_t>(v)].name;
 }
 
 bool sameLetters(const std::string& a, const std::string& b)

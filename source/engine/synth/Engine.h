@@ -179,9 +179,6 @@ public:
     // The step the voices play now, and the player's clock.
     const player::StepState& step() const noexcept { return stepState; }
     const player::PatternClock& clock() const noexcept { return player.clock(); }
-    // Plays the voices under step s from now on, as if the player had
-    // reached it (for tests and tools that drive the steps themselves).
-    void setStep(const player::StepState& s) noexcept { stepState = s; }
 
     // The engine's part of a full or note reset: voices, sustain off, bends
     // centred, effect tails and DC blockers cleared, pattern clock and step state reset,
@@ -228,10 +225,6 @@ public:
     // The DC blockers at the very end, on by default; tests switch them off
     // to compare with and without.
     void setDcBlocking(bool on) noexcept { dcBlockingOn = on; }
-    // Puts voice i in state v, for tests and tools that set a voice up by hand.
-    void setVoice(int i, const Voice& v) noexcept { voiceTable[static_cast<std::size_t>(i)] = v; }
-    // Sets the sample counter of glide(), for tests of its wrap.
-    void setGlideCounter(int count) noexcept { glideCount = count; }
     // render() on voice i of the engine.
     float renderVoice(int i) noexcept { return render(voiceTable[static_cast<std::size_t>(i)]); }
 
@@ -257,6 +250,9 @@ public:
     // The rendering steps, for the SIMD kernels of renderSegment and render
     // (EngineSteps.h).
     struct Steps;
+    // What tests set up by hand (a voice, the step, the glide counter); only
+    // the tests define it (tests/engine/by_hand.h).
+    struct ByHand;
 
 private:
     // --- Rendering steps (used by renderSegment and render) ----------------

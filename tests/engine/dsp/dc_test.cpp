@@ -13,7 +13,7 @@
 #include "fft.h"
 #include "Engine.h"
 #include "PatternPlayer.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 
 namespace
 {
@@ -34,7 +34,7 @@ Take chord(int sound, bool blocking)
     e.prepareEffects(rate);
     e.resetSound();
     e.setDcBlocking(blocking);
-    const kel::sound::Controls c = kel::sound::presetControls(sound);
+    const kel::sound::Controls c = kel::sound::factorySoundControls(sound);
     e.snap(c);
     for (const int note : { 48, 55, 60, 64 })
     {
@@ -108,7 +108,7 @@ class FactoryChord : public ::testing::TestWithParam<int>
 TEST_P(FactoryChord, CentredAndUnchangedAbove40Hz)
 {
     const int sound = GetParam();
-    SCOPED_TRACE(kel::sound::presets[static_cast<std::size_t>(sound)].name);
+    SCOPED_TRACE(kel::sound::factorySounds[static_cast<std::size_t>(sound)].name);
     const Take blocked = chord(sound, true);
     const Take open = chord(sound, false);
     for (const auto channel : { &Take::left, &Take::right })
@@ -130,7 +130,7 @@ TEST_P(FactoryChord, CentredAndUnchangedAbove40Hz)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(DcBlocker, FactoryChord, ::testing::Range(0, kel::sound::presetCount));
+INSTANTIATE_TEST_SUITE_P(DcBlocker, FactoryChord, ::testing::Range(0, kel::sound::factorySoundCount));
 
 TEST(DcBlockerAlone, StepSettlesWithinAFifthOfASecond)
 {
@@ -170,7 +170,7 @@ TEST(DcBlockerAlone, ClearedWithTheEngineSound)
     e.prepare(48000.0);
     e.prepareEffects(48000.0);
     e.resetSound();
-    const kel::sound::Controls c = kel::sound::presetControls(0);
+    const kel::sound::Controls c = kel::sound::factorySoundControls(0);
     e.snap(c);
     e.startNote(48, 1, 1.0f);
     std::vector<float> left(2048);

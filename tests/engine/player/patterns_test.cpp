@@ -460,7 +460,7 @@ TEST_F(PatternPlayerTest, StepTriggerRestartsOnlyHeldVoicesAndSlidesLegato)
         set.gate = k.gate;
         set.stage = k.stage;
         set.env = 0.4f;
-        engine.setVoice(0, set);
+        kel::synth::Engine::ByHand::setVoice(engine, 0, set);
         const Engine::Voice& v = engine.voices()[0];
         changeStep(engine, [&](kel::player::StepState& s) { s.active = true; s.trigger = true; s.gateOpen = true; s.slide = k.slide; });
         engine.applyStepTrigger();
@@ -482,7 +482,7 @@ TEST_F(PatternPlayerTest, NoRestartWithoutTriggerOpenGateOrPattern)
         set.gate = true;
         set.stage = Engine::sustainStage;
         set.env = 0.4f;
-        engine.setVoice(0, set);
+        kel::synth::Engine::ByHand::setVoice(engine, 0, set);
         const Engine::Voice& v = engine.voices()[0];
         changeStep(engine, [&](kel::player::StepState& s) { s.active = f.active; s.trigger = f.trigger; s.gateOpen = f.gateOpen; s.slide = false; });
         engine.applyStepTrigger();

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "ParameterTable.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 #include "engine/records.h"
 
 namespace
@@ -62,9 +62,9 @@ TEST(ParameterTable, EveryRowFeedsAFieldOfItsOwn)
 // but the player's output level, which stays.
 TEST(ParameterTable, AFactoryLoadWritesTheWholeRecordButTheOutputLevel)
 {
-    for (const int index : { 0, 21, 48, 66, 83, kel::sound::presetCount - 1 })
+    for (const int index : { 0, 21, 48, 66, 83, kel::sound::factorySoundCount - 1 })
     {
-        const kel::sound::Controls sound = kel::sound::presetControls(index);
+        const kel::sound::Controls sound = kel::sound::factorySoundControls(index);
         kel::sound::Controls loaded = farFromEverySound();
         for (const std::size_t row : kel::sound::factoryLoadOrder)
         {

@@ -15,7 +15,7 @@
 #include "EngineCaches.h"
 #include "Genome.h"
 #include "ParameterTable.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 
 namespace
 {
@@ -92,7 +92,7 @@ TEST(EngineCaches, EveryControlChangesTheKeyOrIsKnownNotToMatter)
         { "sample constants", sampleCache, { "motion", "weird", "acid", "matter", "alien", "chord" } },
     };
     // Off the centre, with weirdness and acid, so that most controls can matter.
-    kel::sound::Controls base = kel::sound::presetControls(83);
+    kel::sound::Controls base = kel::sound::factorySoundControls(83);
     base.x = 0.8f;
     base.y = 0.3f;
     base.weird = 0.4f;

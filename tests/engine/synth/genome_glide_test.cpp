@@ -10,7 +10,7 @@
 
 #include "Engine.h"
 #include "Genome.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 
 namespace
 {
@@ -19,7 +19,7 @@ TEST(GenomeGlide, TheTargetIsTheGenomeOfTheControlsThroughSeedChangesAndAMovingG
 {
     kel::synth::Engine engine;
     engine.prepare(48000.0);
-    kel::sound::Controls c = kel::sound::presetControls(48);
+    kel::sound::Controls c = kel::sound::factorySoundControls(48);
     engine.snap(c);
     c.weird = 0.6f; // the weird mutation reads the sector too
     const int seeds[] = { c.seed, 7, 12345, 7, c.seed };
@@ -40,7 +40,7 @@ TEST(GenomeGlide, TheTargetIsTheGenomeOfTheControlsThroughSeedChangesAndAMovingG
 
 TEST(GenomeGlide, CoresWorkedOutOnceGiveTheSameGenomeAsWorkedOutEachTime)
 {
-    kel::sound::GenomeInputs in = kel::sound::GenomeInputs::of(kel::sound::presetControls(83));
+    kel::sound::GenomeInputs in = kel::sound::GenomeInputs::of(kel::sound::factorySoundControls(83));
     const kel::sound::SectorCores cores = kel::sound::SectorCores::of(static_cast<std::uint32_t>(in.seed));
     const float positions[][2] = { { 0.5f, 0.5f }, { 0.5f, 0.0f }, { 1.0f, 0.5f }, { 0.0f, 1.0f },
                                    { 0.13f, 0.71f }, { NAN, 0.5f }, { 2.0f, -1.0f } };

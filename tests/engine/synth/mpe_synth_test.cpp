@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Presets.h"
+#include "FactorySounds.h"
 #include "Synth.h"
 
 namespace
@@ -68,7 +68,7 @@ double cents(double a, double b) { return 1200.0 * std::log2(a / b); }
 // note's fundamental stands alone and still.
 kel::sound::Controls steadyControls(bool mpe)
 {
-    kel::sound::Controls c = kel::sound::presetControls(0);
+    kel::sound::Controls c = kel::sound::factorySoundControls(0);
     c.motion = 0.0f;
     c.vibrato = 0.0f;
     c.pattern = 0;

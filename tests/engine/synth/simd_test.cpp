@@ -9,7 +9,7 @@
 
 #include "Engine.h"
 #include "PatternPlayer.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 
 namespace
 {
@@ -47,7 +47,7 @@ Take play(int sound, SimdPath path, float vibrato)
     e.prepare(48000.0);
     e.prepareEffects(48000.0);
     e.resetSound();
-    kel::sound::Controls c = kel::sound::presetControls(sound);
+    kel::sound::Controls c = kel::sound::factorySoundControls(sound);
     c.vibrato = vibrato;
     e.snap(c);
 
@@ -152,7 +152,7 @@ TEST(SimdPaths, OneVoicePathMatchesTheLanes)
                 e->prepare(48000.0);
                 e->prepareEffects(48000.0);
                 e->resetSound();
-                e->snap(kel::sound::presetControls(sound));
+                e->snap(kel::sound::factorySoundControls(sound));
                 e->startNote(45, 1, 0.8f);
             }
             const kel::sound::Controls w = lanes.liveControls();

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Presets.h"
+#include "FactorySounds.h"
 #include "Synth.h"
 
 namespace
@@ -18,7 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 struct SynthFixture : ::testing::Test
 {
     kel::synth::Synth synth;
-    kel::sound::Controls controls = kel::sound::presetControls(48);
+    kel::sound::Controls controls = kel::sound::factorySoundControls(48);
 
     void SetUp() override { synth.prepare(48000.0, controls); }
 
@@ -173,7 +173,7 @@ TEST_F(SynthFixture, RendersTheSelectedEngineAndCountsItsVoices)
     for (const int kind : { 1, 0 })
     {
         SCOPED_TRACE(kind);
-        controls = kel::sound::presetControls(48);
+        controls = kel::sound::factorySoundControls(48);
         controls.engine = kind;
         synth.prepare(48000.0, controls);
         begin();

@@ -650,7 +650,7 @@ TEST_F(EngineGlide, CounterWrapsWithoutLosingTheRefreshCadence)
     // Hours of playing must not overflow the sample counter.
     kel::sound::Controls c = plainSound();
     load(c);
-    engine.setGlideCounter((1 << 30) - 1);
+    kel::synth::Engine::ByHand::setGlideCounter(engine, (1 << 30) - 1);
     kel::sound::Controls target = c;
     target.genes[8] = 1.0f;
     const float before = engine.liveGenome()[8];

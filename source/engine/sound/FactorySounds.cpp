@@ -1,4 +1,4 @@
-#include "Presets.h"
+#include "FactorySounds.h"
 
 #include <algorithm>
 
@@ -12,7 +12,7 @@ const std::array<const char*, categoryCount> categories {
     "Plucks", "Alien FX", "Acid", "Stabs", "Psytrance Loops"
 };
 
-const std::array<Preset, presetCount> presets {{
+const std::array<FactorySound, factorySoundCount> factorySounds {{
     { "Born Of Light", "Atmospheres", "Warm light, slow breath, a wide open sky.", 31 },
     { "Unremembered Home", "Atmospheres", "A dark place that still feels familiar.", 127 },
     { "Hydrogen Sea", "Atmospheres", "Bright currents beneath a drifting surface.", 239 },
@@ -284,9 +284,9 @@ void makeGroupSound(Controls& c, int index) noexcept
 
 } // namespace
 
-Controls presetControls(int index) noexcept
+Controls factorySoundControls(int index) noexcept
 {
-    const int i = std::min(std::max(index, 0), presetCount - 1);
+    const int i = std::min(std::max(index, 0), factorySoundCount - 1);
 
     Controls c;
     c.x = 0.5f;
@@ -298,7 +298,7 @@ Controls presetControls(int index) noexcept
     c.pitchDepth = 1.0f;
     c.vibrato = 0.0f;
     c.pitchRoute = 0;
-    c.seed = presets[static_cast<std::size_t>(i)].seed;
+    c.seed = factorySounds[static_cast<std::size_t>(i)].seed;
 
     if (i < 48)
         makeCategorySound(c, i);

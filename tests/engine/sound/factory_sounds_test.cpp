@@ -9,7 +9,7 @@
 #include "Controls.h"
 #include "engine/records.h"
 #include "Patterns.h"
-#include "Presets.h"
+#include "FactorySounds.h"
 
 namespace
 {
@@ -133,17 +133,17 @@ TEST(FactoryTable, NamesSeedsAndCategoriesInProgramOrder)
         { 94, "Clockwork Shaman", 17839 },
         { 95, "Event Spiral", 18013 },
     };
-    ASSERT_EQ(kel::sound::presets.size(), 96u);
+    ASSERT_EQ(kel::sound::factorySounds.size(), 96u);
     ASSERT_EQ(sizeof table / sizeof table[0], 96u);
     for (const Entry& e : table)
     {
-        const kel::sound::Preset& p = kel::sound::presets[static_cast<std::size_t>(e.index)];
+        const kel::sound::FactorySound& p = kel::sound::factorySounds[static_cast<std::size_t>(e.index)];
         EXPECT_STREQ(p.name, e.name) << "sound " << e.index;
         EXPECT_EQ(p.seed, e.seed) << "sound " << e.index;
         // The table is ordered by category: six sounds each, then sixteen each.
         const int category = e.index < 48 ? e.index / 6 : 8 + (e.index - 48) / 16;
         EXPECT_STREQ(p.category, kel::sound::categories[static_cast<std::size_t>(category)]) << "sound " << e.index;
-        EXPECT_EQ(kel::sound::presetControls(e.index).seed, e.seed) << "sound " << e.index;
+        EXPECT_EQ(kel::sound::factorySoundControls(e.index).seed, e.seed) << "sound " << e.index;
     }
 }
 
@@ -153,7 +153,7 @@ TEST(FactoryTable, NamesAndDescriptionsAreDistinctSentences)
 {
     std::set<std::string> names;
     std::set<std::string> descriptions;
-    for (const kel::sound::Preset& p : kel::sound::presets)
+    for (const kel::sound::FactorySound& p : kel::sound::factorySounds)
     {
         SCOPED_TRACE(p.name);
         std::string name = p.name;
@@ -169,18 +169,18 @@ TEST(FactoryTable, NamesAndDescriptionsAreDistinctSentences)
 
 TEST(FactoryTable, IndicesOutsideTheTableClampToItsEnds)
 {
-    expectSameRecord(kel::sound::presetControls(-5), kel::sound::presetControls(0), "-5");
-    expectSameRecord(kel::sound::presetControls(INT_MIN), kel::sound::presetControls(0), "INT_MIN");
-    expectSameRecord(kel::sound::presetControls(96), kel::sound::presetControls(95), "96");
-    expectSameRecord(kel::sound::presetControls(200), kel::sound::presetControls(95), "200");
-    expectSameRecord(kel::sound::presetControls(INT_MAX), kel::sound::presetControls(95), "INT_MAX");
+    expectSameRecord(kel::sound::factorySoundControls(-5), kel::sound::factorySoundControls(0), "-5");
+    expectSameRecord(kel::sound::factorySoundControls(INT_MIN), kel::sound::factorySoundControls(0), "INT_MIN");
+    expectSameRecord(kel::sound::factorySoundControls(96), kel::sound::factorySoundControls(95), "96");
+    expectSameRecord(kel::sound::factorySoundControls(200), kel::sound::factorySoundControls(95), "200");
+    expectSameRecord(kel::sound::factorySoundControls(INT_MAX), kel::sound::factorySoundControls(95), "INT_MAX");
 }
 
 TEST(FactoryTable, EveryRecordStaysWithinItsRanges)
 {
     for (int i = 0; i < 96; ++i)
     {
-        const kel::sound::Controls c = kel::sound::presetControls(i);
+        const kel::sound::Controls c = kel::sound::factorySoundControls(i);
         SCOPED_TRACE("sound " + std::to_string(i));
         for (float v : { c.matter, c.alien, c.motion, c.bloom, c.space, c.resonator, c.shatter, c.halo, c.weird,
                          c.acid, c.modDepth })
@@ -215,8 +215,8 @@ TEST(FactoryTable, LoopSoundsPlayTheirNamesakePatterns)
 {
     for (int i = 0; i < 96; ++i)
     {
-        const kel::sound::Controls c = kel::sound::presetControls(i);
-        const std::string name = kel::sound::presets[static_cast<std::size_t>(i)].name;
+        const kel::sound::Controls c = kel::sound::factorySoundControls(i);
+        const std::string name = kel::sound::factorySounds[static_cast<std::size_t>(i)].name;
         if ((i >= 56 && i < 64) || i >= 80)
         {
             ASSERT_GE(c.pattern, 1) << name;
@@ -243,26 +243,26 @@ TEST(FactoryTable, FirstSoundIsTheDefaultCoreAtAtmosphereSettings)
     expected.shatter = 0.0f;
     expected.halo = 0.6f;
     expected.seed = 31;
-    expectSameRecord(kel::sound::presetControls(0), expected, "sound 0");
-    EXPECT_EQ(kel::sound::presetControls(0).genes, kel::sound::Controls {}.genes);
+    expectSameRecord(kel::sound::factorySoundControls(0), expected, "sound 0");
+    EXPECT_EQ(kel::sound::factorySoundControls(0).genes, kel::sound::Controls {}.genes);
 }
 
 TEST(FactoryTable, CategoryVariantsKnownValues)
 {
-    const kel::sound::Controls glass = kel::sound::presetControls(7); // variant 1 of Glass & Keys
+    const kel::sound::Controls glass = kel::sound::factorySoundControls(7); // variant 1 of Glass & Keys
     EXPECT_FLOAT_EQ(glass.matter, 0.403f);
     EXPECT_EQ(glass.halo, 0.27f * 0.6f);
     EXPECT_GT(glass.halo, 0.162f); // the single-precision product, not the nearest float to 0.162
     EXPECT_EQ(glass.genes[8], kel::sound::makeCore(1, 1013)[8] * 0.72f);
     EXPECT_EQ(glass.genes[23], kel::sound::makeCore(1, 1013)[23] * 0.65f);
 
-    const kel::sound::Controls broken = kel::sound::presetControls(29); // variant 5 of Textures
+    const kel::sound::Controls broken = kel::sound::factorySoundControls(29); // variant 5 of Textures
     EXPECT_EQ(broken.shatter, 0.48f);
     EXPECT_EQ(broken.alien, 0.87f);
     EXPECT_EQ(broken.resonator, 0.61f);
-    EXPECT_EQ(kel::sound::presetControls(5).shatter, 0.14f); // variant 5 in the first half
+    EXPECT_EQ(kel::sound::factorySoundControls(5).shatter, 0.14f); // variant 5 in the first half
 
-    const kel::sound::Controls close = kel::sound::presetControls(21); // variant 3 of Vocal & Organic
+    const kel::sound::Controls close = kel::sound::factorySoundControls(21); // variant 3 of Vocal & Organic
     EXPECT_EQ(close.genes[11], 0.0f);
     EXPECT_EQ(close.genes[12], 0.14f);
     EXPECT_EQ(close.genes[13], 0.015f);
@@ -272,7 +272,7 @@ TEST(FactoryTable, CategoryVariantsKnownValues)
 
 TEST(FactoryTable, NeuralAcid)
 {
-    const kel::sound::Controls c = kel::sound::presetControls(48);
+    const kel::sound::Controls c = kel::sound::factorySoundControls(48);
     const struct { const char* field; float actual, expected; } fields[] = {
         { "matter", c.matter, 0.3f }, { "alien", c.alien, 0.3f },   { "motion", c.motion, 0.15f },
         { "bloom", c.bloom, 0.055f }, { "space", c.space, 0.15f },  { "resonator", c.resonator, 0.18f },
@@ -297,7 +297,7 @@ TEST(FactoryTable, NeuralAcid)
 
 TEST(FactoryTable, StabAndLoopKnownValues)
 {
-    const kel::sound::Controls jaw = kel::sound::presetControls(66); // "Glass Jaw"
+    const kel::sound::Controls jaw = kel::sound::factorySoundControls(66); // "Glass Jaw"
     EXPECT_EQ(jaw.chord, 3);
     EXPECT_FLOAT_EQ(jaw.matter, 0.64f);
     EXPECT_FLOAT_EQ(jaw.alien, 0.354f);
@@ -305,9 +305,9 @@ TEST(FactoryTable, StabAndLoopKnownValues)
     EXPECT_EQ(jaw.modRoute, 1);
     EXPECT_EQ(jaw.bendRange, 2);
     EXPECT_EQ(jaw.acid, 0.0f);
-    EXPECT_EQ(kel::sound::presetControls(72).acid, 0.18f); // second half of the stabs
+    EXPECT_EQ(kel::sound::factorySoundControls(72).acid, 0.18f); // second half of the stabs
 
-    const kel::sound::Controls circuit = kel::sound::presetControls(83); // "Psy Circuit"
+    const kel::sound::Controls circuit = kel::sound::factorySoundControls(83); // "Psy Circuit"
     EXPECT_EQ(circuit.pattern, 12);
     EXPECT_EQ(circuit.tempo, 150.0f);
     EXPECT_FLOAT_EQ(circuit.stepGate, 0.47f);
@@ -317,6 +317,6 @@ TEST(FactoryTable, StabAndLoopKnownValues)
     EXPECT_EQ(circuit.chord, 2);
     EXPECT_EQ(circuit.modRoute, 4);
     EXPECT_EQ(circuit.bendRange, 12);
-    EXPECT_EQ(kel::sound::presetControls(81).acid, 0.0f);
-    EXPECT_EQ(kel::sound::presetControls(81).chord, 0);
+    EXPECT_EQ(kel::sound::factorySoundControls(81).acid, 0.0f);
+    EXPECT_EQ(kel::sound::factorySoundControls(81).chord, 0);
 }
