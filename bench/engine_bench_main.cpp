@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE__)
+#include <pmmintrin.h>
+#endif
+
 #include "Engine.h"
 #include "FactorySounds.h"
 #include "SimdPath.h"
@@ -123,6 +127,12 @@ void takeSimdOption(int& argc, char** argv)
 int main(int argc, char** argv)
 {
     takeSimdOption(argc, argv);
+#if defined(__SSE__)
+    // Denormals flushed to zero, as the plug-in and the standalone program
+    // render (and as most hosts set it): the figures are what a user gets.
+    _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
+    _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
+#endif
     std::printf("SIMD path: %s\n", kel::dsp::simdPathName(kel::dsp::startupSimdPath()));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -114,7 +114,12 @@ double sinCos(double x, int quarterTurn) noexcept
     constexpr double halfPiLow = 6.077100506506192e-11;
     const double n = std::round(x * twoOverPi);
     const double r = (x - n * halfPiHigh) - n * halfPiLow;
-    const int q = (static_cast<int>(std::fmod(n, 4.0)) + 4 + quarterTurn) % 4;
+    // n modulo 4 (with n's sign): in integers while n is one exactly, as
+    // fmod is many times slower.
+    constexpr double exactIntegers = 4503599627370496.0; // 2^52
+    const int nModFour = std::fabs(n) < exactIntegers ? static_cast<int>(static_cast<std::int64_t>(n) % 4)
+                                                      : static_cast<int>(std::fmod(n, 4.0));
+    const int q = (nModFour + 4 + quarterTurn) % 4;
     switch (q)
     {
         case 0: return sinReduced(r);

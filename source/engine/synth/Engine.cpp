@@ -202,6 +202,7 @@ double Engine::keyFrequency(int note) const noexcept
 std::bitset<tuning::keyCount> Engine::retune(const tuning::TuningChange& change) noexcept
 {
     const std::bitset<tuning::keyCount> keys = tuning::applyTuningChange(tuning, change);
+    tunedStepsKnown = false;
     for (Voice& v : voiceTable)
         if (v.note >= 0 && v.note < tuning::keyCount && keys[static_cast<std::size_t>(v.note)] && tuning.isMapped(v.note))
             v.frequency = tuning.frequency(v.note);

@@ -196,7 +196,11 @@ public:
 
     // The frequency of every key from now on. Sounding voices keep theirs;
     // a twelve-tone equal temperament table plays exactly as no tuning.
-    void setTuning(const tuning::TuningTable& table) noexcept { tuning = table; }
+    void setTuning(const tuning::TuningTable& table) noexcept
+    {
+        tuning = table;
+        tunedStepsKnown = false;
+    }
     const tuning::TuningTable& tuningTable() const noexcept { return tuning; }
     // A MIDI Tuning Standard change: the table, and the sounding voices on
     // the keys it retuned. Returns those keys.
@@ -282,6 +286,9 @@ private:
     // when the controls, the coefficients or the pattern step changed; the
     // drift, vibrato and tremolo phases every time.
     const voice::SampleConstants& sampleConstants() noexcept;
+    // Each lane's step pitch ratio in the tuning (lanes.stepTarget), worked
+    // out again only for a new note, step offset or tuning.
+    void updateTunedSteps() noexcept;
     // Mixes the voices' samples (one per lane, in voice order) to stereo.
     std::pair<float, float> mixVoices(const float* voiceSamples) noexcept;
 
@@ -334,6 +341,13 @@ private:
     player::PatternPlayer player {};
     player::StepState stepState {}; // what the player answered for the current sample
     tuning::TuningTable tuning;     // the frequency of every key
+
+    // In a tuning, lanes.stepTarget of each lane is the step's pitch ratio
+    // for the lane's note tunedStepNote and the offset tunedStepOffset;
+    // worked out again when either or the tuning changes.
+    std::array<int, voiceCount> tunedStepNote {};
+    int tunedStepOffset = 0;
+    bool tunedStepsKnown = false;
 
     dsp::SimdPath simd = dsp::SimdPath::scalar;
     unsigned coefficientRevision = 0; // counts refreshCoefficients() calls

@@ -76,6 +76,22 @@ float tunedStepRatio(const tuning::TuningTable& tuning, int note, int offset) no
 
 } // namespace
 
+void Engine::updateTunedSteps() noexcept
+{
+    const bool all = !tunedStepsKnown || stepState.offset != tunedStepOffset;
+    tunedStepsKnown = true;
+    tunedStepOffset = stepState.offset;
+    for (std::size_t i = 0; i < voiceTable.size(); ++i)
+    {
+        const int note = lanes.note[i]; // -1 once the voice has died
+        if (all || note != tunedStepNote[i])
+        {
+            tunedStepNote[i] = note;
+            lanes.stepTarget[i] = tunedStepRatio(tuning, note, stepState.offset);
+        }
+    }
+}
+
 double Engine::bendOf(const Voice& v) const noexcept
 {
     if (v.releasedBend > 0.0)
@@ -225,8 +241,7 @@ const voice::SampleConstants& Engine::sampleConstants() noexcept
     k.tremolo = 1.0f - (0.5f * tr + 0.5f) * coef.tremoloDepth;
     k.stepTuned = !tuning.equalTemperament && k.stepActive;
     if (k.stepTuned)
-        for (std::size_t i = 0; i < voiceTable.size(); ++i)
-            lanes.stepTarget[i] = tunedStepRatio(tuning, lanes.note[i], stepState.offset);
+        updateTunedSteps();
     return k;
 }
 

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -129,26 +131,62 @@ TEST(TunedKeys, AnUnmappedKeyStartsNoVoiceInEitherEngine)
     }
 }
 
+// The step's pitch ratio in the synth's tuning as it stands: 1 when either
+// key is unmapped.
+float tunedStep(const kel::tuning::TuningTable& t, int note, int offset)
+{
+    if (!t.isMapped(note) || !t.isMapped(note + offset))
+        return 1.0f;
+    return static_cast<float>(t.frequency(note + offset) / t.frequency(note));
+}
+
+// Every held voice steps by keys of the tuning as it is now, also after the
+// tuning, the voice's note or the step changed while the pattern plays.
 TEST(TunedKeys, PatternStepsMoveByKeysOfTheTuning)
 {
     kel::sound::Controls c = plainControls(1);
     c.pattern = 1;
-    const kel::tuning::TuningTable table = tableOf(nineteenEqual);
-    Player player(c, table);
-    player.midi({ 0x90, 60, 100 });
-    int offsetsSeen = 0;
-    for (int i = 0; i < 48000; ++i)
+    Player player(c, tableOf(nineteenEqual));
+    const struct
     {
-        player.render(1);
+        const char* what;
+        std::function<void(Player&)> change;
+    } phases[] = {
+        { "19 equal", [](Player& p) { p.midi({ 0x90, 60, 100 }); } },
+        { "a new table", [](Player& p) { p.synth.setTuning(tableOf(justMajor)); } },
+        { "a tuning message moving the held key",
+          [](Player& p) { p.sysex({ 0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 60, 61, 0x40, 0x00, 0xF7 }); } },
+        { "a second note", [](Player& p) { p.midi({ 0x90, 64, 100 }); } },
+        { "unmapped keys around the note",
+          [](Player& p) { p.synth.setTuning(tableOf(justMajor, whiteKeys)); } },
+    };
+    const auto stepMoves = [&player] {
         const kel::player::StepState& step = player.synth.engine().step();
-        const auto& v = player.synth.engine().voices()[0];
-        if (!step.active || !step.gateOpen || step.slide || step.offset == 0 || v.note != 60)
-            continue;
-        const float want = static_cast<float>(table.frequency(60 + step.offset) / table.frequency(60));
-        ASSERT_EQ(v.stepRatio, want) << "offset " << step.offset;
-        offsetsSeen += 1;
+        return step.active && step.gateOpen && !step.slide && step.offset != 0;
+    };
+    for (const auto& phase : phases)
+    {
+        // The change lands inside a step that moves the pitch.
+        for (int i = 0; i < 48000 && !stepMoves(); ++i)
+            player.render(1);
+        phase.change(player);
+        std::set<int> offsetsSeen;
+        for (int i = 0; i < 24000; ++i)
+        {
+            player.render(1);
+            if (!stepMoves())
+                continue;
+            const kel::player::StepState& step = player.synth.engine().step();
+            for (const auto& v : player.synth.engine().voices())
+                if (v.note >= 0 && v.gate)
+                {
+                    ASSERT_EQ(v.stepRatio, tunedStep(player.synth.tuning(), v.note, step.offset))
+                        << phase.what << ", note " << v.note << ", offset " << step.offset;
+                    offsetsSeen.insert(step.offset);
+                }
+        }
+        EXPECT_FALSE(offsetsSeen.empty()) << phase.what << ": the pattern moved the pitch";
     }
-    EXPECT_GT(offsetsSeen, 0) << "the pattern moved the pitch";
 }
 
 TEST(TuningMessages, RetuneSoundingAndNextNotesOfBothEngines)
