@@ -11,6 +11,7 @@
 #include "Controls.h"
 #include "Engine.h"
 #include "LegacyEngine.h"
+#include "MpeZonesExchange.h"
 #include "ParameterTable.h"
 #include "Parameters.h"
 #include "PatternPlayer.h"
@@ -139,6 +140,9 @@ public:
     // The window's zoom as the player last chose it (1 = 100 %), kept in the
     // host's state (not in sound files); 0 until the player chooses one.
     std::atomic<float> windowZoom { 0.0f };
+    // The MPE zones and bend ranges as played, and a session's to restore;
+    // kept in the host's state when the controller's messages set them.
+    MpeZonesExchange mpeZones;
     // Raised when the host restored a state: at the next block start every
     // parameter reports its current value to the host again.
     std::atomic<bool> announceRequest { false };
@@ -209,6 +213,7 @@ private:
     // write keeps its soft takeover, every other write loses it.
     std::atomic<int> controllerWrite { -1 };
 
+    bool mpeSwitchOn() const noexcept { return parameters.getRawParameterValue("mpe")->load() >= 0.5f; }
     kel::player::HostPosition readHost() noexcept;
     // The window's requests for this block, taken from their flags.
     kel::synth::BlockRequests takeRequests() noexcept;

@@ -25,6 +25,10 @@ std::optional<double> toStd(const juce::Optional<double>& v)
 void KelvatroProcessor::prepareToPlay(double sampleRate, int)
 {
     synth.prepare(sampleRate, controls());
+    // Preparing starts the zones from the switch; those the controller set
+    // play on.
+    if (kel::midi::MpeZones zones; mpeZones.setByController(zones))
+        mpeZones.restore(zones, mpeSwitchOn());
 
     keyboardState.reset();
     resetControllers();
@@ -71,6 +75,7 @@ kel::synth::BlockRequests KelvatroProcessor::takeRequests() noexcept
     r.screenMod = screenModChanged.exchange(false);
     r.screenModValue = screenMod.load();
     r.audition = auditionRequest.load();
+    r.zones = mpeZones.take(r.zonesValue);
     return r;
 }
 
@@ -86,6 +91,7 @@ void KelvatroProcessor::publish(float peak, int scopeCursor) noexcept
     meterPeak.exchange(peak);
     voicesShown.exchange(synth.soundingVoices());
     mpeShown.exchange(synth.mpeInput().zones().on());
+    mpeZones.played(synth.mpeInput().zones(), synth.mpeSwitchFollowed());
 }
 
 void KelvatroProcessor::applyController(const kel::midi::ChannelMessage& m) noexcept

@@ -32,9 +32,10 @@ const juce::Identifier fileGoneProperty { "fileGone" };
 const juce::Identifier zoomProperty { "windowZoom" };
 // The learned controllers, kept by host states only, as a map file's text.
 const juce::Identifier midiMapProperty { "midiMap" };
-
-// The MPE switch: a setting of the instrument that sound files do not carry.
-const juce::String instrumentSwitchId { "mpe" };
+// The MPE zones and bend ranges the controller's messages set, kept by host
+// states only (MpeZonesState.h); a state without them plays the zones the
+// MPE switch gives.
+const juce::Identifier mpeZonesProperty { "mpeZones" };
 
 // The entry of a state tree that holds one parameter, created if missing.
 juce::ValueTree entryFor(juce::ValueTree& state, const juce::String& id)
@@ -217,7 +218,8 @@ bool KelvatroProcessor::saveSoundFile(const juce::File& file)
 {
     // The file holds the values alone: the name is the file's.
     auto values = parameters.copyState();
-    values.removeChild(entryFor(values, instrumentSwitchId), nullptr);
+    for (const char* id : kel::sound::instrumentSettings)
+        values.removeChild(entryFor(values, id), nullptr);
     const auto xml = values.createXml();
     if (xml == nullptr || !kelsound::writeFileSafely(file.getFullPathName().toStdString(), xml->toString().toStdString()))
         return false;
@@ -245,9 +247,11 @@ bool KelvatroProcessor::loadSoundFile(const std::string& path, const juce::Strin
     stored.removeChild(stored.getChildWithName(loadedType), nullptr);
     stored.removeProperty(fileGoneProperty, nullptr);
     stored.setProperty(nameProperty, name, nullptr);
-    // MPE belongs to the player's controller, not to a sound: a sound file
-    // (and files of versions that saved the switch) leaves it as it is.
-    entryFor(stored, instrumentSwitchId).setProperty(valueProperty, parameters.getRawParameterValue(instrumentSwitchId)->load(), nullptr);
+    // MPE and its routing belong to the player's controller, not to a sound:
+    // a sound file (and files of versions that saved the switch) leaves them
+    // as they are.
+    for (const char* id : kel::sound::instrumentSettings)
+        entryFor(stored, id).setProperty(valueProperty, parameters.getRawParameterValue(id)->load(), nullptr);
     return restoreSound(stored, true);
 }
 
@@ -259,6 +263,8 @@ void KelvatroProcessor::getStateInformation(juce::MemoryBlock& destData)
     storeTuning(tuning(), state);
     if (const auto map = midiLearning.map(); !map.empty())
         state.setProperty(midiMapProperty, juce::String(kel::midi::writeMidiMap(map)), nullptr);
+    if (kel::midi::MpeZones zones; mpeZones.setByController(zones))
+        state.setProperty(mpeZonesProperty, juce::String(kel::midi::writeZones(zones)), nullptr);
     if (const auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
 }
@@ -308,7 +314,7 @@ bool KelvatroProcessor::differsFromLoaded() const noexcept
     if (loadedFileGone.load())
         return true;
     for (std::size_t row = 0; row < kel::sound::parameterCount; ++row)
-        if (sound.value(row) != loadedValues[row].load())
+        if (sound.value(row) != loadedValues[row].load() && !kel::sound::isInstrumentSetting(kel::sound::parameterTable[row].id))
             return true;
     return false;
 }
@@ -344,7 +350,14 @@ void KelvatroProcessor::setStateInformation(const void* data, int sizeInBytes)
     // twelve-tone equal temperament.
     setTuning(restoredTuning(*xml));
 
-    if (restoreSound(juce::ValueTree::fromXml(*xml), false))
+    const bool restored = restoreSound(juce::ValueTree::fromXml(*xml), false);
+
+    // The session's zones, or those of its MPE switch.
+    kel::midi::MpeZones zones = kel::midi::zonesOfSwitch(mpeSwitchOn());
+    kel::midi::readZones(xml->getStringAttribute(mpeZonesProperty).toStdString(), zones);
+    mpeZones.restore(zones, mpeSwitchOn());
+
+    if (restored)
     {
         if (wrapperType == wrapperType_LV2)
             reportValuesToLv2Host(*this);

@@ -138,10 +138,12 @@ TEST_F(EditorMidiLearn, EveryPerformanceControlLearnsAControllerAndShowsIt)
 {
     const std::pair<int, const char*> controls[] = {
         { 0, "pitchDepth" }, { 0, "modDepth" }, { 0, "pitchRoute" }, { 0, "modRoute" }, { 0, "bendRange" },
+        { 0, "pressureRoute" }, { 0, "pressureDepth" }, { 0, "timbreRoute" }, { 0, "timbreDepth" },
         { 1, "pattern" },    { 1, "chord" },    { 1, "tempo" },      { 1, "stepGate" }, { 1, "acid" },
         { 1, "sync" },
     };
-    int cc = 20;
+    // Free controllers for every control, none of them the fine half of another.
+    int cc = 102;
     for (const auto& [page, id] : controls)
     {
         SCOPED_TRACE(id);
@@ -174,7 +176,7 @@ TEST_F(EditorMidiLearn, EveryPerformanceControlLearnsAControllerAndShowsIt)
         control->menuChosen(ControllerMenu::invertedItem);
         play({ juce::MidiMessage::controllerEvent(1, cc, 127) });
         EXPECT_FLOAT_EQ(processor->parameters.getParameter(id)->getValue(), 0.0f);
-        ++cc;
+        cc += cc == 105 ? 2 : 1; // 106 is timbre's fine half
     }
 
     // Forgetting one leaves its tooltip as it was and its badge empty.

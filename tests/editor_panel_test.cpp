@@ -201,6 +201,8 @@ TEST_F(PanelTest, WheelsPageLayout)
         { &w.pitchDepth, { 66, 101, 222, 29 } }, { &w.modDepth, { 366, 101, 222, 29 } },
         { &w.bendRange, { 66, 145, 222, 28 } }, { &w.resetButton, { 366, 145, 222, 28 } },
         { &w.mpeToggle, { 66, 179, 90, 24 } },
+        { &w.pressureRoute, { 66, 209, 111, 26 } }, { &w.pressureDepth, { 181, 209, 107, 26 } },
+        { &w.timbreRoute, { 366, 209, 111, 26 } }, { &w.timbreDepth, { 481, 209, 107, 26 } },
     };
     for (const auto& c : cases)
     {
@@ -447,6 +449,24 @@ TEST_F(PanelTest, RouteBoxesListTheDestinationsAndWriteTheirParameters)
 
     set("pitchRoute", 5.0f);
     EXPECT_EQ(w.pitchRoute.getSelectedId(), 6);
+
+    // Each note's pressure and timbre, named in their boxes where there is room.
+    w.setBounds(0, 0, 700, 300);
+    EXPECT_EQ(itemTexts(w.pressureRoute), (std::vector<std::string> { "Pressure: Level", "Pressure: Tone", "Pressure: Alien" }));
+    EXPECT_EQ(w.pressureRoute.getText(), "Pressure: Level") << "the chosen one shows its new name";
+    EXPECT_EQ(itemTexts(w.timbreRoute), (std::vector<std::string> { "Timbre: Level", "Timbre: Tone", "Timbre: Alien" }));
+    w.setBounds(0, 0, 450, 300);
+    const std::vector<std::string> destinations(kel::sound::expressionDestinations.begin(), kel::sound::expressionDestinations.end());
+    EXPECT_EQ(itemTexts(w.pressureRoute), destinations);
+    EXPECT_EQ(w.pressureRoute.getSelectedId(), 1) << "pressure on Level by default";
+    EXPECT_EQ(w.timbreRoute.getSelectedId(), 2) << "timbre on Tone by default";
+    w.pressureRoute.setSelectedItemIndex(2, juce::sendNotificationSync);
+    EXPECT_EQ(processor->controls().pressureRoute, 2);
+    set("timbreRoute", 0.0f);
+    EXPECT_EQ(w.timbreRoute.getSelectedId(), 1);
+    set("pressureDepth", 0.46f);
+    EXPECT_NEAR(w.pressureDepth.getValue(), 0.46, 1e-6);
+    EXPECT_EQ(w.pressureDepth.getTextFromValue(w.pressureDepth.getValue()), "46 %");
 }
 
 TEST_F(PanelTest, BendRangeBoxItemIdIsTheSemitoneCount)

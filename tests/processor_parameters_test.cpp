@@ -36,6 +36,8 @@ std::vector<Expected> expectedParameters()
         { "modRoute", "Mod wheel destination", 0.0f }, { "bendRange", "Pitch bend semitones", 2.0f },
         { "pitchDepth", "Pitch wheel depth", 1.0f }, { "modDepth", "Mod wheel depth", 0.85f },
         { "vibrato", "Captured vibrato", 0.0f }, { "mpe", "MPE", 0.0f },
+        { "pressureRoute", "Pressure destination", 0.0f }, { "pressureDepth", "Pressure depth", 1.0f },
+        { "timbreRoute", "Timbre destination", 1.0f }, { "timbreDepth", "Timbre depth", 0.7f },
     };
     list.insert(list.end(), tail.begin(), tail.end());
     return list;
@@ -43,13 +45,13 @@ std::vector<Expected> expectedParameters()
 
 } // namespace
 
-TEST(ProcessorParameters, FiftyThreeInFixedOrderWithNamesAndVersionHint)
+TEST(ProcessorParameters, FiftySevenInFixedOrderWithNamesAndVersionHint)
 {
     KelvatroProcessor p;
     const auto& params = p.getParameters();
     const auto expected = expectedParameters();
-    ASSERT_EQ(params.size(), 53);
-    ASSERT_EQ(expected.size(), 53u);
+    ASSERT_EQ(params.size(), 57);
+    ASSERT_EQ(expected.size(), 57u);
 
     for (int i = 0; i < params.size(); ++i)
     {

@@ -9,6 +9,7 @@
 #include "FactorySounds.h"
 #include "ExpressionRamp.h"
 #include "MidiLearn.h"
+#include "Expression.h"
 #include "MpeInput.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,15 @@ juce::MidiBuffer denseMpeMidi(int blockNumber, int n)
         midi.addEvent(juce::MidiMessage::aftertouchChange(channel, note, r.nextInt(128)), r.nextInt(n));
     }
     midi.addEvent(bend(r.nextInt(16384), 1), r.nextInt(n));
+    // The masters' pressure and timbre (coarse and fine), which reach every
+    // note of their zone.
+    for (const int master : { 1, 16 })
+        for (int p = 0; p < 8; ++p)
+        {
+            midi.addEvent(juce::MidiMessage::channelPressureChange(master, r.nextInt(128)), r.nextInt(n));
+            midi.addEvent(cc(74, r.nextInt(128), master), r.nextInt(n));
+            midi.addEvent(cc(106, r.nextInt(128), master), r.nextInt(n));
+        }
     if (blockNumber % 7 == 3)
     {
         const int master = r.nextBool() ? 1 : 16;
@@ -219,6 +229,13 @@ TEST(ProcessorRealtime, DenseMpePlayingAllocatesNothingAndTakesNoLockOfOurOwn)
     {
         if (b == blocks / 2)
             pp.processor->loadFactorySound(b % 96, false);
+        // Every destination of pressure and timbre in turn, in both engines.
+        if (b % 25 == 0)
+        {
+            pp.set("pressureRoute", static_cast<float>((b / 25) % kel::sound::expressionDestinationCount));
+            pp.set("timbreRoute", static_cast<float>((b / 25 + 1) % kel::sound::expressionDestinationCount));
+            pp.set("engine", (b / 25) % 4 == 3 ? 0.0f : 1.0f);
+        }
         Watch w;
         w.run([&] { pp.processor->processBlock(buffer, midi[static_cast<size_t>(b)]); });
         heap += heapCalls.load();

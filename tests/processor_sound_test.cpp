@@ -2,6 +2,7 @@
 #include "processor_host_events.h"
 
 #include "Genome.h"
+#include "ParameterTable.h"
 #include "FactorySounds.h"
 #include "SoundSeeds.h"
 #include "StoredSoundText.h"
@@ -21,7 +22,7 @@ namespace
 constexpr int limit = kelsound::maxStoredBytes;      // sound files
 constexpr int stateLimit = kelsound::maxStateBytes; // host states
 
-// Everything a rejected sound must leave alone: all 53 values and the flags.
+// Everything a rejected sound must leave alone: all values and the flags.
 struct Snapshot
 {
     std::vector<float> values;
@@ -337,7 +338,7 @@ TEST_F(SoundTest, UnknownIdsAreIgnoredAndDuplicatesTakeTheLastEntry)
     EXPECT_FLOAT_EQ(get("x"), 0.8f);
     EXPECT_FLOAT_EQ(get("halo"), 0.9f);
     const auto state = p.parameters.copyState();
-    EXPECT_EQ(state.getNumChildren(), 53);
+    EXPECT_EQ(state.getNumChildren(), static_cast<int>(kel::sound::parameterCount));
     EXPECT_FALSE(state.getChildWithProperty("id", "bogus").isValid());
     EXPECT_FALSE(state.getChildWithProperty("id", "g24").isValid());
 }
@@ -414,7 +415,7 @@ TEST_F(SoundTest, HostStateIsSingleLineXmlInTheBinaryWrapper)
     int entries = 0;
     for (auto* entry : xml->getChildWithTagNameIterator("PARAM"))
         entries += entry != nullptr;
-    EXPECT_EQ(entries, 53);
+    EXPECT_EQ(entries, static_cast<int>(kel::sound::parameterCount));
 }
 
 TEST_F(SoundTest, StateAtTheSizeLimitIsRestoredOneByteMoreIsIgnored)
@@ -515,9 +516,11 @@ TEST_F(SoundTest, SavedFileIsUtf8XmlWithOneEntryPerSoundParameter)
     ASSERT_NE(xml, nullptr);
     EXPECT_TRUE(xml->hasTagName("KELVATRO_V1"));
     EXPECT_EQ(xml->getNumAttributes(), 0);
-    // Every parameter but the MPE switch, which is the instrument's.
-    EXPECT_EQ(xml->getNumChildElements(), 52);
-    EXPECT_EQ(xml->getChildByAttribute("id", "mpe"), nullptr);
+    // Every parameter but the instrument's settings (the MPE switch and the
+    // routing of pressure and timbre).
+    EXPECT_EQ(xml->getNumChildElements(), static_cast<int>(kel::sound::parameterCount - std::size(kel::sound::instrumentSettings)));
+    for (const char* id : kel::sound::instrumentSettings)
+        EXPECT_EQ(xml->getChildByAttribute("id", id), nullptr) << id;
     for (auto* entry : xml->getChildIterator())
     {
         EXPECT_TRUE(entry->hasTagName("PARAM"));
@@ -545,27 +548,44 @@ TEST_F(SoundTest, EditedFactorySoundReloadsUnderItsFileNameWithoutModifiedMark)
     EXPECT_EQ(snapshot(p).values, saved.values);
 }
 
-// MPE follows the player's controller: loading a sound file, whatever it
-// holds (files of a version that saved the switch do), leaves it as it is.
-TEST_F(SoundTest, LoadingASoundFileKeepsTheMpeSwitch)
+// MPE and the routing of pressure and timbre follow the player's controller:
+// loading a sound, factory or stored, whatever a file holds (files of a
+// version that saved the switch do), leaves them as they are, and moving them
+// does not make the sound one edited.
+TEST_F(SoundTest, LoadingASoundKeepsTheInstrumentSettings)
 {
-    for (const bool on : { false, true })
+    struct Setting
     {
-        SCOPED_TRACE(on ? "MPE on" : "MPE off");
-        set("mpe", on ? 1.0f : 0.0f);
+        const char* id;
+        float played;   // what the player set
+        float inAFile;  // what a hand-made file says
+    };
+    const Setting settings[] = {
+        { "mpe", 1.0f, 0.0f },           { "mpe", 0.0f, 1.0f },
+        { "pressureRoute", 2.0f, 0.0f }, { "pressureDepth", 0.3f, 0.9f },
+        { "timbreRoute", 0.0f, 2.0f },   { "timbreDepth", 0.0f, 0.5f },
+    };
+    for (const Setting& s : settings)
+    {
+        SCOPED_TRACE(std::string(s.id) + " " + std::to_string(s.played));
+        set(s.id, s.played);
         const auto plain = file("plain.kelvatro");
         ASSERT_TRUE(p.saveSoundFile(plain));
+        EXPECT_FALSE(p.soundModified.load());
         const auto carrying = file("carrying.kelvatro");
-        carrying.replaceWithText(stored({ { "engine", 1.0f }, { "matter", 0.3f }, { "mpe", on ? 0.0f : 1.0f } })
-                                     .toXmlString());
+        carrying.replaceWithText(stored({ { "engine", 1.0f }, { "matter", 0.3f }, { s.id, s.inAFile } }).toXmlString());
 
-        set("mpe", on ? 1.0f : 0.0f);
         for (const auto& f : { plain, carrying })
         {
             ASSERT_TRUE(p.loadSoundFile(f)) << f.getFileName();
-            EXPECT_EQ(get("mpe"), on ? 1.0f : 0.0f) << f.getFileName();
+            EXPECT_NEAR(get(s.id), s.played, 1e-6f) << f.getFileName();
         }
         EXPECT_NEAR(get("matter"), 0.3f, 1e-6f);
+        p.loadFactorySound(12, false);
+        EXPECT_NEAR(get(s.id), s.played, 1e-6f) << "factory sound";
+
+        set(s.id, s.inAFile);
+        EXPECT_FALSE(p.soundModified.load()) << "moving an instrument setting";
     }
 }
 

@@ -147,11 +147,13 @@ TEST(RenderProgram, ListsNameEverySoundAndParameter)
     const auto params = runProgram({ "--list-params" }, s.dir);
     EXPECT_EQ(params.exitCode, 0);
     lines = juce::StringArray::fromLines(params.output.trimEnd());
-    ASSERT_EQ(lines.size(), 53);
+    ASSERT_EQ(lines.size(), 57);
     EXPECT_TRUE(lines[0].startsWith("x ") && lines[0].contains("Galaxy X") && lines[0].contains("0 to 1, step 0.01")
                 && lines[0].contains("default 0.5"))
         << lines[0];
     EXPECT_TRUE(lines[43].startsWith("tempo") && lines[43].contains("70 to 220, step 0.1")) << lines[43];
+    EXPECT_TRUE(lines[53].startsWith("pressureRoute") && lines[53].contains("Level") && lines[53].contains("Alien"))
+        << lines[53];
 }
 
 TEST(RenderProgram, VersionAndHelpAnswerWithoutAnOutputFile)

@@ -75,7 +75,7 @@ TEST(RenderSound, AnUnknownIdWritesNothingAndListsTheValidIds)
     EXPECT_TRUE(error.contains("unknown parameter id \"bogus\"")) << error;
     EXPECT_TRUE(error.contains("valid ids: x, y, matter")) << error;
     EXPECT_TRUE(error.contains("g23")) << error;
-    EXPECT_TRUE(error.endsWith("mpe)")) << error;
+    EXPECT_TRUE(error.endsWith("timbreDepth)")) << error;
     EXPECT_EQ(value(processor, "x"), before);
 }
 

@@ -331,15 +331,18 @@ std::vector<Action> editorActions(keleditor::Editor& editor, juce::Random& r, co
 }
 
 // The parameters hold the factory sound `program` (with the player's own
-// output level and MPE switch, which sounds leave alone), and the sound plays
+// output level, MPE switch and routing of pressure and timbre, which sounds
+// leave alone), and the sound plays
 // exactly as on a new instance given it.
 void expectHoldsAndPlays(KelvatroProcessor& p, int program)
 {
     KelvatroProcessor fresh;
     fresh.loadFactorySound(program, true);
     fresh.setPhysical("gain", p.parameters.getRawParameterValue("gain")->load(), false);
-    // A switch holds whatever the host last wrote (0.26 reads as off): copied as it is.
-    fresh.parameters.getParameter("mpe")->setValueNotifyingHost(p.parameters.getParameter("mpe")->getValue());
+    // The instrument's settings as they are (a switch holds whatever the host
+    // last wrote, 0.26 reads as off): copied as they are.
+    for (const char* id : kel::sound::instrumentSettings)
+        fresh.parameters.getParameter(id)->setValueNotifyingHost(p.parameters.getParameter(id)->getValue());
 
     EXPECT_EQ(p.getCurrentProgram(), program);
     EXPECT_EQ(p.soundName(), juce::String(kel::sound::factorySounds[static_cast<size_t>(program)].name));

@@ -64,6 +64,15 @@ Wheels::Wheels(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
     resetButton.setTooltip("Centre transient wheels without releasing MIDI notes. Routes and depths are kept.");
     resetButton.onClick = [this] { resetWheels(); };
     mpeToggle.setName("mpe");
+    pressureRoute.setName("pressureRoute");
+    pressureDepth.setName("pressureDepth");
+    timbreRoute.setName("timbreRoute");
+    timbreDepth.setName("timbreDepth");
+    for (int i = 0; i < kel::sound::expressionDestinationCount; ++i)
+    {
+        pressureRoute.addItem(kel::sound::expressionRouteText(i), i + 1);
+        timbreRoute.addItem(kel::sound::expressionRouteText(i), i + 1);
+    }
 
     const char* texts[] = { "PITCH WHEEL", "MOD WHEEL / CC1", "DESTINATION", "DESTINATION", "DEPTH", "DEPTH" };
     for (size_t i = 0; i < labels.size(); ++i)
@@ -80,13 +89,20 @@ Wheels::Wheels(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
     modRouteAttachment = std::make_unique<ComboBoxAttachment>(state, "modRoute", modRoute);
     bendRangeAttachment = std::make_unique<ComboBoxAttachment>(state, "bendRange", bendRange);
     mpeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(state, "mpe", mpeToggle);
-    percent(pitchDepth);
-    percent(modDepth);
+    pressureRouteAttachment = std::make_unique<ComboBoxAttachment>(state, "pressureRoute", pressureRoute);
+    pressureDepthAttachment = std::make_unique<SliderAttachment>(state, "pressureDepth", pressureDepth);
+    timbreRouteAttachment = std::make_unique<ComboBoxAttachment>(state, "timbreRoute", timbreRoute);
+    timbreDepthAttachment = std::make_unique<SliderAttachment>(state, "timbreDepth", timbreDepth);
+    for (juce::Slider* depth : { &pitchDepth, &modDepth, &pressureDepth, &timbreDepth })
+        percent(*depth);
+    for (juce::Slider* depth : { &pressureDepth, &timbreDepth })
+        depth->setPopupDisplayEnabled(true, false, this);
 
     for (auto& label : labels)
         addAndMakeVisible(label);
     for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &pitchWheel, &modWheel, &pitchRoute, &modRoute, &pitchDepth, &modDepth, &bendRange, &resetButton, &mpeToggle })
+             &pitchWheel, &modWheel, &pitchRoute, &modRoute, &pitchDepth, &modDepth, &bendRange, &resetButton, &mpeToggle,
+             &pressureRoute, &pressureDepth, &timbreRoute, &timbreDepth })
         addAndMakeVisible(c);
 
     refresh();
@@ -201,6 +217,31 @@ void Wheels::resized()
     bendRange.setBounds(x0, 145, cw, 28);
     mpeToggle.setBounds(x0, 179, std::min(cw, 90), 24);
     resetButton.setBounds(half + x0, 145, cw, 28);
+    // Each note's pressure beside the pitch wheel's settings, its timbre
+    // beside the mod wheel's: a destination and a depth each.
+    const int routeWidth = cw / 2;
+    pressureRoute.setBounds(x0, 209, routeWidth, 26);
+    pressureDepth.setBounds(x0 + routeWidth + 4, 209, cw - routeWidth - 4, 26);
+    timbreRoute.setBounds(half + x0, 209, routeWidth, 26);
+    timbreDepth.setBounds(half + x0 + routeWidth + 4, 209, cw - routeWidth - 4, 26);
+    // Beside their destinations the depths show their value where it fits,
+    // else while they are dragged; the boxes say whose destination they show
+    // where they have the room.
+    const bool valueFits = cw - routeWidth - 4 >= 96;
+    for (juce::Slider* depth : { &pressureDepth, &timbreDepth })
+        depth->setTextBoxStyle(valueFits ? juce::Slider::TextBoxRight : juce::Slider::NoTextBox, false, 52, 20);
+    const bool named = routeWidth >= 130;
+    const int pressureShown = pressureRoute.getSelectedId();
+    const int timbreShown = timbreRoute.getSelectedId();
+    for (int i = 0; i < kel::sound::expressionDestinationCount; ++i)
+    {
+        const juce::String destination = kel::sound::expressionRouteText(i);
+        pressureRoute.changeItemText(i + 1, named ? "Pressure: " + destination : destination);
+        timbreRoute.changeItemText(i + 1, named ? "Timbre: " + destination : destination);
+    }
+    // The chosen item's new text shows at once.
+    pressureRoute.setSelectedId(pressureShown, juce::dontSendNotification);
+    timbreRoute.setSelectedId(timbreShown, juce::dontSendNotification);
 }
 
 } // namespace keleditor

@@ -16,8 +16,9 @@ namespace keleditor
 {
 
 // The wheels page: on-screen pitch wheel (springs back to the centre) and mod
-// wheel (latches), their destinations and depths, the bend range, a reset and
-// the MPE switch.
+// wheel (latches), their destinations and depths, the bend range, a reset,
+// the MPE switch and the destinations and depths of each note's pressure and
+// timbre.
 // The wheels reach the audio thread through the processor's screen-wheel
 // atomics and follow what it publishes while the mouse is not on them.
 class Wheels : public juce::Component
@@ -41,9 +42,13 @@ public:
     keleditor::LearnableControl<juce::ComboBox> modRoute;
     keleditor::LearnableControl<juce::ComboBox> bendRange;
     juce::TextButton resetButton { "RESET WHEELS" };
-    // Per-note expression: each note on its own channel, with its own bend
-    // and pressure.
+    // Per-note expression: each note on its own channel, with its own bend,
+    // pressure and timbre; where pressure and timbre act, and how far.
     juce::ToggleButton mpeToggle { "MPE" };
+    keleditor::LearnableControl<juce::ComboBox> pressureRoute;
+    keleditor::LearnableControl<juce::Slider> pressureDepth;
+    keleditor::LearnableControl<juce::ComboBox> timbreRoute;
+    keleditor::LearnableControl<juce::Slider> timbreDepth;
     // "PITCH WHEEL", "MOD WHEEL / CC1", "DESTINATION" twice, "DEPTH" twice.
     std::array<juce::Label, 6> labels;
 
@@ -64,6 +69,10 @@ private:
     std::unique_ptr<ComboBoxAttachment> modRouteAttachment;
     std::unique_ptr<ComboBoxAttachment> bendRangeAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> mpeAttachment;
+    std::unique_ptr<ComboBoxAttachment> pressureRouteAttachment;
+    std::unique_ptr<SliderAttachment> pressureDepthAttachment;
+    std::unique_ptr<ComboBoxAttachment> timbreRouteAttachment;
+    std::unique_ptr<SliderAttachment> timbreDepthAttachment;
 
     keleditor::FrameClock refreshClock { *this, 20.0, [this] { refresh(); } };
 

@@ -51,8 +51,16 @@ const std::vector<NamedTooltip>& windowTooltips()
         { "modDepth", "Mod wheel depth", "How far the mod wheel moves its destination." },
         { "bendRange", "Bend range", "How far the pitch wheel bends the pitch, in semitones." },
         { "mpe", "MPE", "Per-note expression for MPE controllers: each note on its own channel bends on its own "
-                 "(48 semitones unless the controller sets another range) and grows louder with its own pressure. "
-                 "Channel 1 is the master channel; a controller's MPE configuration message sets the zones." },
+                 "(48 semitones unless the controller sets another range), and its own pressure and timbre (CC 74) "
+                 "act where the two settings below send them. Channel 1 is the master channel: its bend, pressure "
+                 "and timbre reach every note; a controller's MPE configuration message sets the zones." },
+        { "pressureRoute", "Pressure destination", "What each note's own pressure moves, in that note alone: Level "
+                           "makes it louder, Tone brighter, Alien drives it harder. Outside MPE, poly aftertouch." },
+        { "pressureDepth", "Pressure depth", "How far each note's pressure moves its destination." },
+        { "timbreRoute", "Timbre destination", "What each note's own timbre (CC 74, the slide on the key) moves, "
+                         "in that note alone: above the centre brighter, louder or driven harder, below it the "
+                         "other way." },
+        { "timbreDepth", "Timbre depth", "How far each note's timbre moves its destination." },
         { "chord", "Chord", "Every note played becomes this chord." },
         { "stepGate", "Step gate", "How long each pattern step sounds, as a share of the step." },
         { "acid", "Acid", "Accent and slide intensity of the pattern: the acid squelch." },

@@ -25,6 +25,12 @@ foreach(format VST3 LV2)
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/session_check.sh ${format} tuning
                      $<TARGET_FILE_DIR:KELVATRO_VST3>/../.. $<TARGET_FILE_DIR:KELVATRO_LV2>)
     set_tests_properties(Ardour.${format}.tuning PROPERTIES TIMEOUT 180)
+    # MPE and the routing of pressure and timbre set from Ardour's controls, and
+    # zones a controller set, kept through saving and reopening.
+    add_test(NAME Ardour.${format}.mpe
+             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/session_check.sh ${format} mpe
+                     $<TARGET_FILE_DIR:KELVATRO_VST3>/../.. $<TARGET_FILE_DIR:KELVATRO_LV2>)
+    set_tests_properties(Ardour.${format}.mpe PROPERTIES TIMEOUT 180)
     # A preset chosen in Ardour: the sound the plug-in plays and Ardour's view of it.
     add_test(NAME Ardour.${format}.preset-view
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/preset_check.sh ${format}

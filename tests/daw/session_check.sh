@@ -8,7 +8,7 @@
 # again), and that the host shows them too.
 #
 # usage: session_check.sh VST3|LV2 CASE VST3_BUNDLE LV2_BUNDLE
-#   CASE: preset-then-tweaks, tweaks-then-preset, captured, midi-map or tuning
+#   CASE: preset-then-tweaks, tweaks-then-preset, captured, midi-map, tuning or mpe
 # Scratch files (session, Ardour's configuration and caches) live in a
 # temporary folder that is removed afterwards.
 set -euo pipefail
@@ -39,6 +39,11 @@ case $case_name in
     captured) steps="$preset;$tweaks" expect="matter=0.83 gain=0.4 g0=0.33 factory=-1" ;;
     midi-map) steps="$tweaks" expect="matter=0 gain=0.4 g0=0.33" ;;
     tuning) steps="$tweaks" expect="matter=0.83 gain=0.4 g0=0.33" ;;
+    # MPE and where each note's pressure and timbre act, set from the host's
+    # controls (a VST3 choice normalised: Alien, the last of three, is 1).
+    mpe) [ "$format" = VST3 ] && alien=1 || alien=2
+         steps="MPE=1;Pressure destination=$alien;Timbre depth=0.4"
+         expect="mpe=1 pressureRoute=2 timbreDepth=0.4 gain=0.65" ;;
     *) echo "unknown case $case_name" >&2; exit 2 ;;
 esac
 # A captured sound is no factory sound ("factory" -1) while Ardour still
@@ -76,6 +81,13 @@ if [ "$case_name" = tuning ]; then
     python3 "$here/state_attributes.py" "$format" "$session" tuningMapping "$only69" tuningMappingName only69.kbm \
         || fail "giving the saved state a tuning"
 fi
+# Zones a controller's configuration messages set, in the saved state (an upper
+# zone of 5 members with a member bend range of 12): the state saved again after
+# reopening and playing still holds them.
+zones="lower 0 48:0 2:0 upper 5 12:0 2:0"
+if [ "$case_name" = mpe ]; then
+    python3 "$here/state_attributes.py" "$format" "$session" mpeZones "$zones" || fail "giving the saved state MPE zones"
+fi
 SESSION_DIR=$session CONTROLLERS=$controllers ardour7-lua "$here/session_reopen.lua" >"$scratch/reopen.log" 2>&1 || fail "reopening the session"
 grep -q '^REOPENED' "$scratch/reopen.log" || fail "reopening the session"
 
@@ -98,6 +110,9 @@ done
 
 if [ "$case_name" = midi-map ]; then
     grep -aq 'midiMap="[^"]*cc 20 matter 0 1' "$scratch/state.bin" || fail "the state saved again lost the MIDI map"
+fi
+if [ "$case_name" = mpe ]; then
+    grep -aqF "mpeZones=\"$zones\"" "$scratch/state.bin" || fail "the state saved again lost the MPE zones"
 fi
 if [ "$case_name" = tuning ]; then
     grep -aqF "tuningMapping=\"$only69\"" "$scratch/state.bin" || fail "the state saved again lost the tuning"

@@ -37,5 +37,10 @@ inline void expectSameRecord(const kel::sound::Controls& a, const kel::sound::Co
     EXPECT_EQ(a.modRoute, b.modRoute) << what;
     EXPECT_EQ(a.bendRange, b.bendRange) << what;
     EXPECT_EQ(a.sync, b.sync) << what;
+    EXPECT_EQ(a.mpe, b.mpe) << what;
+    EXPECT_EQ(a.pressureRoute, b.pressureRoute) << what;
+    EXPECT_EQ(a.pressureDepth, b.pressureDepth) << what;
+    EXPECT_EQ(a.timbreRoute, b.timbreRoute) << what;
+    EXPECT_EQ(a.timbreDepth, b.timbreDepth) << what;
     EXPECT_EQ(a.genes, b.genes) << what;
 }

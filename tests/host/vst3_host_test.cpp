@@ -10,6 +10,7 @@
 #include "ParameterTable.h"
 #include "ParameterText.h"
 
+#include <iterator>
 #include <memory>
 
 namespace
@@ -59,7 +60,8 @@ const char* const parameterNames[] = {
 const char* const tailNames[] = {
     "Weirdness", "Acid filter", "Chord voices", "Held-note pattern", "Free tempo", "Host sync", "Pattern gate",
     "Pitch wheel destination", "Mod wheel destination", "Pitch bend semitones", "Pitch wheel depth",
-    "Mod wheel depth", "Captured vibrato", "MPE",
+    "Mod wheel depth", "Captured vibrato", "MPE", "Pressure destination", "Pressure depth", "Timbre destination",
+    "Timbre depth",
 };
 
 juce::StringArray expectedNames()
@@ -67,7 +69,7 @@ juce::StringArray expectedNames()
     juce::StringArray names(parameterNames, 15);
     for (int i = 1; i <= 24; ++i)
         names.add("Core gene " + juce::String(i));
-    names.addArray(juce::StringArray(tailNames, 14));
+    names.addArray(juce::StringArray(tailNames, static_cast<int>(std::size(tailNames))));
     return names;
 }
 

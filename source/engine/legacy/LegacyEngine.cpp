@@ -207,6 +207,8 @@ void Engine::prepare(double newSampleRate)
 {
     sampleRate = dsp::limitSampleRate(newSampleRate);
     setCoefficients();
+    // Expression glides with a time constant of 5 ms.
+    expressionCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * sampleRate)));
     const auto length = static_cast<std::size_t>(sampleRate * 0.73) + 1;
     leftDelay.assign(length, 0.0f);
     rightDelay.assign(length, 0.0f);
@@ -238,6 +240,8 @@ void Engine::noteOn(int note, int channel, float velocity, double tunedHz) noexc
     v.gate = true;
     v.velocity = clamp01(velocity);
     v.tunedHz = tunedHz;
+    v.pressure = v.pressureNow = 0.0f;
+    v.timbre = v.timbreNow = 0.0f;
     noteCounter += 1;
     v.age = noteCounter;
 }
@@ -249,6 +253,30 @@ void Engine::noteOff(int note, int channel) noexcept
     for (Voice& v : voiceTable)
         if (v.note == note && v.channel == channel)
             v.gate = false;
+}
+
+void Engine::setPressure(int channel, int note, float amount) noexcept
+{
+    for (Voice& v : voiceTable)
+        if (v.gate && v.channel == channel && (note < 0 || v.note == note))
+            v.pressure = clamp01(amount);
+}
+
+void Engine::setTimbre(int channel, float amount) noexcept
+{
+    for (Voice& v : voiceTable)
+        if (v.gate && v.channel == channel)
+            v.timbre = std::min(std::max(amount, -1.0f), 1.0f);
+}
+
+void Engine::startExpression(int note, int channel, float pressure, float timbre) noexcept
+{
+    for (Voice& v : voiceTable)
+        if (v.gate && v.note == note && v.channel == channel && v.age == noteCounter)
+        {
+            v.pressure = v.pressureNow = clamp01(pressure);
+            v.timbre = v.timbreNow = std::min(std::max(timbre, -1.0f), 1.0f);
+        }
 }
 
 void Engine::reset() noexcept
@@ -297,7 +325,10 @@ std::pair<float, float> Engine::tick(const Controls& record) noexcept
 
         const float filtered = voiceSample(v, bends[channel], s);
         const float p = 0.5f + 0.36f * std::sin(1.7f * static_cast<float>(v.note) + s.panTwist);
-        const float out = v.env * filtered * v.velocity * 0.095f;
+        v.pressureNow += (v.pressure - v.pressureNow) * expressionCoefficient;
+        v.timbreNow += (v.timbre - v.timbreNow) * expressionCoefficient;
+        const float level = 1.0f + (pressureDepth * v.pressureNow + timbreDepth * v.timbreNow);
+        const float out = v.env * filtered * v.velocity * 0.095f * level;
         sumL += std::sqrt(1.0f - p) * out;
         sumR += std::sqrt(p) * out;
     }

@@ -51,6 +51,11 @@ struct Voice
     bool gate = false;
     std::uint64_t age = 0;
     double tunedHz = 0.0; // the key's frequency in a tuning; 0: 440 * 2^((note - 69) / 12)
+    // The note's own pressure (0..1) and timbre (-1..1), and as smoothed toward them.
+    float pressure = 0.0f;
+    float timbre = 0.0f;
+    float pressureNow = 0.0f;
+    float timbreNow = 0.0f;
 };
 
 class Engine
@@ -86,6 +91,20 @@ public:
     int activeVoices() const noexcept;
     double getSampleRate() const noexcept { return sampleRate; }
     std::size_t delayLength() const noexcept { return leftDelay.size(); }
+
+    // Per-note expression: the pressure (0..1) of the held voices of a
+    // channel (one key of it where note >= 0) and their timbre (-1..1); the
+    // voices glide to them. A note started just now takes them at once.
+    void setPressure(int channel, int note, float amount) noexcept;
+    void setTimbre(int channel, float amount) noexcept;
+    void startExpression(int note, int channel, float pressure, float timbre) noexcept;
+    // How far pressure and timbre move a note's level (1 + depth x amount);
+    // this engine has no other destination.
+    void setExpressionDepths(float pressureLevel, float timbreLevel) noexcept
+    {
+        pressureDepth = pressureLevel;
+        timbreDepth = timbreLevel;
+    }
 
     // Sustain pedal and pitch bend (semitones) of channel index 0..15.
     void setSustain(int channelIndex, bool down) noexcept { sustainDown[static_cast<std::size_t>(channelIndex)] = down; }
@@ -123,6 +142,9 @@ private:
     double sampleRate = 48000.0;
     float sampleRateF = 48000.0f;
     float glideCoefficient = 0.0f;
+    float expressionCoefficient = 0.0f; // the share of the way to a note's expression each sample
+    float pressureDepth = 0.0f;
+    float timbreDepth = 0.0f;
     double wobblePhase = 0.0;
     std::uint64_t noteCounter = 0;
     // Wraps at 2^32, a multiple of 32, so the trait refresh keeps its cadence.

@@ -1,5 +1,7 @@
 #include "MpeInput.h"
 
+#include <algorithm>
+
 namespace kel::midi
 {
 
@@ -7,6 +9,41 @@ float ChannelExpression::bendAmount() const noexcept
 {
     const int offset = bend - midi::bendCentre;
     return static_cast<float>(offset) / static_cast<float>(offset > 0 ? midi::max14 - midi::bendCentre : midi::bendCentre);
+}
+
+float ChannelExpression::timbreOffset() const noexcept
+{
+    const int offset = timbre - midi::bendCentre;
+    return static_cast<float>(offset) / static_cast<float>(offset > 0 ? midi::max14 - midi::bendCentre : midi::bendCentre);
+}
+
+int MpeInput::masterOf(int channel) const noexcept
+{
+    const MpeRole r = zones_.role(channel);
+    if (r.kind == MpeRole::none)
+        return -1;
+    return r.side == MpeSide::lower ? 0 : midiChannelCount - 1;
+}
+
+float MpeInput::notePressure(int channel, int key) const noexcept
+{
+    const int master = masterOf(channel);
+    const float own = zones_.isMember(channel) ? expression(channel).pressureAmount()
+                                               : static_cast<float>(keyPressure(channel, key & 0x7f)) / 127.0f;
+    if (master < 0)
+        return own;
+    return std::min(own + expression(master).pressureAmount(), 1.0f);
+}
+
+float MpeInput::noteTimbre(int channel) const noexcept
+{
+    const int master = masterOf(channel);
+    if (master < 0)
+        return 0.0f;
+    const float zone = expression(master).timbreOffset();
+    if (channel == master)
+        return zone;
+    return std::min(std::max(expression(channel).timbreOffset() + zone, -1.0f), 1.0f);
 }
 
 float MpeInput::bendSemitones(int channel, float outsideRange) const noexcept

@@ -24,6 +24,8 @@ struct ChannelExpression
     float bendAmount() const noexcept;
     float pressureAmount() const noexcept { return static_cast<float>(pressure) / 127.0f; }
     float timbreAmount() const noexcept { return static_cast<float>(timbre) / static_cast<float>(midi::max14); }
+    // -1 .. +1, 0 at the centre (controller 74 at 64); both ends reach exactly 1.
+    float timbreOffset() const noexcept;
 };
 
 // What a message changed, for the caller to act on.
@@ -67,6 +69,18 @@ public:
     // notes; outside the zones the channel's bend over outsideRange (the
     // instrument's own bend range).
     float bendSemitones(int channel, float outsideRange) const noexcept;
+
+    // The pressure (0..1) a note on this channel (and key) plays with: a
+    // member's channel pressure plus its zone master's; for a master's own
+    // notes their poly aftertouch plus the master's channel pressure;
+    // outside the zones the key's poly aftertouch. At most 1.
+    float notePressure(int channel, int key) const noexcept;
+    // The timbre (-1..1) a note on this channel plays with: a member's own
+    // plus its zone master's; a master's own notes the master's; outside the
+    // zones none (controller 74 is an ordinary controller there).
+    float noteTimbre(int channel) const noexcept;
+    // The master channel of a channel's zone, -1 outside the zones.
+    int masterOf(int channel) const noexcept;
 
     // Poly aftertouch of a key (0..127) on a channel outside the member
     // channels; 0 where none came.

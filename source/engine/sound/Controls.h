@@ -41,6 +41,11 @@ struct Controls
     int bendRange = 2;
     bool sync = true;
     bool mpe = false; // per-note expression: MPE zones (a lower zone of 15 members unless configured)
+    // Where a note's pressure and timbre act (ExpressionDestination), and how far.
+    int pressureRoute = 0;
+    float pressureDepth = 1.0f;
+    int timbreRoute = 1;
+    float timbreDepth = 0.7f;
     Genome genes = makeCore(0, 31);
 };
 

@@ -24,4 +24,9 @@ const char* modRouteText(int value) noexcept
     return modDestinations[static_cast<std::size_t>(value)];
 }
 
+const char* expressionRouteText(int value) noexcept
+{
+    return expressionDestinations[static_cast<std::size_t>(value)];
+}
+
 } // namespace kel::sound

@@ -7,6 +7,7 @@
 
 #include "Parameter.h"
 #include "Patterns.h"
+#include "Expression.h"
 #include "FactorySounds.h"
 #include "Wheels.h"
 
@@ -24,6 +25,7 @@ const char* chordText(int value) noexcept;      // "Off", then the chord shapes
 const char* patternText(int value) noexcept;    // "Off", then the pattern names
 const char* pitchRouteText(int value) noexcept; // pitchDestinations
 const char* modRouteText(int value) noexcept;   // modDestinations
+const char* expressionRouteText(int value) noexcept; // expressionDestinations
 
 inline constexpr int chordCount = 3;
 // Constellation seeds run from 1 to maxSeed.
@@ -74,7 +76,14 @@ inline constexpr Parameter after[] = {
     real("vibrato", "Captured vibrato", &Controls::vibrato).glides(),
     // How the controller plays, not part of a sound.
     toggle("mpe", "MPE", &Controls::mpe).loaded(FactoryLoad::keep),
+    choice("pressureRoute", "Pressure destination", &Controls::pressureRoute, expressionDestinationCount,
+           expressionRouteText).loaded(FactoryLoad::keep),
+    real("pressureDepth", "Pressure depth", &Controls::pressureDepth).loaded(FactoryLoad::keep),
+    choice("timbreRoute", "Timbre destination", &Controls::timbreRoute, expressionDestinationCount,
+           expressionRouteText).loaded(FactoryLoad::keep),
+    real("timbreDepth", "Timbre depth", &Controls::timbreDepth).loaded(FactoryLoad::keep),
 };
+
 
 inline constexpr std::size_t count = std::size(before) + geneCount + std::size(after);
 
@@ -92,6 +101,19 @@ constexpr std::array<Parameter, count> makeTable() noexcept
 }
 
 } // namespace rows
+
+// The instrument's own settings among them: how the controller plays, which
+// no sound, factory or stored, carries or changes.
+inline constexpr const char* instrumentSettings[] = { "mpe", "pressureRoute", "pressureDepth", "timbreRoute",
+                                                      "timbreDepth" };
+
+constexpr bool isInstrumentSetting(const char* id) noexcept
+{
+    for (const char* setting : instrumentSettings)
+        if (sameText(setting, id))
+            return true;
+    return false;
+}
 
 // The parameters in host order: the rows above, the genes between them.
 inline constexpr std::array<Parameter, rows::count> parameterTable = rows::makeTable();

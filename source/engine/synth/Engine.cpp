@@ -251,11 +251,25 @@ void Engine::setPressure(int channel, int note, float amount) noexcept
     }
 }
 
-void Engine::startPressure(int i, float amount) noexcept
+void Engine::setTimbre(int channel, float amount) noexcept
 {
+    for (int i = 0; i < playableVoices; ++i)
+    {
+        Voice& v = voiceTable[static_cast<std::size_t>(i)];
+        if (v.gate && v.channel == channel)
+            v.timbre = std::min(std::max(amount, -1.0f), 1.0f);
+    }
+}
+
+void Engine::startExpression(int i, float pressure, float timbre) noexcept
+{
+    if (i < 0)
+        return;
     Voice& v = voiceTable[static_cast<std::size_t>(i)];
-    v.pressure = dsp::clamp01(amount);
+    v.pressure = dsp::clamp01(pressure);
     v.pressureNow = v.pressure;
+    v.timbre = std::min(std::max(timbre, -1.0f), 1.0f);
+    v.timbreNow = v.timbre;
 }
 
 void Engine::startAudition() noexcept

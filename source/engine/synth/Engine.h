@@ -216,8 +216,11 @@ public:
     // Per-note expression. The pressure (0..1) of the held voices of a
     // channel (and of one key of it where note >= 0); the voices glide to it.
     void setPressure(int channel, int note, float amount) noexcept;
-    // Voice i's pressure from its first sample, without a glide.
-    void startPressure(int i, float amount) noexcept;
+    // The timbre (-1..1, 0 at the centre) of the held voices of a channel.
+    void setTimbre(int channel, float amount) noexcept;
+    // Voice i's pressure and timbre from its first sample, without a glide
+    // (nothing for i < 0, a note that started no voice).
+    void startExpression(int i, float pressure, float timbre) noexcept;
     // Releases a note like releaseNote, each voice keeping its channel's bend
     // of that moment for its release.
     void releaseNoteKeepingBend(int note, int channel) noexcept;

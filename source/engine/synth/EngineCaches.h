@@ -56,7 +56,8 @@ Coefficients workOutCoefficients(const CoefficientInputs& in) noexcept;
 
 // The fields of the live record the sample constants read, listed once.
 #define KELVATRO_SAMPLE_CONTROLS(X) \
-    X(float, motion) X(float, weird) X(float, acid) X(float, matter) X(float, alien) X(int, chord)
+    X(float, motion) X(float, weird) X(float, acid) X(float, matter) X(float, alien) X(int, chord) \
+    X(int, pressureRoute) X(float, pressureDepth) X(int, timbreRoute) X(float, timbreDepth)
 
 // What the per-sample constants are worked out from. The genome and the
 // coefficients change only with a refresh, which counts up `revision`.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "Expression.h"
 #include "MathKernels.h"
 
 namespace kel::synth
@@ -216,6 +217,17 @@ void workOutSampleConstants(const SampleInputs& in, const sound::Genome& g, cons
     k.accent = stepState.active ? stepState.accent : 1.0f;
     // Pressure glides with a time constant of 5 ms.
     k.pressureCoef = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * rate)));
+    const sound::ExpressionDepths x = sound::ExpressionDepths::of(ctl.pressureRoute, ctl.pressureDepth, ctl.timbreRoute, ctl.timbreDepth);
+    k.pressureLevel = x.pressureTo(sound::ExpressionDestination::level);
+    k.timbreLevel = x.timbreTo(sound::ExpressionDestination::level);
+    k.pressureTone = x.pressureTo(sound::ExpressionDestination::tone);
+    k.timbreTone = x.timbreTo(sound::ExpressionDestination::tone);
+    k.pressureAlien = x.pressureTo(sound::ExpressionDestination::alien);
+    k.timbreAlien = x.timbreTo(sound::ExpressionDestination::alien);
+    k.toneOn = k.pressureTone != 0.0f || k.timbreTone != 0.0f;
+    k.alienOn = k.pressureAlien != 0.0f || k.timbreAlien != 0.0f;
+    // A corner of 700 Hz: the tilt brightens or darkens what lies above it.
+    k.toneLowCoef = static_cast<float>(1.0 - std::exp(-dsp::math::twoPi * 700.0 / (2.0 * rate)));
 }
 
 const voice::SampleConstants& Engine::sampleConstants() noexcept

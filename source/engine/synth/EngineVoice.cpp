@@ -496,6 +496,78 @@ struct Ladder
     }
 };
 
+// A note's pressure (0..1) and timbre (-1..1) this sample, each a step of the
+// way toward the value its channel sent.
+struct Expression
+{
+    VF pressure;
+    VF timbre;
+
+    static Expression Glide(voice::VoiceLanes& L, size_t o, const voice::SampleConstants& k, MF live)
+    {
+        const VF pressureNow = hn::Load(df, L.pressureNow.data() + o);
+        const VF timbreNow = hn::Load(df, L.timbreNow.data() + o);
+        const Expression x { pressureNow + (hn::Load(df, L.pressure.data() + o) - pressureNow) * F(k.pressureCoef),
+                             timbreNow + (hn::Load(df, L.timbre.data() + o) - timbreNow) * F(k.pressureCoef) };
+        StoreWhere(live, x.pressure, L.pressureNow.data() + o);
+        StoreWhere(live, x.timbre, L.timbreNow.data() + o);
+        return x;
+    }
+
+    // The level: 1 at rest, up to twice at full depth.
+    VF Level(const voice::SampleConstants& k) const
+    {
+        return F(1.0f) + (F(k.pressureLevel) * pressure + F(k.timbreLevel) * timbre);
+    }
+
+    // What the expression routed to one destination comes to.
+    VF Amount(float pressureDepth, float timbreDepth) const
+    {
+        return F(pressureDepth) * pressure + F(timbreDepth) * timbre;
+    }
+};
+
+// "Tone": the voice's signal tilted around a low band, brighter (up to three
+// times above the corner) or darker (down to the low band alone). At rest the
+// signal passes exactly as it came.
+struct ExpressionTilt
+{
+    VF low;
+    VF amount; // -1 .. 2
+
+    static ExpressionTilt Of(const voice::VoiceLanes& L, size_t o, const voice::SampleConstants& k, const Expression& x)
+    {
+        if (!k.toneOn)
+            return { hn::Zero(df), hn::Zero(df) };
+        const VF a = F(2.0f) * x.Amount(k.pressureTone, k.timbreTone);
+        return { hn::Load(df, L.toneLow.data() + o), hn::Min(hn::Max(a, F(-1.0f)), F(2.0f)) };
+    }
+
+    VF Step(const voice::SampleConstants& k, VF y)
+    {
+        low = low + (y - low) * F(k.toneLowCoef);
+        return hn::IfThenElse(amount == hn::Zero(df), y, y + amount * (y - low));
+    }
+};
+
+// "Alien": the voice driven harder (or softer) into its saturation, the level
+// held about where it was. At rest exactly the plain saturation.
+struct ExpressionDrive
+{
+    VF gain;    // 0.25 .. 4
+    VF makeUp;  // 1 / (0.75 + 0.25 gain)
+
+    static ExpressionDrive Of(const voice::SampleConstants& k, const Expression& x)
+    {
+        if (!k.alienOn)
+            return { F(1.0f), F(1.0f) };
+        const VF g = hn::Min(hn::Max(F(1.0f) + F(3.0f) * x.Amount(k.pressureAlien, k.timbreAlien), F(0.25f)), F(4.0f));
+        return { g, hn::Div(F(1.0f), F(0.75f) + F(0.25f) * g) };
+    }
+
+    VF Saturate(VF y) const { return F(0.5f) * Tanh(df, F(1.6f) * y * gain) * makeUp; }
+};
+
 // One output sample of the voices in lanes o .. o + N - 1; writes their mono
 // samples (0 for free lanes) to out.
 HWY_INLINE void RenderGroup(const Engine& e, voice::VoiceLanes& L, size_t o, const voice::SampleConstants& k, float* out)
@@ -528,6 +600,11 @@ HWY_INLINE void RenderGroup(const Engine& e, voice::VoiceLanes& L, size_t o, con
     FilterStates filters { LoadSvf(L.toneState, o), LoadSvf(L.formantLowState, o), LoadSvf(L.formantHighState, o) };
     Ladder ladder = Ladder::Load(L, o);
 
+    // The note's own pressure and timbre, smoothed.
+    const Expression expression = Expression::Glide(L, o, k, live);
+    ExpressionTilt tilt = ExpressionTilt::Of(L, o, k, expression);
+    const ExpressionDrive drive = ExpressionDrive::Of(k, expression);
+
     // 5. Two passes at the doubled rate.
     VF acc = hn::Zero(df);
     for (int pass = 0; pass < 2; ++pass)
@@ -540,8 +617,12 @@ HWY_INLINE void RenderGroup(const Engine& e, voice::VoiceLanes& L, size_t o, con
         VF y = Filtered(e, k, x, filters);
         if (k.acidOn)
             y = ladder.Step(k, ca, x, y);
-        acc = acc + F(0.5f) * Tanh(df, F(1.6f) * y);
+        if (k.toneOn)
+            y = tilt.Step(k, y);
+        acc = acc + (k.alienOn ? drive.Saturate(y) : F(0.5f) * Tanh(df, F(1.6f) * y));
     }
+    if (k.toneOn)
+        StoreWhere(live, tilt.low, L.toneLow.data() + o);
 
     StoreSvf(live, filters.tone, L.toneState, o);
     StoreSvf(live, filters.formantLow, L.formantLowState, o);
@@ -554,10 +635,7 @@ HWY_INLINE void RenderGroup(const Engine& e, voice::VoiceLanes& L, size_t o, con
 
     // 6. Level.
     const VF velocity = hn::Load(df, L.velocity.data() + o);
-    const VF pressureNow = hn::Load(df, L.pressureNow.data() + o);
-    const VF pressure = pressureNow + (hn::Load(df, L.pressure.data() + o) - pressureNow) * F(k.pressureCoef);
-    StoreWhere(live, pressure, L.pressureNow.data() + o);
-    const VF level = F(k.tremolo) * acc * env * velocity * F(0.15f) * F(k.accent) * (F(1.0f) + pressure);
+    const VF level = F(k.tremolo) * acc * env * velocity * F(0.15f) * F(k.accent) * expression.Level(k);
     hn::Store(hn::IfThenElseZero(live, level), df, out + o);
 }
 

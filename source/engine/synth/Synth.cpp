@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "Expression.h"
 #include "MathKernels.h"
 #include "SampleRate.h"
 #include "Wheels.h"
@@ -116,6 +117,8 @@ void Synth::beginBlock(const sound::Controls& c, const BlockRequests& r, const p
     blockControls = c;
     blockLength = length;
     followMpeSwitch(c.mpe);
+    if (r.zones)
+        setZones(r.zonesValue);
 
     if (r.panic)
         fullReset();
@@ -146,6 +149,12 @@ void Synth::beginBlock(const sound::Controls& c, const BlockRequests& r, const p
     holdAudition(r.audition);
 }
 
+void Synth::setZones(const midi::MpeZones& zones) noexcept
+{
+    mpe.zones() = zones;
+    applyBends();
+}
+
 void Synth::followMpeSwitch(bool on) noexcept
 {
     if (on == mpeSwitch)
@@ -158,17 +167,45 @@ void Synth::followMpeSwitch(bool on) noexcept
     applyBends();
 }
 
-float Synth::notePressure(int note, int channel) const noexcept
+void Synth::setPressure(int channelIndex, int key, float amount) noexcept
 {
-    const int k = channel - 1;
-    if (mpe.zones().isMember(k))
-        return mpe.expression(k).pressureAmount();
-    return static_cast<float>(mpe.keyPressure(k, note)) / 127.0f;
+    current.setPressure(channelIndex + 1, key, amount);
+    legacyEngine.setPressure(channelIndex + 1, key, amount);
+}
+
+void Synth::setTimbre(int channelIndex, float amount) noexcept
+{
+    current.setTimbre(channelIndex + 1, amount);
+    legacyEngine.setTimbre(channelIndex + 1, amount);
+}
+
+void Synth::refreshZoneExpression(int master) noexcept
+{
+    // A master's pressure and timbre reach every note of its zone.
+    for (int k = 0; k < channelCount; ++k)
+    {
+        if (mpe.masterOf(k) != master)
+            continue;
+        setTimbre(k, mpe.noteTimbre(k));
+        if (k != master)
+        {
+            setPressure(k, -1, mpe.notePressure(k, 0));
+            continue;
+        }
+        // The master's own notes each keep their poly aftertouch.
+        for (const Engine::Voice& v : current.voices())
+            if (v.gate && v.channel == k + 1)
+                current.setPressure(k + 1, v.note, mpe.notePressure(k, v.note));
+        for (const legacy::Voice& v : legacyEngine.voices())
+            if (v.gate && v.channel == k + 1)
+                legacyEngine.setPressure(k + 1, v.note, mpe.notePressure(k, v.note));
+    }
 }
 
 void Synth::takeExpression(const midi::MpeChange& change, int key) noexcept
 {
     const int k = change.channel;
+    const bool master = mpe.zones().isMaster(k);
     switch (change.kind)
     {
         case midi::MpeChange::zones:
@@ -176,14 +213,25 @@ void Synth::takeExpression(const midi::MpeChange& change, int key) noexcept
             applyBends();
             break;
         case midi::MpeChange::pressure:
-            if (mpe.zones().isMember(k))
-                current.setPressure(k + 1, -1, mpe.expression(k).pressureAmount());
+            if (master)
+                refreshZoneExpression(k);
+            else if (mpe.zones().isMember(k))
+                setPressure(k, -1, mpe.notePressure(k, 0));
+            break;
+        case midi::MpeChange::timbre:
+            if (master)
+                refreshZoneExpression(k);
+            else if (mpe.zones().isMember(k))
+                setTimbre(k, mpe.noteTimbre(k));
             break;
         case midi::MpeChange::keyPressure:
-            current.setPressure(k + 1, key, static_cast<float>(mpe.keyPressure(k, key)) / 127.0f);
+            setPressure(k, key, mpe.notePressure(k, key));
             break;
         case midi::MpeChange::reset:
-            current.setPressure(k + 1, -1, 0.0f);
+            if (master)
+                refreshZoneExpression(k);
+            else
+                setPressure(k, -1, mpe.notePressure(k, 0));
             break;
         default:
             break;
@@ -227,7 +275,10 @@ void Synth::noteOn(int note, int channel, int velocity) noexcept
     const float v = std::min(std::max(static_cast<float>(velocity) / 127.0f, 0.0f), 1.0f);
     legacyEngine.noteOn(note, channel, v, t.equalTemperament ? 0.0 : t.frequency(note));
     const int voice = current.startNote(note, channel, v);
-    current.startPressure(voice, notePressure(note, channel));
+    const float pressure = mpe.notePressure(channel - 1, note);
+    const float timbre = mpe.noteTimbre(channel - 1);
+    current.startExpression(voice, pressure, timbre);
+    legacyEngine.startExpression(note, channel, pressure, timbre);
 }
 
 void Synth::handleSysex(const std::uint8_t* bytes, std::size_t size) noexcept
@@ -321,6 +372,10 @@ void Synth::render(float* left, float* right, int count) noexcept
     current.useKind(wheeled.engine);
     if (current.kind() == 0)
     {
+        const sound::ExpressionDepths x = sound::ExpressionDepths::of(wheeled.pressureRoute, wheeled.pressureDepth,
+                                                        wheeled.timbreRoute, wheeled.timbreDepth);
+        legacyEngine.setExpressionDepths(x.pressureTo(sound::ExpressionDestination::level),
+                                         x.timbreTo(sound::ExpressionDestination::level));
         const legacy::Controls lc = legacy::fromControls(wheeled);
         for (int i = 0; i < count; ++i)
             std::tie(left[i], right[i]) = legacyEngine.tick(lc);

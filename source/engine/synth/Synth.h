@@ -22,6 +22,8 @@ struct BlockRequests
     bool screenMod = false;   // the on-screen mod wheel moved to screenModValue
     float screenModValue = 0.0f;
     bool audition = false;    // the audition voice is held
+    bool zones = false;       // the MPE zones and bend ranges become zonesValue (a restored session's)
+    midi::MpeZones zonesValue {};
 };
 
 // The instrument without its framework: both engines, the pattern player,
@@ -67,6 +69,9 @@ public:
     void fullReset() noexcept;
     // Both wheels and every channel's bend and mod back to rest.
     void resetControllers() noexcept;
+    // The MPE zones and bend ranges as given, whatever set them before; the
+    // switch is still followed when it changes.
+    void setZones(const midi::MpeZones& zones) noexcept;
 
     // True once a note reset (all notes off) has cancelled the audition
     // request the window holds; cleared when the request is let go.
@@ -97,6 +102,8 @@ public:
     int latestModChannel() const noexcept { return latestMod; }
     // The MPE zones and each channel's expression as received.
     const midi::MpeInput& mpeInput() const noexcept { return mpe; }
+    // The MPE switch as the zones last followed it.
+    bool mpeSwitchFollowed() const noexcept { return mpeSwitch; }
 
 private:
     Engine current;
@@ -115,9 +122,13 @@ private:
     void followMpeSwitch(bool on) noexcept;
     void takeExpression(const midi::MpeChange& change, int key) noexcept;
     void releaseNote(int note, int channel) noexcept;
-    // The pressure (0..1) a note on a channel (1..16) plays with: its member
-    // channel's pressure in a zone, its own poly aftertouch elsewhere.
-    float notePressure(int note, int channel) const noexcept;
+    // The pressure and timbre of every note of the zone whose master is
+    // channel index `master`, after the master's changed.
+    void refreshZoneExpression(int master) noexcept;
+    // A note's expression into both engines (channel index 0..15, key -1 for
+    // every note of the channel).
+    void setPressure(int channelIndex, int key, float amount) noexcept;
+    void setTimbre(int channelIndex, float amount) noexcept;
 
     sound::Controls blockControls {}; // the controls at the block start
     sound::Controls wheeled {};       // and as the wheels bend them: what the engines glide toward

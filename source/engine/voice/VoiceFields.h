@@ -31,14 +31,17 @@
     X(float, formantLowState, 2, 0.0f)                                                                                \
     X(float, formantHighState, 2, 0.0f)                                                                               \
     X(std::uint32_t, random, 1, 1u)    /* xorshift noise state, never 0 */                                           \
-    X(float, pressureNow, 1, 0.0f)     /* the note's pressure 0..1 as smoothed toward `pressure` */
+    X(float, pressureNow, 1, 0.0f)     /* the note's pressure 0..1 as smoothed toward `pressure` */           \
+    X(float, timbreNow, 1, 0.0f)       /* the note's timbre -1..1 as smoothed toward `timbre` */             \
+    X(float, toneLow, 1, 0.0f)         /* the low band that timbre or pressure on "Tone" tilts against */
 
 // Fixed while a segment renders (MIDI events fall between segments): into
 // the lanes only.
 #define KELVATRO_VOICE_FIXED(X)                                                                                      \
     X(double, frequency, 1, 440.0)                                                                                    \
     X(float, velocity, 1, 0.0f)                                                                                       \
-    X(float, pressure, 1, 0.0f)        /* the note's own pressure 0..1: raises its level up to twice */
+    X(float, pressure, 1, 0.0f)        /* the note's own pressure 0..1 */                                    \
+    X(float, timbre, 1, 0.0f)          /* the note's own timbre -1..1, 0 at the centre */
 
 namespace kel::voice
 {

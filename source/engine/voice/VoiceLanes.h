@@ -124,7 +124,16 @@ struct SampleConstants
     // Level.
     float tremolo;          // 1 - (0.5 tr + 0.5) * depth
     float accent;           // 1 without a pattern
-    float pressureCoef;     // the share of the way to a note's pressure target each sample
+    float pressureCoef;     // the share of the way to a note's pressure and timbre targets each sample
+
+    // A note's own expression: how far its pressure (0..1) and timbre (-1..1)
+    // move its level, brightness and drive (ExpressionDepths).
+    float pressureLevel, timbreLevel;
+    float pressureTone, timbreTone;
+    float pressureAlien, timbreAlien;
+    bool toneOn;            // pressure or timbre acts on "Tone"
+    bool alienOn;           // ... on "Alien"
+    float toneLowCoef;      // the corner of the low band "Tone" tilts against, at the doubled rate
 };
 
 } // namespace kel::voice

@@ -6,6 +6,7 @@
 
 #include "ExpressionRamp.h"
 #include "MpeInput.h"
+#include "MpeZonesState.h"
 
 namespace
 {
@@ -49,7 +50,13 @@ std::vector<Cc> bendRange(int channel, int semitones)
     return { { channel, 101, 0 }, { channel, 100, 0 }, { channel, 6, semitones } };
 }
 
-float rangeOf(const kel::midi::MpeInput& in, int channel)
+std::vector<Cc> operator+(std::vector<Cc> a, const std::vector<Cc>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+float rangeOf(const MpeInput& in, int channel)
 {
     kel::midi::BendRange r;
     return in.zones().bendRange(channel, r) ? r.inSemitones() : -1.0f;
@@ -323,6 +330,69 @@ TEST(MpeExpression, PolyAftertouchPerKeyOutsideMemberChannels)
     EXPECT_EQ(in.keyPressure(2, 62), 0);
     EXPECT_EQ(in.take(midi::keyPressure(0, 62, 50)).kind, kel::midi::MpeChange::keyPressure) << "master channel";
     EXPECT_EQ(in.keyPressure(0, 62), 50);
+}
+
+TEST(MpeExpression, ANotePlaysWithItsChannelsAndItsMastersPressureAndTimbre)
+{
+    // A lower zone of four members (channels 1..4), master channel 0; channel
+    // 9 lies outside.
+    struct Case
+    {
+        const char* what;
+        std::vector<kel::midi::ChannelMessage> messages;
+        int channel, key;
+        float pressure, timbre;
+    };
+    const std::vector<Case> cases {
+        { "nothing sent", {}, 2, 60, 0.0f, 0.0f },
+        { "a member's own", { midi::pressure(2, 127), midi::control(2, 74, 127) }, 2, 60, 1.0f, (127 * 128 - 8192) / 8191.0f },
+        { "another member's do not reach it", { midi::pressure(3, 127), midi::control(3, 74, 0) }, 2, 60, 0.0f, 0.0f },
+        { "the master's add to the member's", { midi::pressure(2, 40), midi::pressure(0, 30), midi::control(2, 74, 80), midi::control(0, 74, 72) },
+          2, 60, 70.0f / 127, (80 - 64) * 128.0f / 8191 + (72 - 64) * 128.0f / 8191 },
+        { "together at most full", { midi::pressure(2, 100), midi::pressure(0, 100), midi::control(2, 74, 0), midi::control(0, 74, 0) }, 2, 60, 1.0f, -1.0f },
+        { "the master's own notes: their poly aftertouch and the master's pressure",
+          { midi::keyPressure(0, 60, 20), midi::pressure(0, 30), midi::control(0, 74, 0) }, 0, 60, 50.0f / 127, -1.0f },
+        { "outside the zone: poly aftertouch, no timbre",
+          { midi::keyPressure(9, 60, 64), midi::pressure(9, 127), midi::pressure(0, 127), midi::control(9, 74, 127) }, 9, 60, 64.0f / 127, 0.0f },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MpeInput in;
+        in.zones().configure(MpeSide::lower, 4);
+        for (const kel::midi::ChannelMessage& m : c.messages)
+            in.take(m);
+        EXPECT_NEAR(in.notePressure(c.channel, c.key), c.pressure, 1e-6f);
+        EXPECT_NEAR(in.noteTimbre(c.channel), c.timbre, 1e-6f);
+    }
+}
+
+TEST(MpeZonesState, LayoutsSurvivePackingAndTextAndBadTextIsRefused)
+{
+    std::vector<MpeInput> layouts(4);
+    layouts[1].zones().switchOn();
+    send(layouts[2], configuration(MpeSide::upper, 5) + bendRange(14, 12) + bendRange(15, 7));
+    send(layouts[3], configuration(MpeSide::lower, 6) + configuration(MpeSide::upper, 8)
+                         + std::vector<Cc> { { 1, 101, 0 }, { 1, 100, 0 }, { 1, 6, 96 }, { 1, 38, 99 } });
+    for (const MpeInput& in : layouts)
+    {
+        const kel::midi::MpeZones& z = in.zones();
+        SCOPED_TRACE(kel::midi::writeZones(z));
+        EXPECT_TRUE(kel::midi::sameZones(kel::midi::unpackZones(kel::midi::packZones(z)), z));
+        kel::midi::MpeZones read;
+        ASSERT_TRUE(kel::midi::readZones(kel::midi::writeZones(z), read));
+        EXPECT_TRUE(kel::midi::sameZones(read, z));
+    }
+    EXPECT_EQ(kel::midi::writeZones(layouts[2].zones()), "lower 0 48:0 2:0 upper 5 12:0 7:0");
+
+    for (const char* bad : { "", "lower 15", "lower 16 48:0 2:0 upper 0 48:0 2:0", "lower 8 48:0 2:0 upper 7 48:0 2:0",
+                             "lower 4 97:0 2:0 upper 0 48:0 2:0", "lower 4 48:100 2:0 upper 0 48:0 2:0",
+                             "lower 4 48:0 2:0 upper 0 48:0 2:0 and more", "upper 4 48:0 2:0 lower 0 48:0 2:0" })
+    {
+        kel::midi::MpeZones z = layouts[3].zones();
+        EXPECT_FALSE(kel::midi::readZones(bad, z)) << bad;
+        EXPECT_TRUE(kel::midi::sameZones(z, layouts[3].zones())) << bad;
+    }
 }
 
 TEST(ExpressionRamp, ArrivesExactlyInTheSetTimeWithoutSteps)

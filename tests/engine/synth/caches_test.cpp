@@ -89,7 +89,9 @@ TEST(EngineCaches, EveryControlChangesTheKeyOrIsKnownNotToMatter)
     const Cache caches[] = {
         { "genome", genomeCache, genomeReads },
         { "coefficients", coefficientCache, { "alien", "bloom", "motion", "matter" } },
-        { "sample constants", sampleCache, { "motion", "weird", "acid", "matter", "alien", "chord" } },
+        { "sample constants", sampleCache,
+          { "motion", "weird", "acid", "matter", "alien", "chord", "pressureRoute", "pressureDepth", "timbreRoute",
+            "timbreDepth" } },
     };
     // Off the centre, with weirdness and acid, so that most controls can matter.
     kel::sound::Controls base = kel::sound::factorySoundControls(83);

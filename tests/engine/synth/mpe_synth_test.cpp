@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Expression.h"
 #include "FactorySounds.h"
 #include "Synth.h"
 
@@ -84,7 +85,8 @@ struct Player
     kel::synth::Synth synth;
     kel::sound::Controls controls;
 
-    explicit Player(bool mpe) : controls(steadyControls(mpe))
+    explicit Player(bool mpe) : Player(steadyControls(mpe)) {}
+    explicit Player(const kel::sound::Controls& c) : controls(c)
     {
         synth.prepare(rate, controls);
         synth.beginBlock(controls, {}, kel::player::HostPosition {}, 512);
@@ -222,6 +224,185 @@ TEST(MpeSynth, PressureRaisesOnlyItsOwnNote)
         const auto [low, high] = levelChange(c.mpe, c.lowChannel, c.highChannel, c.messages);
         EXPECT_GT(low, 1.6);
         EXPECT_NEAR(high, 1.0, 0.05);
+    }
+}
+
+// What one note sounds like, read at its own harmonics: the fundamental's
+// magnitude and the brightness (harmonics 6 to 10 over 1 and 2). The two
+// notes of these tests lie 23 semitones apart, so no harmonic of one comes
+// near one of the other's that is read.
+struct NoteMeasure
+{
+    double level = 0.0;
+    double brightness = 0.0;
+};
+
+NoteMeasure measureNote(const std::vector<float>& x, double hz)
+{
+    auto at = [&](int h) { return magnitudeAt(x, hz * h); };
+    const double low = at(1) + at(2);
+    double high = 0.0;
+    for (int h = 6; h <= 10; ++h)
+        high += at(h);
+    return { at(1), high / low };
+}
+
+constexpr int deepNote = 48;  // on channel 2
+constexpr int clearNote = 71; // on channel 3
+
+// Each note's change (pressed over plain) when the messages are sent after
+// both notes start, with the expression routed as in c.
+std::pair<NoteMeasure, NoteMeasure> expressionChange(const kel::sound::Controls& c, const std::vector<Bytes>& messages)
+{
+    auto play = [&](const std::vector<Bytes>& extra) {
+        Player p(c);
+        p.send(std::vector<Bytes> { noteOn(2, deepNote), noteOn(3, clearNote) } + extra);
+        p.render(settle);
+        const std::vector<float> x = p.render(16384);
+        return std::make_pair(measureNote(x, noteHz(deepNote)), measureNote(x, noteHz(clearNote)));
+    };
+    const auto plain = play({});
+    const auto pressed = play(messages);
+    auto ratio = [](const NoteMeasure& a, const NoteMeasure& b) {
+        return NoteMeasure { a.level / b.level, a.brightness / b.brightness };
+    };
+    return { ratio(pressed.first, plain.first), ratio(pressed.second, plain.second) };
+}
+
+TEST(MpeSynth, PressureAndTimbreReachOnlyTheirNoteAtEachDestination)
+{
+    using kel::sound::ExpressionDestination;
+    enum Source
+    {
+        pressureOn2,  // full pressure on the deep note's channel
+        timbreUpOn2,  // controller 74 at the top on it
+        timbreDownOn2 // ... at the bottom
+    };
+    // What the pressed note's measure must do: level or brightness, rise or fall.
+    enum Expect
+    {
+        louder,
+        brighter,
+        darker
+    };
+    struct Case
+    {
+        std::string name;
+        Source source;
+        ExpressionDestination to;
+        Expect expect;
+    };
+    const std::vector<Case> cases {
+        { "pressure on Level", pressureOn2, kel::sound::ExpressionDestination::level, louder },
+        { "pressure on Tone", pressureOn2, kel::sound::ExpressionDestination::tone, brighter },
+        { "pressure on Alien", pressureOn2, kel::sound::ExpressionDestination::alien, brighter },
+        { "timbre up on Level", timbreUpOn2, kel::sound::ExpressionDestination::level, louder },
+        { "timbre up on Tone", timbreUpOn2, kel::sound::ExpressionDestination::tone, brighter },
+        { "timbre down on Tone", timbreDownOn2, kel::sound::ExpressionDestination::tone, darker },
+        { "timbre up on Alien", timbreUpOn2, kel::sound::ExpressionDestination::alien, brighter },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        kel::sound::Controls controls = steadyControls(true);
+        const bool pressing = c.source == pressureOn2;
+        // The other source goes elsewhere, so that only the one under test acts.
+        (pressing ? controls.pressureRoute : controls.timbreRoute) = static_cast<int>(c.to);
+        (pressing ? controls.timbreRoute : controls.pressureRoute) = (static_cast<int>(c.to) + 1) % kel::sound::expressionDestinationCount;
+        const Bytes message = pressing ? pressure(2, 127) : cc(2, 74, c.source == timbreUpOn2 ? 127 : 0);
+        const auto [pressed, other] = expressionChange(controls, { message });
+
+        switch (c.expect)
+        {
+            case louder: EXPECT_GT(pressed.level, 1.5); break;
+            case brighter: EXPECT_GT(pressed.brightness, 1.3); break;
+            case darker: EXPECT_LT(pressed.brightness, 0.7); break;
+        }
+        EXPECT_NEAR(other.level, 1.0, 0.05);
+        EXPECT_NEAR(other.brightness, 1.0, 0.05);
+    }
+}
+
+TEST(MpeSynth, TheMastersPressureReachesEveryNoteOfItsZone)
+{
+    struct Case
+    {
+        std::string name;
+        std::vector<Bytes> messages;
+        bool clearRaised; // the note on the third channel
+    };
+    const std::vector<Case> cases {
+        { "master pressure", { pressure(1, 127) }, true },
+        { "the upper zone's master reaches no lower note", rpn(16, 6, 3) + std::vector<Bytes> { pressure(16, 127), pressure(2, 127) }, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto [deep, clear] = expressionChange(steadyControls(true), c.messages);
+        EXPECT_GT(deep.level, 1.5);
+        if (c.clearRaised)
+            EXPECT_GT(clear.level, 1.5);
+        else
+            EXPECT_NEAR(clear.level, 1.0, 0.05);
+    }
+}
+
+TEST(MpeSynth, TheFirstEngineTakesPressureAndTimbreOnLevel)
+{
+    struct Case
+    {
+        std::string name;
+        std::vector<Bytes> messages;
+        double deepLevel; // the deep note's level change, at least
+    };
+    const std::vector<Case> cases {
+        { "member pressure", { pressure(2, 127) }, 1.6 },
+        { "member timbre", { cc(2, 74, 127) }, 1.4 },
+        { "master pressure", { pressure(1, 127) }, 1.6 },
+    };
+    kel::sound::Controls first = steadyControls(true);
+    first.engine = 0;
+    first.timbreRoute = static_cast<int>(kel::sound::ExpressionDestination::level);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const bool zoneWide = c.messages.front()[0] == 0xD0;
+        const auto [deep, clear] = expressionChange(first, c.messages);
+        EXPECT_GT(deep.level, c.deepLevel);
+        if (zoneWide)
+            EXPECT_GT(clear.level, c.deepLevel);
+        else
+            EXPECT_NEAR(clear.level, 1.0, 0.05);
+    }
+}
+
+TEST(MpeSynth, PressureAndTimbreGlideToEachNewValueInAFewMilliseconds)
+{
+    struct Case
+    {
+        std::string name;
+        Bytes message;
+        float target;
+        float kel::synth::Engine::Voice::*now;
+    };
+    const std::vector<Case> cases {
+        { "pressure", pressure(2, 127), 1.0f, &kel::synth::Engine::Voice::pressureNow },
+        { "timbre", cc(2, 74, 0), -1.0f, &kel::synth::Engine::Voice::timbreNow },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Player p(true);
+        p.send({ noteOn(2, lowNote) });
+        p.render(64);
+        p.midi(c.message);
+        auto now = [&] { return p.synth.engine().voices()[0].*(c.now); };
+        p.render(1);
+        EXPECT_LT(std::abs(now()), 0.01f) << "a step of 1 in one sample would zipper";
+        p.render(239); // 5 ms: one time constant
+        EXPECT_NEAR(now() / c.target, 0.63, 0.02);
+        p.render(2400); // 50 ms more
+        EXPECT_NEAR(now(), c.target, 1e-3f);
     }
 }
 
