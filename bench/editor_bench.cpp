@@ -17,7 +17,7 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "editor_components.h"
-#include "PresetBrowser.h"
+#include "SoundLibrary.h"
 #include "UserSounds.h"
 #include "window_frames.h"
 
@@ -49,7 +49,7 @@ struct OpenWindow
                 button->onClick();
             }
         galaxy = findComponent<keleditor::Galaxy>(*editor, "galaxy");
-        auto* panel = findComponent<kelui::PerformancePanel>(*editor, "performancePanel");
+        auto* panel = findComponent<keleditor::PerformancePanel>(*editor, "performancePanel");
         wheels = &panel->wheels;
         rhythm = &panel->rhythm;
         frames = std::make_unique<WindowFrames>(*editor);
@@ -76,10 +76,10 @@ struct OpenWindow
     }
 
     KelvatroProcessor processor;
-    std::unique_ptr<Editor> editor = std::make_unique<Editor>(processor);
+    std::unique_ptr<keleditor::Editor> editor = std::make_unique<keleditor::Editor>(processor);
     keleditor::Galaxy* galaxy = nullptr;
-    kelui::Wheels* wheels = nullptr;
-    kelui::Rhythm* rhythm = nullptr;
+    keleditor::Wheels* wheels = nullptr;
+    keleditor::Rhythm* rhythm = nullptr;
     std::unique_ptr<WindowFrames> frames;
     long count = 0;
 };
@@ -206,7 +206,7 @@ void LibrarySearchKeystrokeWith2000UserSounds(benchmark::State& state)
 {
     ManySounds many;
     KelvatroProcessor processor;
-    keleditor::PresetBrowser browser(processor.sound, many.folder);
+    keleditor::SoundLibrary browser(processor.sound, many.folder);
     browser.setSize(220, 636);
     browser.waitForUserSounds(60000);
     browser.collectUserSounds();

@@ -93,7 +93,7 @@ void KelvatroProcessor::resetControllers() noexcept
 
 juce::AudioProcessorEditor* KelvatroProcessor::createEditor()
 {
-    return new Editor(*this);
+    return new keleditor::Editor(*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

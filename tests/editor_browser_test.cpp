@@ -1,6 +1,6 @@
 #include "Palette.h"
 #include "PluginProcessor.h"
-#include "PresetBrowser.h"
+#include "SoundLibrary.h"
 #include "FactorySounds.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-using keleditor::PresetBrowser;
+using keleditor::SoundLibrary;
 
 namespace
 {
@@ -35,7 +35,7 @@ struct Library : testing::Test
 {
     Library()
     {
-        browser = std::make_unique<PresetBrowser>(processor.sound, keleditor::userSoundFolder());
+        browser = std::make_unique<SoundLibrary>(processor.sound, keleditor::userSoundFolder());
         browser->setSize(220, 636);
         browser->onChoose = [this](int i) { chosen.push_back(i); };
     }
@@ -90,7 +90,7 @@ struct Library : testing::Test
     }
 
     KelvatroProcessor processor;
-    std::unique_ptr<PresetBrowser> browser;
+    std::unique_ptr<SoundLibrary> browser;
     std::vector<int> chosen;
 };
 
@@ -98,10 +98,10 @@ struct Library : testing::Test
 
 TEST_F(Library, StartsWithEveryFactorySoundAndTheStartSoundSelected)
 {
-    EXPECT_EQ(browser->getName(), "presetBrowser");
-    EXPECT_EQ(browser->search.getName(), "presetSearch");
-    EXPECT_EQ(browser->category.getName(), "presetCategory");
-    EXPECT_EQ(browser->list.getName(), "presetList");
+    EXPECT_EQ(browser->getName(), "soundLibrary");
+    EXPECT_EQ(browser->search.getName(), "librarySearch");
+    EXPECT_EQ(browser->category.getName(), "libraryCategory");
+    EXPECT_EQ(browser->list.getName(), "libraryList");
     EXPECT_EQ(browser->search.getTextToShowWhenEmpty(), "Search sounds...");
     EXPECT_EQ(browser->list.getRowHeight(), 49);
     EXPECT_EQ(browser->list.getModel(), browser.get());
@@ -118,9 +118,9 @@ TEST_F(Library, StartsWithEveryFactorySoundAndTheStartSoundSelected)
         EXPECT_EQ(browser->category.getItemId(c + 1), c + 2);
     }
     EXPECT_EQ(browser->category.getItemText(12), "My sounds");
-    EXPECT_EQ(browser->category.getItemId(12), PresetBrowser::userCategoryId);
+    EXPECT_EQ(browser->category.getItemId(12), SoundLibrary::userCategoryId);
     EXPECT_EQ(browser->category.getItemText(13), "Favourites");
-    EXPECT_EQ(browser->category.getItemId(13), PresetBrowser::favouritesCategoryId);
+    EXPECT_EQ(browser->category.getItemId(13), SoundLibrary::favouritesCategoryId);
     EXPECT_EQ(browser->category.getSelectedId(), 1);
 
     EXPECT_EQ(rows(), range(0, 95));
@@ -307,7 +307,7 @@ TEST_F(Library, ChoosingLoadsTheSoundAndKeepsItSelected)
 TEST(LibraryRows, DrawInTheAccentOfTheirBlock)
 {
     KelvatroProcessor processor;
-    PresetBrowser browser(processor.sound, keleditor::userSoundFolder());
+    SoundLibrary browser(processor.sound, keleditor::userSoundFolder());
 
     struct Case
     {

@@ -93,7 +93,7 @@ TEST_F(Discover, ReadoutsSayWhatTheyShow)
         EXPECT_TRUE(tooltipOf(find<juce::Component>(label)).isNotEmpty()) << label;
 
     // A library row's tooltip is its sound's description.
-    auto& browser = find<keleditor::PresetBrowser>("presetBrowser");
+    auto& browser = find<keleditor::SoundLibrary>("soundLibrary");
     const int row = browser.rows().indexOf(10);
     ASSERT_GE(row, 0);
     EXPECT_EQ(browser.getTooltipForRow(row), juce::String::fromUTF8(kel::sound::factorySounds[10].description));
@@ -159,7 +159,7 @@ TEST_F(Discover, KeyboardShowsItsLettersAndZAndXMoveThem)
 
 TEST_F(Discover, EscapeLeavesTheSearchBoxAndHeldLettersTypeOnce)
 {
-    auto& search = find<juce::TextEditor>("presetSearch");
+    auto& search = find<juce::TextEditor>("librarySearch");
     auto& keys = editor->searchKeys;
     bool down = true;
     keys.isDown = [&down](int) { return down; };
@@ -246,7 +246,7 @@ TEST_F(Discover, TabGoesThroughTheControlsInReadingOrderAndArrowsTurnKnobs)
     for (auto* c : order)
         names.add(c->getName());
     const char* reading[] = { "<",      ">",       "SAVE",      "LOAD",    "zoom",   "help",      "PANIC",
-                              "presetSearch", "presetCategory", "presetList", "NEW STARS", "CAPTURE", "HOME",
+                              "librarySearch", "libraryCategory", "libraryList", "NEW STARS", "CAPTURE", "HOME",
                               "AUDITION",     "PERFORM", "galaxy",  "matter", "alien", "motion",  "bloom",
                               "space",        "gain",    "depth",   "resonator", "shatter", "halo", "weird",
                               "keyboard" };

@@ -6,7 +6,7 @@
 #include "Tooltips.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
-#include "PresetBrowser.h"
+#include "SoundLibrary.h"
 #include "Genome.h"
 #include "editor_window.h"
 
@@ -93,7 +93,7 @@ struct EditorFrame : EditorWindow
         return *l;
     }
     keleditor::Galaxy& galaxy() { return *child<keleditor::Galaxy>(*editor, "galaxy"); }
-    keleditor::PresetBrowser& browser() { return *child<keleditor::PresetBrowser>(*editor, "presetBrowser"); }
+    keleditor::SoundLibrary& browser() { return *child<keleditor::SoundLibrary>(*editor, "soundLibrary"); }
     juce::Component& panel() { return *child<juce::Component>(*editor, "performancePanel"); }
 };
 
@@ -146,6 +146,9 @@ struct LayoutCase
     bool wideActionRow; // the galaxy is 500 pixels wide or more
     int knobHeight;
     int keysHeight = 59;
+    // A window larger than designed in both directions: its size, in which
+    // the layout above is drawn larger by the smaller of the two ratios.
+    int grownWidth = 0, grownHeight = 0;
 };
 
 TEST_F(EditorFrame, LayoutFollowsTheWindowSize)
@@ -159,12 +162,32 @@ TEST_F(EditorFrame, LayoutFollowsTheWindowSize)
         { 1050, 860, 220, 232, 494, { 254, 114, 532, 494 }, { 254, 625, 776, 125 }, true, 118 },
         { 947, 700, 188, 194, 334, { 222, 114, 499, 334 }, { 222, 465, 705, 125 }, false, 78 },
         { 948, 700, 188, 194, 334, { 222, 114, 500, 334 }, { 222, 465, 706, 125 }, true, 78 },
-        { 1700, 1120, 220, 232, 754, { 254, 114, 1182, 754 }, { 254, 885, 1426, 125 }, true, 118 },
+        { 1700, 860, 220, 232, 494, { 254, 114, 1182, 494 }, { 254, 625, 1426, 125 }, true, 118 },
+        // Larger in both directions: the contents grow by 1120 / 860 and are
+        // laid out in 1700 x 1120 divided by that.
+        { 1306, 860, 220, 232, 494, { 254, 114, 788, 494 }, { 254, 625, 1032, 125 }, true, 118, 59, 1700, 1120 },
+        { 1280, 860, 220, 232, 494, { 254, 114, 762, 494 }, { 254, 625, 1006, 125 }, true, 118, 59, 1600, 1075 },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(juce::String(c.width) + " x " + juce::String(c.height));
-        editor->setSize(c.width, c.height);
+        const bool grown = c.grownWidth > 0;
+        SCOPED_TRACE(juce::String(grown ? c.grownWidth : c.width) + " x " + juce::String(grown ? c.grownHeight : c.height));
+        editor->setSize(grown ? c.grownWidth : c.width, grown ? c.grownHeight : c.height);
+        EXPECT_EQ(editor->layoutWidth, c.width);
+        EXPECT_EQ(editor->layoutHeight, c.height);
+        const float growth = grown ? (float) c.grownHeight / (float) c.height : 1.0f;
+        EXPECT_NEAR(editor->growth, growth, 1.0e-3f);
+        // Every part is drawn that much larger, and the parts still reach the
+        // window's right and bottom edges as designed.
+        const auto drawn = [](juce::Component& part) { return part.getBoundsInParent().toFloat(); };
+        EXPECT_NEAR(drawn(galaxy()).getWidth(), (float) c.galaxy.getWidth() * growth, 2.0f);
+        EXPECT_NEAR(drawn(button("LOAD")).getRight(), (float) editor->getWidth() - 24.0f * growth, 2.0f);
+        EXPECT_NEAR(drawn(*child<juce::MidiKeyboardComponent>(*editor, "keyboard")).getBottom(),
+                    (float) editor->getHeight() - 32.0f * growth, 2.0f);
+        // The resizing corner stays in the window's corner.
+        auto* corner = editor->resizableCorner.get();
+        ASSERT_NE(corner, nullptr);
+        EXPECT_EQ(corner->getBoundsInParent().getBottomRight(), editor->getLocalBounds().getBottomRight());
         EXPECT_EQ(editor->leftWidth, c.left);
         EXPECT_EQ(editor->knobWidth, c.knobColumn);
         EXPECT_EQ(editor->mainHeight, c.main);
@@ -193,7 +216,7 @@ TEST_F(EditorFrame, LayoutFollowsTheWindowSize)
 
         // Knob column: "bloom" is knob 3, second column of the second row.
         // A short window's rows sit closer.
-        const bool compact = c.height < Editor::compactBelow;
+        const bool compact = c.height < keleditor::Editor::compactBelow;
         const int x0 = c.width - c.knobColumn - 20;
         const int pitch = (c.main - (compact ? 21 : 26)) / 3;
         const int half = c.knobColumn / 2;
@@ -305,7 +328,7 @@ TEST_F(EditorFrame, ValueBoxesTakeTheWindowLook)
 {
     int sliders = 0;
     expectPlainValueBoxes(*editor, sliders);
-    EXPECT_GT(sliders, Editor::knobCount);
+    EXPECT_GT(sliders, keleditor::Editor::knobCount);
 }
 
 TEST_F(EditorFrame, KnobsShowAndTakePercent)

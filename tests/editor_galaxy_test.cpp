@@ -185,9 +185,9 @@ TEST(GalaxySpecies, NamesTheEightSectorsAndClampsOutliers)
 {
     const char* expected[] = { "AURORA", "CRYSTAL", "FERAL", "CHOIR", "DUST", "PULSAR", "RELIC", "CHIMERA" };
     for (int i = 0; i < 8; ++i)
-        EXPECT_STREQ(kel::species(i), expected[i]);
-    EXPECT_STREQ(kel::species(-3), "AURORA");
-    EXPECT_STREQ(kel::species(8), "CHIMERA");
+        EXPECT_STREQ(keleditor::species(i), expected[i]);
+    EXPECT_STREQ(keleditor::species(-3), "AURORA");
+    EXPECT_STREQ(keleditor::species(8), "CHIMERA");
 }
 
 TEST_F(GalaxyTest, NamesItselfForTheWindowAndScreenReadersAndTicksAt24Hz)
@@ -516,6 +516,17 @@ TEST_F(GalaxyTest, StarFieldIsCachedPerSeedAndSize)
     galaxy->createComponentSnapshot(galaxy->getLocalBounds());
     EXPECT_EQ(galaxy->starField().getWidth(), 500);
     EXPECT_EQ(galaxy->starField().getHeight(), 300);
+
+    // Drawn larger (a zoom, or a grown window), the field is drawn once at
+    // the pixels it is shown at and kept while that scale stays.
+    galaxy->createComponentSnapshot(galaxy->getLocalBounds(), true, 1.5f);
+    const auto sharp = galaxy->starField();
+    EXPECT_EQ(sharp.getWidth(), 750);
+    EXPECT_EQ(sharp.getHeight(), 450);
+    galaxy->createComponentSnapshot(galaxy->getLocalBounds(), true, 1.5f);
+    EXPECT_TRUE(galaxy->starField() == sharp);
+    galaxy->createComponentSnapshot(galaxy->getLocalBounds());
+    EXPECT_EQ(galaxy->starField().getWidth(), 500);
     juce::ignoreUnused(first);
 }
 

@@ -72,14 +72,20 @@ void collect(juce::Component& c, juce::Component& window, std::vector<TextBox>& 
     }
 }
 
-std::vector<TextBox> textBoxes(Editor& editor)
+std::vector<TextBox> textBoxes(keleditor::Editor& editor)
 {
     std::vector<TextBox> boxes;
     collect(editor, editor, boxes);
+    // The lines the window paints itself, drawn as large as it draws its contents.
+    const auto grown = juce::AffineTransform::scale(editor.growth);
+    for (const auto& line : editor.paintedLines())
+        boxes.push_back({ juce::String("painted ") + line.look.what + " \"" + line.text + "\"",
+                          line.box.toFloat().transformedBy(grown).getSmallestIntegerContainer(),
+                          line.look.font().getStringWidthFloat(line.text), (float) line.box.getWidth() });
     return boxes;
 }
 
-void expectRoomForAllText(Editor& editor)
+void expectRoomForAllText(keleditor::Editor& editor)
 {
     const auto boxes = textBoxes(editor);
     ASSERT_GT(boxes.size(), 30u);
@@ -106,7 +112,7 @@ class RoomForText : public testing::TestWithParam<Size>
 {
 protected:
     KelvatroProcessor processor;
-    std::unique_ptr<Editor> editor = std::make_unique<Editor>(processor);
+    std::unique_ptr<keleditor::Editor> editor = std::make_unique<keleditor::Editor>(processor);
 
     ~RoomForText() override { editor.reset(); }
 };
@@ -131,7 +137,7 @@ TEST_P(RoomForText, InTheMainViewAndBothPerformancePages)
     {
         SCOPED_TRACE(tab == 0 ? "wheels page" : "rhythm page");
         showPage(*editor, tab);
-        auto* panel = findComponent<kelui::PerformancePanel>(*editor, "performancePanel");
+        auto* panel = findComponent<keleditor::PerformancePanel>(*editor, "performancePanel");
         ASSERT_NE(panel, nullptr);
         panel->wheels.refresh();
         panel->rhythm.refresh();

@@ -234,11 +234,11 @@ TEST_F(LibraryActions, OnlyTheUsersSoundsCanBeRenamedDeletedAndShown)
 
     juce::Array<juce::File> shown;
     browser().revealFolder = [&shown](const juce::File& f) { shown.add(f); };
-    browser().rowMenuChosen(rowOf("Mine"), PresetBrowser::showFolderItem);
+    browser().rowMenuChosen(rowOf("Mine"), SoundLibrary::showFolderItem);
     EXPECT_EQ(shown, juce::Array<juce::File>({ folder }));
     // A factory row has no file to act on.
-    browser().rowMenuChosen(0, PresetBrowser::showFolderItem);
-    browser().rowMenuChosen(0, PresetBrowser::deleteItem);
+    browser().rowMenuChosen(0, SoundLibrary::showFolderItem);
+    browser().rowMenuChosen(0, SoundLibrary::deleteItem);
     EXPECT_EQ(shown.size(), 1);
 }
 
@@ -253,7 +253,7 @@ TEST_F(LibraryActions, RenameRoundTrip)
     browser().setFavourite(rowOf("Night Drive"), true);
     answerNames({ "Other", "a/b", "Late Drive" });
 
-    browser().rowMenuChosen(rowOf("Night Drive"), PresetBrowser::renameItem);
+    browser().rowMenuChosen(rowOf("Night Drive"), SoundLibrary::renameItem);
     ASSERT_EQ(asked.size(), 3);
     EXPECT_EQ(asked[0], "Night Drive: A new name for \"Night Drive\":");
     EXPECT_EQ(asked[1], "Night Drive: A sound named \"Other\" already exists.");
@@ -272,7 +272,7 @@ TEST_F(LibraryActions, RenameRoundTrip)
 
     // Renaming a sound that does not play leaves the playing one alone.
     answerNames({ "Elsewhere" });
-    browser().rowMenuChosen(rowOf("Other"), PresetBrowser::renameItem);
+    browser().rowMenuChosen(rowOf("Other"), SoundLibrary::renameItem);
     settle();
     EXPECT_EQ(listedNames(), juce::StringArray({ "Elsewhere", "Late Drive" }));
     EXPECT_EQ(header(), "Late Drive");
@@ -280,7 +280,7 @@ TEST_F(LibraryActions, RenameRoundTrip)
 
     // Cancelled: nothing changes.
     answerNames({});
-    browser().rowMenuChosen(rowOf("Late Drive"), PresetBrowser::renameItem);
+    browser().rowMenuChosen(rowOf("Late Drive"), SoundLibrary::renameItem);
     settle();
     EXPECT_EQ(listedNames(), juce::StringArray({ "Elsewhere", "Late Drive" }));
     EXPECT_TRUE(warnings.isEmpty());
@@ -296,7 +296,7 @@ TEST_F(LibraryActions, DeleteMovesToTheTrashAndTheSoundPlaysOnUnsaved)
     bool askedFirst = false;
     browser().confirmDelete = [&askedFirst](const keleditor::UserSound&, std::function<void(bool)>) { askedFirst = true; };
 
-    browser().rowMenuChosen(rowOf("Night Drive"), PresetBrowser::deleteItem);
+    browser().rowMenuChosen(rowOf("Night Drive"), SoundLibrary::deleteItem);
     EXPECT_FALSE(askedFirst) << "the trash can give it back";
     const auto trash = keleditor::userDataHome().getChildFile("Trash");
     EXPECT_FALSE(folder.getChildFile("Night Drive.kelvatro").exists());
@@ -340,13 +340,13 @@ TEST_F(LibraryActions, WithoutATrashDeletingAsksFirst)
         questions.push_back(std::move(answer));
     };
 
-    browser().rowMenuChosen(rowOf("Keep"), PresetBrowser::deleteItem);
+    browser().rowMenuChosen(rowOf("Keep"), SoundLibrary::deleteItem);
     ASSERT_EQ(questions.size(), 1u);
     questions[0](false);
     EXPECT_TRUE(folder.getChildFile("Keep.kelvatro").existsAsFile());
     EXPECT_NE(rowOf("Keep"), -1);
 
-    browser().rowMenuChosen(rowOf("Keep"), PresetBrowser::deleteItem);
+    browser().rowMenuChosen(rowOf("Keep"), SoundLibrary::deleteItem);
     ASSERT_EQ(questions.size(), 2u);
     questions[1](true);
     EXPECT_FALSE(folder.getChildFile("Keep.kelvatro").exists());
@@ -363,7 +363,7 @@ TEST_F(LibraryActions, FavouritesAreKeptAndFiltered)
     saveAs("Mine", 0.3f);
     saveAs("Not mine", 0.4f);
     const auto filter = [this] {
-        browser().category.setSelectedId(PresetBrowser::favouritesCategoryId, juce::sendNotificationSync);
+        browser().category.setSelectedId(SoundLibrary::favouritesCategoryId, juce::sendNotificationSync);
     };
     filter();
     EXPECT_EQ(browser().getNumRows(), 0);
@@ -371,7 +371,7 @@ TEST_F(LibraryActions, FavouritesAreKeptAndFiltered)
     EXPECT_TRUE(browser().emptyNote.getText().contains("favourites"));
 
     browser().category.setSelectedId(1, juce::sendNotificationSync);
-    browser().rowMenuChosen(5, PresetBrowser::favouriteItem);
+    browser().rowMenuChosen(5, SoundLibrary::favouriteItem);
     browser().setFavourite(rowOf("Mine"), true);
     browser().setFavourite(40, true);
     EXPECT_EQ(menuOf(5)[0], "Remove from favourites");
@@ -422,7 +422,7 @@ TEST_F(LibraryActions, ClickingTheStarStarsWithoutChoosing)
         cover->mouseDown(e);
         cover->mouseUp(e.withNewPosition(at));
     };
-    const auto star = PresetBrowser::starArea(cover->getWidth(), cover->getHeight()).getCentre().toFloat();
+    const auto star = SoundLibrary::starArea(cover->getWidth(), cover->getHeight()).getCentre().toFloat();
     const int before = processor->getCurrentProgram();
 
     press(star);

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         processor = std::make_unique<KelvatroProcessor>();
-        panel = std::make_unique<kelui::PerformancePanel>(processor->sound, processor->bridge);
+        panel = std::make_unique<keleditor::PerformancePanel>(processor->sound, processor->bridge);
         panel->setBounds(0, 0, 762, 457);
     }
 
@@ -49,11 +49,11 @@ protected:
         processor->processBlock(buffer, midi);
     }
 
-    kelui::Wheels& wheels() { return panel->wheels; }
-    kelui::Rhythm& rhythm() { return panel->rhythm; }
+    keleditor::Wheels& wheels() { return panel->wheels; }
+    keleditor::Rhythm& rhythm() { return panel->rhythm; }
 
     std::unique_ptr<KelvatroProcessor> processor;
-    std::unique_ptr<kelui::PerformancePanel> panel;
+    std::unique_ptr<keleditor::PerformancePanel> panel;
 };
 
 juce::MouseEvent mouse(juce::Component& c, juce::Point<float> position, juce::Point<float> downAt, bool dragged,
@@ -114,8 +114,8 @@ TEST_F(PanelTest, HoldsBothPagesInTabsAtTheTop)
     EXPECT_EQ(tabs.getTabNames(), juce::StringArray({ "WHEELS", "LOOP / ACID / STABS" }));
     EXPECT_EQ(tabs.getTabContentComponent(0), &wheels());
     EXPECT_EQ(tabs.getTabContentComponent(1), &rhythm());
-    EXPECT_EQ(tabs.getTabBackgroundColour(0), kelui::bg);
-    EXPECT_EQ(tabs.getTabBackgroundColour(1), kelui::bg);
+    EXPECT_EQ(tabs.getTabBackgroundColour(0), keleditor::panel);
+    EXPECT_EQ(tabs.getTabBackgroundColour(1), keleditor::panel);
     EXPECT_TRUE(tabs.isVisible());
     EXPECT_EQ(tabs.getBounds(), juce::Rectangle<int>(1, 1, 760, 455));
     EXPECT_EQ(wheels().getName(), "wheelPanel");
@@ -174,8 +174,8 @@ TEST(PercentFormat, AppliedTwiceKeepsTheSameText)
     juce::Slider slider;
     slider.setRange(0.0, 1.0);
     slider.setValue(0.994);
-    kelui::percent(slider);
-    kelui::percent(slider);
+    keleditor::percent(slider);
+    keleditor::percent(slider);
     EXPECT_EQ(slider.getTextFromValue(0.994), "99 %");
     EXPECT_EQ(slider.getTextFromValue(0.995), "100 %");
     EXPECT_EQ(slider.getTextFromValue(0.0), "0 %");
@@ -215,7 +215,7 @@ TEST_F(PanelTest, WheelsPageLayout)
     for (size_t i = 0; i < 6; ++i)
     {
         EXPECT_EQ(w.labels[i].getText(), texts[i]);
-        EXPECT_EQ(w.labels[i].findColour(juce::Label::textColourId), kelui::dim);
+        EXPECT_EQ(w.labels[i].findColour(juce::Label::textColourId), keleditor::muted);
         EXPECT_FLOAT_EQ(w.labels[i].getFont().getHeight(), keleditor::smallestText);
     }
 
@@ -236,8 +236,8 @@ TEST_F(PanelTest, WheelsAreContinuousVerticalSlidersWithoutTextBox)
         double minimum;
         juce::Colour thumb;
     };
-    const Case cases[] = { { &wheels().pitchWheel, "pitchWheel", -1.0, kelui::green },
-                           { &wheels().modWheel, "modWheel", 0.0, kelui::purple } };
+    const Case cases[] = { { &wheels().pitchWheel, "pitchWheel", -1.0, keleditor::cyan },
+                           { &wheels().modWheel, "modWheel", 0.0, keleditor::violet } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -522,7 +522,7 @@ TEST_F(PanelTest, RhythmPageLayout)
         EXPECT_EQ(r.labels[i].getText(), texts[i]);
     for (juce::Label* label : { &r.labels[0], &r.labels[1], &r.labels[2], &r.labels[3], &r.statusLabel })
     {
-        EXPECT_EQ(label->findColour(juce::Label::textColourId), kelui::dim);
+        EXPECT_EQ(label->findColour(juce::Label::textColourId), keleditor::muted);
         EXPECT_FLOAT_EQ(label->getFont().getHeight(), keleditor::smallestText);
     }
 }
@@ -717,10 +717,10 @@ TEST_F(PanelTest, StepDisplayLightsTheRunningStepAccentsAndDimsRests)
     EXPECT_EQ(cellColour(image, 9), rest);
     EXPECT_EQ(cellColour(image, 15), plain);
     EXPECT_EQ(cellColour(image, 6), accented);
-    EXPECT_TRUE(near(plain, kelui::bg.overlaidWith(kelui::purple.withAlpha(0.14f))));
-    EXPECT_TRUE(near(accented, kelui::bg.overlaidWith(kelui::purple.withAlpha(0.3f))));
-    EXPECT_TRUE(near(active, kelui::bg.overlaidWith(kelui::green.withAlpha(0.45f))));
-    EXPECT_TRUE(near(rest, kelui::bg.overlaidWith(kelui::purple.withAlpha(0.05f))));
+    EXPECT_TRUE(near(plain, keleditor::panel.overlaidWith(keleditor::violet.withAlpha(0.14f))));
+    EXPECT_TRUE(near(accented, keleditor::panel.overlaidWith(keleditor::violet.withAlpha(0.3f))));
+    EXPECT_TRUE(near(active, keleditor::panel.overlaidWith(keleditor::cyan.withAlpha(0.45f))));
+    EXPECT_TRUE(near(rest, keleditor::panel.overlaidWith(keleditor::violet.withAlpha(0.05f))));
     EXPECT_TRUE(near(accentMark(image, 0), keleditor::amber));
     EXPECT_FALSE(near(accentMark(image, 2), keleditor::amber));
 
@@ -751,17 +751,17 @@ TEST(StepLook, ShowsEachStepsPitchRestAccentAndSlide)
                            Case { 2, "+7", false, false, false }, Case { 3, "-5", false, false, true },
                            Case { 4, "+12", false, false, true }, Case { 15, "0", false, false, false } })
     {
-        const auto look = kelui::stepLook(&figure, c.step);
+        const auto look = keleditor::stepLook(&figure, c.step);
         EXPECT_EQ(look.pitch, c.pitch) << "step " << c.step;
         EXPECT_EQ(look.rest, c.rest) << "step " << c.step;
         EXPECT_EQ(look.accent, c.accent) << "step " << c.step;
         EXPECT_EQ(look.slide, c.slide) << "step " << c.step;
     }
     // No pattern, or a step outside the sixteen, shows nothing.
-    EXPECT_TRUE(kelui::stepLook(nullptr, 0).pitch.isEmpty());
-    EXPECT_TRUE(kelui::stepLook(&figure, 16).pitch.isEmpty());
+    EXPECT_TRUE(keleditor::stepLook(nullptr, 0).pitch.isEmpty());
+    EXPECT_TRUE(keleditor::stepLook(&figure, 16).pitch.isEmpty());
     // A factory pattern: Goa Slide's fourth step jumps an octave and slides.
-    const auto goa = kelui::stepLook(kel::sound::findPattern(2), 3);
+    const auto goa = keleditor::stepLook(kel::sound::findPattern(2), 3);
     EXPECT_EQ(goa.pitch, "+12");
     EXPECT_TRUE(goa.slide);
 }

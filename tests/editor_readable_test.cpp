@@ -22,13 +22,13 @@ namespace
 struct ShownText
 {
     juce::String what;
-    float height;       // font height at 100 %
+    float height;       // font height at 100 % zoom, as large as the window draws it
     juce::Colour colour; // as drawn, alpha included
 };
 
 // The texts of every visible control inside `c`, with the font and colour it
-// is drawn in.
-void collect(juce::Component& c, std::vector<ShownText>& out)
+// is drawn in; `window` is the window whose zoom the heights leave out.
+void collect(juce::Component& c, std::vector<ShownText>& out, const juce::Component& window)
 {
     for (auto* child : c.getChildren())
     {
@@ -36,6 +36,7 @@ void collect(juce::Component& c, std::vector<ShownText>& out)
             continue;
         auto& look = child->getLookAndFeel();
         const auto name = child->getName().isNotEmpty() ? child->getName() : c.getName();
+        const size_t first = out.size();
         if (auto* label = dynamic_cast<juce::Label*>(child))
         {
             if (label->getText().isNotEmpty())
@@ -68,8 +69,15 @@ void collect(juce::Component& c, std::vector<ShownText>& out)
         }
         else
         {
-            collect(*child, out);
+            collect(*child, out, window);
+            continue;
         }
+        // Drawn at its font's size times what the window scales this control
+        // by beyond its zoom.
+        const float grown = juce::Component::getApproximateScaleFactorForComponent(child)
+                          / juce::Component::getApproximateScaleFactorForComponent(&window);
+        for (size_t i = first; i < out.size(); ++i)
+            out[i].height *= grown;
     }
 }
 
@@ -92,19 +100,105 @@ TEST_F(Window, EveryTextOnEveryPageIsLargeAndContrastedEnough)
     const float zoom = editor->zoom.zoom();
     EXPECT_EQ(zoom, 1.0f);
 
-    for (const auto& t : keleditor::paintedTexts())
-        expectReadable({ juce::String("painted ") + t.what, t.height, t.colour }, zoom);
-
-    for (int page : { -1, 0, 1 })
+    // At every size the window can take: the smallest, as designed, the
+    // largest, and the largest in one direction only.
+    for (const auto& size : { juce::Point<int>(900, 650), juce::Point<int>(1280, 860), juce::Point<int>(1700, 1120),
+                              juce::Point<int>(1700, 650), juce::Point<int>(900, 1120) })
     {
-        SCOPED_TRACE(page < 0 ? "main view" : page == 0 ? "wheels page" : "rhythm page");
-        showPage(*editor, page);
-        std::vector<ShownText> texts;
-        collect(*editor, texts);
-        ASSERT_GT(texts.size(), 20u);
-        for (const auto& t : texts)
-            expectReadable(t, zoom);
+        SCOPED_TRACE(size.toString());
+        editor->setSize(size.x, size.y);
+        for (const auto& t : keleditor::paintedTexts())
+            expectReadable({ juce::String("painted ") + t.what, t.height * editor->growth, t.colour }, zoom);
+
+        for (int page : { -1, 0, 1 })
+        {
+            SCOPED_TRACE(page < 0 ? "main view" : page == 0 ? "wheels page" : "rhythm page");
+            showPage(*editor, page);
+            std::vector<ShownText> texts;
+            collect(*editor, texts, *editor);
+            ASSERT_GT(texts.size(), 20u);
+            for (const auto& t : texts)
+                expectReadable(t, zoom);
+        }
     }
+}
+
+TEST_F(Window, TextsGrowWithTheWindow)
+{
+    // Every text of every page, as tall as it is drawn in a window of `size`.
+    const auto heights = [this](juce::Point<int> size) {
+        editor->setSize(size.x, size.y);
+        std::map<juce::String, float> all;
+        for (int page : { -1, 0, 1 })
+        {
+            showPage(*editor, page);
+            std::vector<ShownText> texts;
+            collect(*editor, texts, *editor);
+            for (const auto& t : texts)
+                all[juce::String(page) + " " + t.what] = t.height;
+        }
+        return all;
+    };
+    const auto smallest = heights({ 900, 650 });
+    const auto designed = heights({ 1280, 860 });
+    // Wider only: the layout stretches, the texts stay.
+    const auto wide = heights({ 1700, 860 });
+    // The largest: everything grows by the smaller of 1700 / 1280 and 1120 / 860.
+    const auto largest = heights({ 1700, 1120 });
+    const float growth = 1120.0f / 860.0f;
+
+    ASSERT_GT(largest.size(), 60u);
+    for (const auto& [what, height] : largest)
+    {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(designed.count(what), 1u);
+        EXPECT_NEAR(height, designed.at(what) * growth, 0.01f);
+        if (smallest.count(what) == 1)
+            EXPECT_EQ(smallest.at(what), designed.at(what));
+        if (wide.count(what) == 1)
+            EXPECT_EQ(wide.at(what), designed.at(what));
+    }
+    // The window's own painting grows the same way.
+    EXPECT_NEAR(editor->growth, growth, 1.0e-4f);
+    editor->setSize(900, 650);
+    EXPECT_EQ(editor->growth, 1.0f);
+}
+
+TEST_F(Window, TooltipsGrowWithTheWindowAndStayInIt)
+{
+    const juce::String tip = "Six genes of the sound as it plays now: the galaxy and the wheels move them.";
+    std::map<int, juce::Rectangle<int>> shown;
+    for (const auto& size : { juce::Point<int>(1280, 860), juce::Point<int>(1700, 1120) })
+    {
+        editor->setSize(size.x, size.y);
+        auto& tips = editor->tooltipWindow();
+        // Near the window's bottom right corner: the tip goes up and left of the mouse.
+        const auto mouse = juce::Point<int>(size.x - 30, size.y - 30);
+        tips.displayTip(editor->localPointToGlobal(mouse), tip);
+        ASSERT_EQ(tips.getParentComponent(), editor.get());
+        const auto drawn = tips.getBoundsInParent();
+        EXPECT_TRUE(editor->getLocalBounds().contains(drawn)) << drawn.toString();
+        EXPECT_LT(drawn.getBottom(), mouse.y);
+        EXPECT_LT(drawn.getRight(), mouse.x);
+        EXPECT_GT(drawn.getRight(), mouse.x - 60);
+        shown[size.x] = drawn;
+        tips.hideTip();
+    }
+    EXPECT_NEAR(shown[1700].getHeight(), shown[1280].getHeight() * 1120.0 / 860.0, 2.0);
+    EXPECT_NEAR(shown[1700].getWidth(), shown[1280].getWidth() * 1120.0 / 860.0, 2.0);
+}
+
+TEST(ContentScale, GrowsWithTheSmallerRatioAndNeverShrinks)
+{
+    struct Case
+    {
+        int width, height;
+        float scale;
+    };
+    for (const auto& c : { Case { 1280, 860, 1.0f }, Case { 900, 650, 1.0f }, Case { 1700, 860, 1.0f },
+                           Case { 1280, 1120, 1.0f }, Case { 1600, 1075, 1.25f }, Case { 1700, 1120, 1120.0f / 860.0f },
+                           Case { 1920, 1500, 1.5f }, Case { 0, 0, 1.0f } })
+        EXPECT_FLOAT_EQ(keleditor::contentScale(c.width, c.height), c.scale) << c.width << " x " << c.height;
 }
 
 TEST_F(Window, ContrastIsComputedAsWcagDoes)
@@ -149,7 +243,7 @@ TEST_F(Window, ZoomScalesTheWholeWindowAndComesBackWithTheState)
     KelvatroProcessor reopened;
     reopened.setStateInformation(state.getData(), (int) state.getSize());
     {
-        Editor window(reopened);
+        keleditor::Editor window(reopened);
         EXPECT_EQ(window.zoom.zoom(), 1.25f);
         EXPECT_EQ(window.getBoundsInParent().getWidth(), juce::roundToInt(1280 * 1.25f));
     }
@@ -236,14 +330,14 @@ TEST(StartZoom, ANewWindowStartsAtGdkScale)
     setenv("GDK_SCALE", "2", 1);
     KelvatroProcessor processor;
     {
-        Editor editor(processor);
+        keleditor::Editor editor(processor);
         EXPECT_EQ(editor.zoom.zoom(), 2.0f);
         EXPECT_EQ(editor.getBoundsInParent().getWidth(), 2 * editor.getWidth());
         // A zoom the player chose wins over the desktop's.
         editor.zoom.setZoom(0.9f);
     }
     {
-        Editor editor(processor);
+        keleditor::Editor editor(processor);
         EXPECT_EQ(editor.zoom.zoom(), 0.9f);
     }
     unsetenv("GDK_SCALE");

@@ -6,7 +6,7 @@
 #include "PerformancePanel.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
-#include "PresetBrowser.h"
+#include "SoundLibrary.h"
 #include "UserSounds.h"
 #include "editor_components.h"
 #include "window_frames.h"
@@ -23,10 +23,10 @@ namespace
 struct Repaints : testing::Test
 {
     KelvatroProcessor processor;
-    std::unique_ptr<Editor> editor = std::make_unique<Editor>(processor);
+    std::unique_ptr<keleditor::Editor> editor = std::make_unique<keleditor::Editor>(processor);
     keleditor::Galaxy& galaxy = *findComponent<keleditor::Galaxy>(*editor, "galaxy");
-    kelui::PerformancePanel& panel = *findComponent<kelui::PerformancePanel>(*editor, "performancePanel");
-    keleditor::PresetBrowser& browser = *findComponent<keleditor::PresetBrowser>(*editor, "presetBrowser");
+    keleditor::PerformancePanel& panel = *findComponent<keleditor::PerformancePanel>(*editor, "performancePanel");
+    keleditor::SoundLibrary& browser = *findComponent<keleditor::SoundLibrary>(*editor, "soundLibrary");
     std::unique_ptr<WindowFrames> frames = std::make_unique<WindowFrames>(*editor);
 
     void SetUp() override { settle(); }
@@ -175,6 +175,27 @@ TEST_F(Repaints, EachChangeRepaintsItsOwnAreaAndLeavesAWholeFrame)
         step.change(processor);
         EXPECT_LE(frameMatches(step.what), step.largestShare) << step.what;
         EXPECT_LE(frameMatches("and after"), 0.01) << step.what; // the next refresh has little left to do
+    }
+}
+
+// A window larger than designed draws everything larger: what changed is
+// still repainted where it is drawn.
+TEST_F(Repaints, AGrownWindowRepaintsWhereItDrawsTheChange)
+{
+    editor->setSize(1700, 1120);
+    frames->paintEverything(); // a window of the new size
+    settle();
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        { "marker moves", [this] { processor.setPhysical("x", 0.62f, false); } },
+        { "output level", [this] { processor.meterPeak.store(0.8f); } },
+        { "level decays", [this] { processor.meterPeak.store(0.0f); } },
+        { "voices", [this] { processor.voicesShown.store(5); } },
+        { "genes", [this] { processor.setPhysical("y", 0.2f, false); } },
+    };
+    for (const auto& [what, change] : changes)
+    {
+        change();
+        frameMatches(what);
     }
 }
 

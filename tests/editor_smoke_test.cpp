@@ -12,7 +12,7 @@ TEST(EditorSmoke, ProcessorCreatesAndDeletesItsEditor)
     ASSERT_TRUE(processor->hasEditor());
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor->createEditor());
     ASSERT_NE(editor, nullptr);
-    EXPECT_NE(dynamic_cast<Editor*>(editor.get()), nullptr);
+    EXPECT_NE(dynamic_cast<keleditor::Editor*>(editor.get()), nullptr);
     EXPECT_GT(editor->getWidth(), 0);
     EXPECT_GT(editor->getHeight(), 0);
     editor.reset();

@@ -18,7 +18,7 @@ struct TuningRow : testing::Test
     juce::TemporaryFile mapping { ".kbm" };
     juce::TemporaryFile broken { ".scl" };
     KelvatroProcessor processor;
-    std::unique_ptr<Editor> editor = std::make_unique<Editor>(processor);
+    std::unique_ptr<keleditor::Editor> editor = std::make_unique<keleditor::Editor>(processor);
 
     TuningRow()
     {
@@ -75,7 +75,7 @@ TEST_F(TuningRow, ARestoredSessionShowsTheMappingsFileName)
 
     KelvatroProcessor reopened;
     reopened.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-    Editor window(reopened);
+    keleditor::Editor window(reopened);
     EXPECT_TRUE(window.tuningBar.shownText().contains(mapping.getFile().getFileName())) << window.tuningBar.shownText();
 }
 

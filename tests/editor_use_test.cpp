@@ -7,7 +7,7 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "editor_components.h"
-#include "PresetBrowser.h"
+#include "SoundLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +29,9 @@ juce::MouseEvent mouse(juce::Component& c, juce::Point<float> position, juce::Po
 struct WindowUse : testing::Test
 {
     KelvatroProcessor processor;
-    std::unique_ptr<Editor> editor = std::make_unique<Editor>(processor);
-    keleditor::PresetBrowser& browser = *findComponent<keleditor::PresetBrowser>(*editor, "presetBrowser");
-    kelui::PerformancePanel& panel = *findComponent<kelui::PerformancePanel>(*editor, "performancePanel");
+    std::unique_ptr<keleditor::Editor> editor = std::make_unique<keleditor::Editor>(processor);
+    keleditor::SoundLibrary& browser = *findComponent<keleditor::SoundLibrary>(*editor, "soundLibrary");
+    keleditor::PerformancePanel& panel = *findComponent<keleditor::PerformancePanel>(*editor, "performancePanel");
 
     ~WindowUse() override { editor.reset(); }
 

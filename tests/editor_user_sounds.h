@@ -6,7 +6,7 @@
 
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
-#include "PresetBrowser.h"
+#include "SoundLibrary.h"
 #include "Favourites.h"
 #include "UserSounds.h"
 #include "editor_components.h"
@@ -21,7 +21,7 @@
 namespace
 {
 
-using keleditor::PresetBrowser;
+using keleditor::SoundLibrary;
 
 inline float real(KelvatroProcessor& p, const char* id)
 {
@@ -84,14 +84,14 @@ struct UserSounds : testing::Test
 
     void open()
     {
-        editor = std::make_unique<Editor>(*processor);
+        editor = std::make_unique<keleditor::Editor>(*processor);
         editor->showWarning = [this](const juce::String& title, const juce::String&) { warnings.add(title); };
     }
 
-    PresetBrowser& browser()
+    SoundLibrary& browser()
     {
         for (auto* c : editor->getChildren())
-            if (auto* b = dynamic_cast<PresetBrowser*>(c))
+            if (auto* b = dynamic_cast<SoundLibrary*>(c))
                 return *b;
         throw std::runtime_error("no library");
     }
@@ -125,7 +125,7 @@ struct UserSounds : testing::Test
 
     const juce::File folder = keleditor::userSoundFolder();
     std::unique_ptr<KelvatroProcessor> processor;
-    std::unique_ptr<Editor> editor;
+    std::unique_ptr<keleditor::Editor> editor;
     juce::StringArray warnings;
 };
 

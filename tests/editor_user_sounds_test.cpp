@@ -3,7 +3,7 @@
 
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
-#include "PresetBrowser.h"
+#include "SoundLibrary.h"
 #include "FactorySounds.h"
 #include "SoundFileWriter.h"
 #include "StoredSoundText.h"
@@ -246,7 +246,7 @@ TEST_F(UserSounds, ASavedSoundIsListedFoundBySearchAndLoadsLikeLoad)
     EXPECT_EQ(browser().rows().size(), 0);
     EXPECT_EQ(listedNames().size(), 2);
     type("");
-    browser().category.setSelectedId(PresetBrowser::userCategoryId, juce::sendNotificationSync);
+    browser().category.setSelectedId(SoundLibrary::userCategoryId, juce::sendNotificationSync);
     EXPECT_EQ(browser().rows().size(), 0);
     EXPECT_EQ(listedNames(), juce::StringArray({ "Another", "My Pad" }));
 

@@ -12,7 +12,7 @@
 
 // Shows the performance pages (page 0: wheels, 1: patterns) in place of the
 // galaxy, as the PERFORM button does, or the galaxy again for page -1.
-inline void showPage(Editor& editor, int page)
+inline void showPage(keleditor::Editor& editor, int page)
 {
     for (auto* c : editor.getChildren())
         if (auto* b = dynamic_cast<juce::TextButton*>(c); b != nullptr && b->getButtonText() == "PERFORM")
@@ -21,7 +21,7 @@ inline void showPage(Editor& editor, int page)
             b->onClick();
         }
     if (page >= 0)
-        if (auto* panel = findComponent<kelui::PerformancePanel>(editor, "performancePanel"))
+        if (auto* panel = findComponent<keleditor::PerformancePanel>(editor, "performancePanel"))
             panel->tabs.setCurrentTabIndex(page);
 }
 
@@ -29,7 +29,7 @@ inline void showPage(Editor& editor, int page)
 struct EditorWindow : testing::Test
 {
     std::unique_ptr<KelvatroProcessor> processor = std::make_unique<KelvatroProcessor>();
-    std::unique_ptr<Editor> editor = std::make_unique<Editor>(*processor);
+    std::unique_ptr<keleditor::Editor> editor = std::make_unique<keleditor::Editor>(*processor);
 
     ~EditorWindow() override
     {

@@ -269,7 +269,7 @@ void dragAcross(juce::Component& c, juce::Random& r)
 
 // What a player does in the window: every control of the window and its
 // timers and painting, through the components themselves.
-std::vector<Action> editorActions(Editor& editor, juce::Random& r, const juce::File& soundFile)
+std::vector<Action> editorActions(keleditor::Editor& editor, juce::Random& r, const juce::File& soundFile)
 {
     // The file buttons (SAVE, LOAD, the tuning's LOAD SCALE and LOAD MAPPING) open
     // dialogs; what a finished dialog does is fileChosen() and the tuning's own tests.
@@ -411,7 +411,7 @@ TEST_P(ThreadsStress, BothThreadsAtOnceKeepTheOutputFiniteAndEndOnTheLastSoundLo
     if (withEditor)
     {
         window.reset(processor.createEditorIfNeeded());
-        auto* editor = dynamic_cast<Editor*>(window.get());
+        auto* editor = dynamic_cast<keleditor::Editor*>(window.get());
         ASSERT_NE(editor, nullptr);
         for (auto& a : editorActions(*editor, r, soundFile))
             actions.push_back(std::move(a));

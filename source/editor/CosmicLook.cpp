@@ -13,16 +13,16 @@ CosmicLook::CosmicLook()
     setColour(juce::Slider::textBoxTextColourId, text);
     setColour(juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
     setColour(juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    setColour(juce::TextButton::buttonColourId, juce::Colour(0xFF182333));
+    setColour(juce::TextButton::buttonColourId, buttonFace);
     setColour(juce::TextButton::textColourOffId, text);
     setColour(juce::TextButton::textColourOnId, cyan);
-    setColour(juce::TextButton::buttonOnColourId, juce::Colour(0xFF22483F));
-    setColour(juce::ComboBox::backgroundColourId, juce::Colour(0xFF141E2D));
+    setColour(juce::TextButton::buttonOnColourId, buttonFaceOn);
+    setColour(juce::ComboBox::backgroundColourId, comboFace);
     setColour(juce::ComboBox::outlineColourId, edge);
     setColour(juce::ComboBox::textColourId, text);
     setColour(juce::PopupMenu::backgroundColourId, panel);
     setColour(juce::PopupMenu::textColourId, text);
-    setColour(juce::TextEditor::backgroundColourId, juce::Colour(0xFF0B111E));
+    setColour(juce::TextEditor::backgroundColourId, entryFace);
     setColour(juce::TextEditor::outlineColourId, edge);
     setColour(juce::TextEditor::focusedOutlineColourId, cyan.withAlpha(0.65f));
     setColour(juce::TextEditor::textColourId, text);
@@ -142,6 +142,15 @@ void CosmicLook::drawRotarySlider(juce::Graphics& g, int x, int y, int width, in
     const auto p = pointAt(v, 0.73f * r);
     g.setColour(text);
     g.fillEllipse(p.x - 2.0f, p.y - 2.0f, 4.0f, 4.0f);
+}
+
+juce::Rectangle<int> CosmicLook::getTooltipBounds(const juce::String& tip, juce::Point<int> position,
+                                                  juce::Rectangle<int> area)
+{
+    const auto inScale = [this](int v) { return static_cast<int>(static_cast<float>(v) / tooltipScale); };
+    return juce::LookAndFeel_V4::getTooltipBounds(
+        tip, { inScale(position.x), inScale(position.y) },
+        { inScale(area.getX()), inScale(area.getY()), inScale(area.getWidth()), inScale(area.getHeight()) });
 }
 
 } // namespace keleditor

@@ -23,6 +23,13 @@ public:
 
     void drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& colour,
                               bool highlighted, bool down) override;
+
+    // The scale the window draws its tooltips at beyond its zoom (as much as
+    // its contents grew): a tooltip is placed in pixels of that scale, so
+    // that, drawn larger, it lands next to the mouse and inside the window.
+    float tooltipScale = 1.0f;
+    juce::Rectangle<int> getTooltipBounds(const juce::String& tip, juce::Point<int> position,
+                                          juce::Rectangle<int> area) override;
 };
 
 } // namespace keleditor

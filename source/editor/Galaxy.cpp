@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace kel
+namespace keleditor
 {
 
 const char* species(int sector) noexcept
@@ -20,10 +20,6 @@ const char* species(int sector) noexcept
     return names[std::min(std::max(sector, 0), 7)];
 }
 
-} // namespace kel
-
-namespace keleditor
-{
 namespace
 {
 
@@ -157,7 +153,7 @@ void drawSpoke(juce::Graphics& g, const FieldSquare& f, int sector, bool active)
     }
 
     (active ? painted::speciesName.in(c) : painted::speciesName).use(g);
-    g.drawText(kel::species(sector), spokeLabelBox(A, centre), juce::Justification::centred, true);
+    g.drawText(species(sector), spokeLabelBox(A, centre), juce::Justification::centred, true);
 }
 
 } // namespace
@@ -206,7 +202,7 @@ MarkerState markerState(const kel::sound::Controls& v)
     else if (s.mutation < 0.03f)
         s.status = "CORE SEED";
     else
-        s.status = juce::String(kel::species(std::max(s.sector, 0))) + "   /   "
+        s.status = juce::String(species(std::max(s.sector, 0))) + "   /   "
                    + juce::String(juce::roundToInt(s.mutation * 100.0f)) + "% MUTATION";
     return s;
 }
@@ -492,14 +488,17 @@ void Galaxy::resized()
     shown.trailCount = 0;
 }
 
-void Galaxy::drawStarField(int seed)
+void Galaxy::drawStarField(int seed, float scale)
 {
     const int w = getWidth();
     const int h = getHeight();
-    starCache = juce::Image(juce::Image::ARGB, w, h, true);
+    starCache = juce::Image(juce::Image::ARGB, juce::roundToInt((float) w * scale), juce::roundToInt((float) h * scale), true);
     cachedSeed = seed;
+    cachedScale = scale;
 
     juce::Graphics g(starCache);
+    if (scale != 1.0f)
+        g.addTransform(juce::AffineTransform::scale(scale));
     const auto f = fieldSquare(getLocalBounds());
     const juce::Point<float> centre { f.cx, f.cy };
 
@@ -552,10 +551,20 @@ void Galaxy::paint(juce::Graphics& g)
     const int h = getHeight();
     const auto f = fieldSquare(getLocalBounds());
 
-    if ((starCache.isNull() || v.seed != cachedSeed) && w > 0 && h > 0)
-        drawStarField(v.seed);
-    if (starCache.isValid())
+    // Where the window is drawn larger (its zoom, or a window grown beyond its
+    // design size), the stars are drawn at that size once rather than scaled
+    // at every frame.
+    const float scale = std::max(1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    if ((starCache.isNull() || v.seed != cachedSeed || scale != cachedScale) && w > 0 && h > 0)
+        drawStarField(v.seed, scale);
+    if (starCache.isValid() && cachedScale == 1.0f)
         g.drawImageAt(starCache, 0, 0);
+    else if (starCache.isValid())
+    {
+        const juce::Graphics::ScopedSaveState state(g);
+        g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+        g.drawImageTransformed(starCache, juce::AffineTransform::scale(1.0f / cachedScale));
+    }
 
     const auto marker = markerState(v);
     drawDial(g, f);

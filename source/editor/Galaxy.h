@@ -9,17 +9,12 @@
 #include "SoundParameters.h"
 #include "WindowBridge.h"
 
-namespace kel
+namespace keleditor
 {
 
 // Name of one of the eight galaxy sectors (0 = up, then clockwise on screen).
 // Out-of-range sectors are clamped into 0 ... 7.
 const char* species(int sector) noexcept;
-
-} // namespace kel
-
-namespace keleditor
-{
 
 // The square that the galaxy draws into and maps the mouse onto, from the
 // component's local bounds. A galaxy position (x, y) in [0, 1]^2 lies at pixel
@@ -127,7 +122,9 @@ private:
     void moveTo(juce::Point<float> mouse, bool fine, juce::Point<float> mouseDownPosition);
     juce::String badgeText;
     bool menuPress = false; // the press opened the menu: no drag, no gesture
-    void drawStarField(int seed);
+    // Draws the star field into its cache at `scale` times the component's
+    // size: the pixels it is shown at, so that showing it is a plain copy.
+    void drawStarField(int seed, float scale);
     // The moving layer: the marker with its trail, tether and glow, and the scope.
     void drawMarker(juce::Graphics& g, const FieldSquare& f, juce::Colour colour) const;
     void drawScope(juce::Graphics& g, juce::Colour colour) const;
@@ -138,6 +135,7 @@ private:
     WindowBridge& bridge;
     juce::Image starCache;
     int cachedSeed = -1;
+    float cachedScale = 1.0f;
     bool gestureOpen = false;
     bool previewStarted = false;
     juce::Point<float> dragStart;

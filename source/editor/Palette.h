@@ -4,12 +4,17 @@
 
 #include <algorithm>
 
-// The window's shared colours.
+// The window's colours: every part of the window takes its colours from here.
 namespace keleditor
 {
 
 inline const juce::Colour background { 0xFF080B13 };
+inline const juce::Colour headerTop { 0xFF151C2D }; // where the header band's gradient starts
 inline const juce::Colour panel { 0xFF101725 };
+inline const juce::Colour buttonFace { 0xFF182333 };
+inline const juce::Colour buttonFaceOn { 0xFF22483F };
+inline const juce::Colour comboFace { 0xFF141E2D }; // combo boxes
+inline const juce::Colour entryFace { 0xFF0B111E }; // text boxes
 inline const juce::Colour edge { 0xFF263449 };
 inline const juce::Colour text { 0xFFE5EDF6 };
 inline const juce::Colour muted { 0xFF8D9DB1 };

@@ -1,6 +1,6 @@
 #include "PerformancePanel.h"
 
-namespace kelui
+namespace keleditor
 {
 
 PerformancePanel::PerformancePanel(SoundParameters& parameters, WindowBridge& bridge)
@@ -9,8 +9,8 @@ PerformancePanel::PerformancePanel(SoundParameters& parameters, WindowBridge& br
     setName("performancePanel");
     tabs.setName("performanceTabs");
     tabs.setTabBarDepth(28);
-    tabs.addTab("WHEELS", bg, &wheels, false);
-    tabs.addTab("LOOP / ACID / STABS", bg, &rhythm, false);
+    tabs.addTab("WHEELS", panel, &wheels, false);
+    tabs.addTab("LOOP / ACID / STABS", panel, &rhythm, false);
     addAndMakeVisible(tabs);
 }
 
@@ -21,4 +21,4 @@ void PerformancePanel::resized()
     tabs.setBounds(getLocalBounds().reduced(1));
 }
 
-} // namespace kelui
+} // namespace keleditor

@@ -9,7 +9,7 @@
 class SoundParameters;
 class WindowBridge;
 
-namespace kelui
+namespace keleditor
 {
 
 // The performance view shown in place of the galaxy: the wheels page and the
@@ -30,4 +30,4 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PerformancePanel)
 };
 
-} // namespace kelui
+} // namespace keleditor

@@ -9,7 +9,7 @@
 #include "TextLook.h"
 #include "WindowBridge.h"
 
-namespace kelui
+namespace keleditor
 {
 
 StepLook stepLook(const kel::sound::Pattern* pattern, int index)
@@ -71,8 +71,8 @@ Rhythm::Rhythm(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
         labels[i].setText(texts[i], juce::dontSendNotification);
     for (juce::Label* label : { &labels[0], &labels[1], &labels[2], &labels[3], &statusLabel })
     {
-        label->setFont(juce::Font(keleditor::smallestText));
-        label->setColour(juce::Label::textColourId, dim);
+        label->setFont(juce::Font(smallestText));
+        label->setColour(juce::Label::textColourId, muted);
     }
 
     auto& state = parameters.tree;
@@ -128,11 +128,10 @@ void Rhythm::refresh()
 
 void Rhythm::paint(juce::Graphics& g)
 {
-    using namespace keleditor;
     const int w = getWidth();
     const int h = getHeight();
 
-    g.fillAll(bg);
+    g.fillAll(panel);
 
     // Sixteen boxes: the step's number, then what it plays (semitones above
     // the held note, "-" for a rest); an accent lights the box and marks its
@@ -147,7 +146,7 @@ void Rhythm::paint(juce::Graphics& g)
         const juce::Rectangle<float> cell(12.0f + static_cast<float>(i) * pitch, area.getY(), pitch - 3.0f,
                                           area.getHeight());
         const float alpha = look.rest ? 0.05f : active ? 0.45f : look.accent ? 0.3f : 0.14f;
-        g.setColour((active ? green : purple).withAlpha(alpha));
+        g.setColour((active ? cyan : violet).withAlpha(alpha));
         g.fillRoundedRectangle(cell, 3.0f);
         if (look.accent)
         {
@@ -156,7 +155,7 @@ void Rhythm::paint(juce::Graphics& g)
         }
         if (look.slide)
         {
-            g.setColour(green);
+            g.setColour(cyan);
             g.fillRect(cell.getX() - 3.0f - pitch * 0.5f, cell.getBottom() - 4.0f, pitch * 0.5f + 6.0f, 3.0f);
         }
 
@@ -195,4 +194,4 @@ void Rhythm::resized()
     statusLabel.setBounds(half + 5, 125, half - 17, 24);
 }
 
-} // namespace kelui
+} // namespace keleditor

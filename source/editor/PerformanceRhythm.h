@@ -13,7 +13,7 @@
 class SoundParameters;
 class WindowBridge;
 
-namespace kelui
+namespace keleditor
 {
 
 // The rhythm page: held-note pattern, host sync and tempo, gate, acid and
@@ -44,12 +44,12 @@ public:
 
     SoundParameters& parameters;
     WindowBridge& bridge;
-    keleditor::LearnableControl<juce::ComboBox> patternBox;
-    keleditor::LearnableControl<juce::ComboBox> chordBox;
-    keleditor::LearnableControl<juce::Slider> tempoSlider;
-    keleditor::LearnableControl<juce::Slider> gateSlider;
-    keleditor::LearnableControl<juce::Slider> acidSlider;
-    keleditor::LearnableControl<juce::ToggleButton> syncToggle { "HOST SYNC" };
+    LearnableControl<juce::ComboBox> patternBox;
+    LearnableControl<juce::ComboBox> chordBox;
+    LearnableControl<juce::Slider> tempoSlider;
+    LearnableControl<juce::Slider> gateSlider;
+    LearnableControl<juce::Slider> acidSlider;
+    LearnableControl<juce::ToggleButton> syncToggle { "HOST SYNC" };
     // "HELD-NOTE PATTERN", "GATE", "ACID", "CHORD".
     std::array<juce::Label, 4> labels;
     juce::Label statusLabel;
@@ -73,9 +73,9 @@ private:
     std::unique_ptr<SliderAttachment> acidAttachment;
     std::unique_ptr<ButtonAttachment> syncAttachment;
 
-    keleditor::FrameClock refreshClock { *this, 20.0, [this] { refresh(); } };
+    FrameClock refreshClock { *this, 20.0, [this] { refresh(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Rhythm)
 };
 
-} // namespace kelui
+} // namespace keleditor

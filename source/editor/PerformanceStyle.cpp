@@ -2,7 +2,7 @@
 
 #include "ParameterText.h"
 
-namespace kelui
+namespace keleditor
 {
 
 std::optional<double> typedNumber(const juce::String& text)
@@ -58,4 +58,4 @@ void percent(juce::Slider& slider)
     slider.updateText();
 }
 
-} // namespace kelui
+} // namespace keleditor

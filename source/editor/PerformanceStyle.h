@@ -4,15 +4,11 @@
 
 #include <optional>
 
-// Colours and slider formatting shared by the performance pages.
-namespace kelui
-{
+#include "Palette.h"
 
-const juce::Colour bg { 0xFF101725 };
-const juce::Colour fg { 0xFFE5EDF6 };
-const juce::Colour dim { 0xFF8D9DB1 };
-const juce::Colour green { 0xFF8AF5DC };
-const juce::Colour purple { 0xFFB29AFF };
+// Slider formatting shared by the performance pages.
+namespace keleditor
+{
 
 // Linear horizontal slider with an editable 56 x 20 text box on the right that
 // shows the value as a whole percentage ("46 %") and reads typed text back as
@@ -34,4 +30,4 @@ void readTypedPercent(juce::Slider& slider);
 // no number, instead of reading it as 0; numbers are read as before.
 void keepValueOnText(juce::Slider& slider);
 
-} // namespace kelui
+} // namespace keleditor

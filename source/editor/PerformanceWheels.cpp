@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace kelui
+namespace keleditor
 {
 namespace
 {
@@ -32,10 +32,10 @@ Wheels::Wheels(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
 {
     setName("wheelPanel");
 
-    setUpWheel(pitchWheel, "pitchWheel", -1.0, green,
+    setUpWheel(pitchWheel, "pitchWheel", -1.0, cyan,
                "Live pitch wheel on MIDI channel 1. Springs to centre on release. "
                "Hardware pitch wheel is also supported per MIDI channel.");
-    setUpWheel(modWheel, "modWheel", 0.0, purple,
+    setUpWheel(modWheel, "modWheel", 0.0, violet,
                "Live mod wheel (CC1), channel 1. Latches on release. Double click resets to zero.");
     pitchWheel.setValue(0.0, juce::dontSendNotification);
     modWheel.setValue(0.0, juce::dontSendNotification);
@@ -79,7 +79,7 @@ Wheels::Wheels(SoundParameters& p, WindowBridge& b) : parameters(p), bridge(b)
     {
         labels[i].setText(texts[i], juce::dontSendNotification);
         labels[i].setFont(juce::Font(keleditor::smallestText));
-        labels[i].setColour(juce::Label::textColourId, dim);
+        labels[i].setColour(juce::Label::textColourId, muted);
     }
 
     auto& state = parameters.tree;
@@ -175,13 +175,13 @@ void Wheels::paint(juce::Graphics& g)
     const int h = getHeight();
     const int half = w / 2;
 
-    g.fillAll(bg);
+    g.fillAll(panel);
 
     keleditor::painted::wheelMode.use(g);
     g.drawText("SPRING", juce::Rectangle<int>(6, h - 42, 58, 17), juce::Justification::centred, true);
     g.drawText("LATCH", juce::Rectangle<int>(half + 6, h - 42, 58, 17), juce::Justification::centred, true);
 
-    g.setColour(juce::Colour(0xFF263449));
+    g.setColour(edge);
     g.drawLine(static_cast<float>(half), 10.0f, static_cast<float>(half), static_cast<float>(h - 30));
 
     const juce::String hint =
@@ -244,4 +244,4 @@ void Wheels::resized()
     timbreRoute.setSelectedId(timbreShown, juce::dontSendNotification);
 }
 
-} // namespace kelui
+} // namespace keleditor

@@ -12,7 +12,7 @@
 class SoundParameters;
 class WindowBridge;
 
-namespace kelui
+namespace keleditor
 {
 
 // The wheels page: on-screen pitch wheel (springs back to the centre) and mod
@@ -79,4 +79,4 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Wheels)
 };
 
-} // namespace kelui
+} // namespace keleditor

@@ -12,10 +12,14 @@
 #include "Zoom.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "ControllerMenu.h"
 #include "MidiMapFile.h"
+
+namespace keleditor
+{
 
 namespace
 {
@@ -66,12 +70,12 @@ double systemScale()
 Editor::Editor(KelvatroProcessor& owner)
     : juce::AudioProcessorEditor(owner),
       kelvatro(owner),
-      soundFolder(keleditor::userSoundFolder()),
+      soundFolder(userSoundFolder()),
       galaxy(owner.sound, owner.bridge),
       performancePanel(owner.sound, owner.bridge),
       browser(owner.sound, soundFolder),
       keyboard(owner.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard),
-      zoom(*this, owner.windowZoom, keleditor::startZoomHere(systemScale()))
+      zoom(*this, owner.windowZoom, startZoomHere(systemScale()))
 {
     setUpKeyboard();
     addPanels();
@@ -87,7 +91,7 @@ Editor::Editor(KelvatroProcessor& owner)
     // The performance pages are the tabs' children only while shown.
     for (juce::Component* c : { (juce::Component*) this, (juce::Component*) &performancePanel.wheels,
                                 (juce::Component*) &performancePanel.rhythm })
-        keleditor::setWindowTooltips(*c);
+        setWindowTooltips(*c);
     setFocusOrder();
     showWarning = [](const juce::String& title, const juce::String& message) {
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message);
@@ -111,12 +115,11 @@ Editor::Editor(KelvatroProcessor& owner)
 
 void Editor::setUpKeyboard()
 {
-    using namespace keleditor;
     keyboard.setAvailableRange(36, 96);
     keyboard.setLowestVisibleKey(48);
     keyboard.setWantsKeyboardFocus(true);
-    keyboard.setColour(juce::MidiKeyboardComponent::whiteNoteColourId, juce::Colour(0xFFC5CEDB));
-    keyboard.setColour(juce::MidiKeyboardComponent::blackNoteColourId, juce::Colour(0xFF0D1520));
+    keyboard.setColour(juce::MidiKeyboardComponent::whiteNoteColourId, whiteKey);
+    keyboard.setColour(juce::MidiKeyboardComponent::blackNoteColourId, blackKey);
     keyboard.setColour(juce::MidiKeyboardComponent::keyDownOverlayColourId, cyan.withAlpha(0.6f));
     keyboard.setColour(juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, violet.withAlpha(0.2f));
     keyboard.setColour(juce::MidiKeyboardComponent::textLabelColourId, keyText);
@@ -135,7 +138,7 @@ void Editor::addPanels()
 {
     galaxy.setName("galaxy");
     performancePanel.setName("performancePanel");
-    browser.setName("presetBrowser");
+    browser.setName("soundLibrary");
     keyboard.setName("keyboard");
 
     addAndMakeVisible(galaxy);
@@ -156,7 +159,7 @@ void Editor::addButtons()
     captureButton.setTooltip("Keep this exact sound genome as the new central seed, then explore fresh stars. "
                              "Undo restores the previous constellation.");
     captureButton.getProperties().set("primary", true);
-    undoButton.setTooltip("Undo the last preset, capture, new-stars or load action; click again to redo.");
+    undoButton.setTooltip("Undo the last change of sound (from the library, CAPTURE, NEW STARS or LOAD); click again to redo.");
     homeButton.setTooltip("Return to the core seed.");
     panicButton.setTooltip("Stop MIDI/preview voices and clear all effect tails.");
     performButton.setTooltip("Pitch/mod wheel destinations, bend range, depths, live wheels and held-note "
@@ -177,11 +180,11 @@ void Editor::addButtons()
 void Editor::addSoundLabels()
 {
     nameLabel.setFont(juce::Font(22.0f, juce::Font::bold));
-    nameLabel.setColour(juce::Label::textColourId, keleditor::text);
+    nameLabel.setColour(juce::Label::textColourId, text);
     infoLabel.setFont(juce::Font(12.0f));
-    infoLabel.setColour(juce::Label::textColourId, keleditor::muted);
+    infoLabel.setColour(juce::Label::textColourId, muted);
     descriptionLabel.setFont(juce::Font(12.0f, juce::Font::italic));
-    descriptionLabel.setColour(juce::Label::textColourId, keleditor::muted);
+    descriptionLabel.setColour(juce::Label::textColourId, muted);
     addAndMakeVisible(nameLabel);
     addAndMakeVisible(infoLabel);
     addAndMakeVisible(descriptionLabel);
@@ -215,20 +218,20 @@ void Editor::connectActions()
     performButton.onClick = [this] { togglePerform(); };
     auditionToggle.onClick = [this] { toggleAudition(); };
     helpButton.onClick = [this] {
-        if (!keleditor::openManual() && showWarning)
+        if (!openManual() && showWarning)
             showWarning("No manual found", "The manual is installed with the package under /usr/share/doc/kelvatro.");
     };
     browser.onChoose = [this](int index) { chooseSound(index); };
-    browser.onChooseFile = [this](const keleditor::UserSound& sound) { load(sound); };
+    browser.onChooseFile = [this](const UserSound& sound) { load(sound); };
     browser.userSoundName = [this] { return kelvatro.userSoundName(); };
     // The sound that plays follows its file: to a new name, or, deleted, it
     // plays on as unsaved.
-    browser.onRenamed = [this](const keleditor::UserSound& sound, const juce::File& renamed) {
+    browser.onRenamed = [this](const UserSound& sound, const juce::File& renamed) {
         if (kelvatro.userSoundName() == sound.name)
             kelvatro.renameUserSound(renamed.getFileNameWithoutExtension());
         refresh();
     };
-    browser.onDeleted = [this](const keleditor::UserSound& sound) {
+    browser.onDeleted = [this](const UserSound& sound) {
         if (kelvatro.userSoundName() == sound.name)
             kelvatro.userSoundFileGone();
         refresh();
@@ -236,14 +239,14 @@ void Editor::connectActions()
     galaxy.onRelease = [this] { keyboard.grabKeyboardFocus(); };
     galaxy.menu = [this] { return galaxyMenu(); };
     galaxy.onMenuItem = [this](int item) {
-        const int offset = item >= keleditor::ControllerMenu::learnItem + keleditor::ControllerMenu::offsetStep
-                               ? keleditor::ControllerMenu::offsetStep
+        const int offset = item >= ControllerMenu::learnItem + ControllerMenu::offsetStep
+                               ? ControllerMenu::offsetStep
                                : 0;
         controllerItem(item, kel::sound::parameterIndex(offset == 0 ? "x" : "y"), offset);
     };
     for (juce::Component* page : { (juce::Component*) &performancePanel.wheels, (juce::Component*) &performancePanel.rhythm })
         for (auto* c : page->getChildren())
-            if (auto* control = dynamic_cast<keleditor::Learnable*>(c))
+            if (auto* control = dynamic_cast<Learnable*>(c))
             {
                 const auto* parameter = kelvatro.parameters.getParameter(c->getName());
                 jassert(parameter != nullptr);
@@ -254,7 +257,7 @@ void Editor::connectActions()
                 control->menu = [this, row, title] {
                     juce::PopupMenu menu;
                     menu.addSectionHeader(title);
-                    keleditor::ControllerMenu::add(menu, kelvatro.midiLearning, row);
+                    ControllerMenu::add(menu, kelvatro.midiLearning, row);
                     return menu;
                 };
                 control->menuChosen = [this, row](int item) { controllerItem(item, row, 0); };
@@ -294,11 +297,11 @@ void Editor::configureKnob(int k)
     const auto& info = knobTable[(size_t) k];
     auto& knob = knobs[(size_t) k];
     auto& label = knobLabels[(size_t) k];
-    const auto colour = keleditor::accent(k);
+    const auto colour = accent(k);
 
     knob.setName(info.id);
     knob.setTitle(info.title);
-    knob.setTooltip(juce::String(info.tooltip) + keleditor::knobHowTo);
+    knob.setTooltip(juce::String(info.tooltip) + knobHowTo);
     knob.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 64, 19);
     knob.setScrollWheelEnabled(false);
@@ -310,27 +313,42 @@ void Editor::configureKnob(int k)
     // The attachment installs the parameter's own texts; the knobs show percent,
     // as hosts do, and read what is typed as percent.
     knob.textFromValueFunction = [](double v) { return juce::String(kel::sound::percentText(v)); };
-    kelui::readTypedPercent(knob);
+    readTypedPercent(knob);
     knob.updateText();
 
     if (auto* parameter = kelvatro.parameters.getParameter(info.id))
         knob.setDoubleClickReturnValue(true, parameter->convertFrom0to1(parameter->getDefaultValue()));
 
     const int row = kel::sound::parameterIndex(info.id);
-    knob.extendMenu = [this, row](juce::PopupMenu& m) { keleditor::ControllerMenu::add(m, kelvatro.midiLearning, row); };
+    knob.extendMenu = [this, row](juce::PopupMenu& m) { ControllerMenu::add(m, kelvatro.midiLearning, row); };
     knob.onExtraItem = [this, row](int item) { controllerItem(item, row, 0); };
 
     label.setText(info.title, juce::dontSendNotification);
     label.setName(juce::String(info.id) + "Label");
     label.setJustificationType(juce::Justification::centred);
-    label.setFont(juce::Font(keleditor::smallestText, juce::Font::bold));
+    label.setFont(juce::Font(smallestText, juce::Font::bold));
     label.setColour(juce::Label::textColourId, colour);
 }
 
 void Editor::resized()
 {
-    const int W = getWidth();
-    const int H = getHeight();
+    // Beyond the design size the contents grow with the window: each child
+    // is laid out in layout pixels and drawn larger by the same factor.
+    growth = contentScale(getWidth(), getHeight());
+    const auto inLayout = [this](int size) { return static_cast<int>(std::ceil(static_cast<float>(size) / growth - 0.001f)); };
+    layoutWidth = inLayout(getWidth());
+    layoutHeight = inLayout(getHeight());
+    const auto grown = growth > 1.0f ? juce::AffineTransform::scale(growth) : juce::AffineTransform();
+    // The resizing corner places itself in the window's own pixels; the
+    // tooltips are placed by the look at their scale.
+    for (auto* child : getChildren())
+        if (child != resizableCorner.get())
+            child->setTransform(grown);
+    tooltips.setTransform(grown);
+    look.tooltipScale = growth;
+
+    const int W = layoutWidth;
+    const int H = layoutHeight;
 
     const bool wide = W > 1049;
     leftWidth = wide ? 220 : 188;
@@ -429,12 +447,12 @@ void Editor::resized()
 
 juce::String Editor::getTooltip()
 {
-    return readoutTooltip(getMouseXYRelative());
+    return readoutTooltip((getMouseXYRelative().toFloat() / growth).toInt());
 }
 
 juce::String Editor::readoutTooltip(juce::Point<int> p) const
 {
-    const int W = getWidth();
+    const int W = layoutWidth;
     if (juce::Rectangle<int>(W - 247, 64, 56, 28).contains(p))
         return "Output level (amber when loud) and the voices sounding now, out of the "
                + juce::String(kel::synth::Engine::playableVoices) + " that can play at once.";
@@ -451,7 +469,7 @@ void Editor::setScaleFactor(float newScale)
 bool Editor::isInterestedInFileDrag(const juce::StringArray& files)
 {
     for (const auto& f : files)
-        if (keleditor::TuningBar::isTuningFile(f))
+        if (TuningBar::isTuningFile(f))
             return true;
     return false;
 }
@@ -459,7 +477,7 @@ bool Editor::isInterestedInFileDrag(const juce::StringArray& files)
 void Editor::filesDropped(const juce::StringArray& files, int, int)
 {
     for (const auto& f : files)
-        if (keleditor::TuningBar::isTuningFile(f))
+        if (TuningBar::isTuningFile(f))
             tuningBar.loadFile(juce::File(f));
 }
 
@@ -474,13 +492,33 @@ bool Editor::keyPressed(const juce::KeyPress& key)
     return zoom.keyPressed(key) || juce::AudioProcessorEditor::keyPressed(key);
 }
 
+std::vector<Editor::PaintedLine> Editor::paintedLines() const
+{
+    const int W = layoutWidth;
+    const int H = layoutHeight;
+    const int L = leftWidth;
+    const auto B = bottomStrip;
+    const auto left = juce::Justification::centredLeft;
+    // The subtitle and the version may reach as far as the sound's arrows.
+    std::vector<PaintedLine> lines {
+        { painted::title, "K E L V A T R O", { 24, 19, L - 4, 32 }, left },
+        { painted::subtitle, "GENETIC CONSTELLATION INSTRUMENT", { 25, 54, L + 4, 18 }, left },
+        { painted::version, "v" JucePlugin_VersionString "  /  PERFORMANCE BUILD", { 25, 74, L + 4, 16 }, left },
+        { painted::hint, "MOVE OUTWARD TO MUTATE  /  CAPTURE TO KEEP EXPLORING",
+          { B.getX() + 8, B.getBottom() + 1, B.getWidth() - 16, 14 }, juce::Justification::centred },
+        { painted::voices, juce::String(shownVoices) + " / " + juce::String(kel::synth::Engine::playableVoices),
+          { W - 243, 75, 50, 15 }, juce::Justification::centred },
+    };
+    if (tuningBar.getX() > 22)
+        lines.push_back({ painted::footer, "SOMETHING UNKNOWN. SOMETHING YOU REMEMBER.",
+                          { 22, H - 25, tuningBar.getX() - 30, 16 }, left });
+    return lines;
+}
+
 void Editor::paint(juce::Graphics& g)
 {
-    using namespace keleditor;
-
-    const int W = getWidth();
-    const int H = getHeight();
-    const int L = leftWidth;
+    g.addTransform(juce::AffineTransform::scale(growth));
+    const int W = layoutWidth;
     const int R = knobWidth;
     const int T = top;
     const int M = mainHeight;
@@ -489,18 +527,11 @@ void Editor::paint(juce::Graphics& g)
     g.fillAll(background);
 
     // Header band.
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xFF151C2D), 0.0f, 0.0f, background, (float) W, 100.0f,
+    g.setGradientFill(juce::ColourGradient(headerTop, 0.0f, 0.0f, background, (float) W, 100.0f,
                                            false));
     g.fillRect(0, 0, W, 96);
     g.setColour(edge.withAlpha(0.5f));
     g.drawHorizontalLine(96, 20.0f, (float) (W - 20));
-
-    painted::title.use(g);
-    g.drawText("K E L V A T R O", 24, 19, L - 4, 32, juce::Justification::centredLeft, true);
-    painted::subtitle.use(g);
-    g.drawText("GENETIC CONSTELLATION INSTRUMENT", 25, 54, L - 4, 18, juce::Justification::centredLeft, true);
-    painted::version.use(g);
-    g.drawText("v" JucePlugin_VersionString "  /  PERFORMANCE BUILD", 25, 74, L - 4, 16, juce::Justification::centredLeft, true);
 
     // Knob column and lower strip panels.
     g.setColour(panel);
@@ -524,26 +555,18 @@ void Editor::paint(juce::Graphics& g)
         g.fillRoundedRectangle(bx, by, shownGenes[(size_t) i] * barWidth, 3.0f, 1.0f);
     }
 
-    painted::hint.use(g);
-    g.drawText("MOVE OUTWARD TO MUTATE  /  CAPTURE TO KEEP EXPLORING", B.getX() + 8, B.getBottom() + 1, B.getWidth() - 16, 14,
-               juce::Justification::centred, true);
-
-    // Output meter and voice count.
+    // Output meter.
     g.setColour(edge);
     g.fillRoundedRectangle((float) (W - 245), 69.0f, 50.0f, 3.0f, 1.0f);
     const auto [litLength, loud] = meterLook(displayLevel);
     g.setColour(loud ? amber : cyan);
     g.fillRoundedRectangle((float) (W - 245), 69.0f, litLength, 3.0f, 1.0f);
 
-    painted::voices.use(g);
-    g.drawText(juce::String(shownVoices) + " / " + juce::String(kel::synth::Engine::playableVoices), W - 243, 75, 50, 15,
-               juce::Justification::centred, true);
-
-    painted::footer.use(g);
-
-    if (tuningBar.getX() > 22)
-        g.drawText("SOMETHING UNKNOWN. SOMETHING YOU REMEMBER.", 22, H - 25, tuningBar.getX() - 30, 16,
-                   juce::Justification::centredLeft, true);
+    for (const auto& line : paintedLines())
+    {
+        line.look.use(g);
+        g.drawText(line.text, line.box, line.justification, true);
+    }
 }
 
 void Editor::showControllers()
@@ -551,13 +574,13 @@ void Editor::showControllers()
     for (std::size_t k = 0; k < knobs.size(); ++k)
     {
         const int row = kel::sound::parameterIndex(knobTable[k].id);
-        knobs[k].setBadge(keleditor::ControllerMenu::badge(kelvatro.midiLearning, row));
-        const auto line = keleditor::ControllerMenu::tooltipLine(kelvatro.midiLearning, row);
-        knobs[k].setTooltip(juce::String(knobTable[k].tooltip) + keleditor::knobHowTo + (line.isEmpty() ? "" : "\n" + line));
+        knobs[k].setBadge(ControllerMenu::badge(kelvatro.midiLearning, row));
+        const auto line = ControllerMenu::tooltipLine(kelvatro.midiLearning, row);
+        knobs[k].setTooltip(juce::String(knobTable[k].tooltip) + knobHowTo + (line.isEmpty() ? "" : "\n" + line));
     }
     for (auto [control, row] : performanceControls)
-        control->showController(keleditor::ControllerMenu::badge(kelvatro.midiLearning, row),
-                                keleditor::ControllerMenu::tooltipLine(kelvatro.midiLearning, row));
+        control->showController(ControllerMenu::badge(kelvatro.midiLearning, row),
+                                ControllerMenu::tooltipLine(kelvatro.midiLearning, row));
     // The galaxy's tooltip as the window's table gave it, then a line for x and y.
     static const juce::Identifier baseTooltip { "baseTooltip" };
     if (!galaxy.getProperties().contains(baseTooltip))
@@ -568,9 +591,9 @@ void Editor::showControllers()
     {
         const int row = kel::sound::parameterIndex(id);
         const juce::String axis = juce::String(id).toUpperCase();
-        if (const auto b = keleditor::ControllerMenu::badge(kelvatro.midiLearning, row); b.isNotEmpty())
+        if (const auto b = ControllerMenu::badge(kelvatro.midiLearning, row); b.isNotEmpty())
             badges.add(axis + " " + b);
-        if (const auto line = keleditor::ControllerMenu::tooltipLine(kelvatro.midiLearning, row); line.isNotEmpty())
+        if (const auto line = ControllerMenu::tooltipLine(kelvatro.midiLearning, row); line.isNotEmpty())
             tooltip += "\n" + axis + ": " + line;
     }
     galaxy.setBadge(badges.joinIntoString("  "));
@@ -579,10 +602,10 @@ void Editor::showControllers()
 
 void Editor::controllerItem(int item, int row, int offset)
 {
-    if (bool save = false; keleditor::ControllerMenu::isMapFileItem(item, offset, save))
+    if (bool save = false; ControllerMenu::isMapFileItem(item, offset, save))
         midiMapDialog(save);
     else
-        keleditor::ControllerMenu::choose(item, kelvatro.midiLearning, row, offset);
+        ControllerMenu::choose(item, kelvatro.midiLearning, row, offset);
     showControllers();
 }
 
@@ -593,15 +616,15 @@ juce::PopupMenu Editor::galaxyMenu()
     for (const auto& [id, title] : { std::pair { "x", "Galaxy X (across)" }, std::pair { "y", "Galaxy Y (up)" } })
     {
         menu.addSectionHeader(title);
-        keleditor::ControllerMenu::add(menu, kelvatro.midiLearning, kel::sound::parameterIndex(id), offset);
-        offset += keleditor::ControllerMenu::offsetStep;
+        ControllerMenu::add(menu, kelvatro.midiLearning, kel::sound::parameterIndex(id), offset);
+        offset += ControllerMenu::offsetStep;
     }
     return menu;
 }
 
 void Editor::midiMapDialog(bool save)
 {
-    const auto folder = keleditor::midiMapFolder();
+    const auto folder = midiMapFolder();
     folder.createDirectory();
     const juce::String extension(kel::midi::midiMapExtension.data(), kel::midi::midiMapExtension.size());
     chooser = std::make_unique<juce::FileChooser>(save ? "Save MIDI map" : "Load MIDI map",
@@ -671,13 +694,18 @@ void Editor::refresh()
 
 void Editor::repaintReadouts(float levelBefore, int voicesBefore, const std::array<float, 6>& genesBefore)
 {
-    const int W = getWidth();
+    const int W = layoutWidth;
     if (meterLook(levelBefore) != meterLook(displayLevel))
-        repaint(W - 246, 68, 52, 5);
+        repaintLayout({ W - 246, 68, 52, 5 });
     if (voicesBefore != shownVoices)
-        repaint(W - 243, 75, 50, 15);
+        repaintLayout({ W - 243, 75, 50, 15 });
     if (genesBefore != shownGenes)
-        repaint(W - knobWidth - 7, top + mainHeight - 15, knobWidth, 5);
+        repaintLayout({ W - knobWidth - 7, top + mainHeight - 15, knobWidth, 5 });
+}
+
+void Editor::repaintLayout(juce::Rectangle<int> area)
+{
+    repaint(area.toFloat().transformedBy(juce::AffineTransform::scale(growth)).getSmallestIntegerContainer());
 }
 
 void Editor::snapshot()
@@ -728,7 +756,7 @@ juce::File Editor::dialogStart(bool save)
 
     soundFolder.createDirectory();
     return (soundFolder.isDirectory() ? soundFolder : home)
-        .getChildFile(keleditor::soundFileName(kelvatro.soundName()) + ".kelvatro");
+        .getChildFile(soundFileName(kelvatro.soundName()) + ".kelvatro");
 }
 
 void Editor::fileDialog(bool save)
@@ -759,7 +787,7 @@ void Editor::fileChosen(const juce::File& file, bool save)
     {
         // The dialog asked about the file it returned, not about the one with
         // the ending added.
-        const auto target = keleditor::soundFileToWrite(file);
+        const auto target = soundFileToWrite(file);
         if (target == file || !target.exists() || !confirmReplace)
         {
             saveTo(target);
@@ -776,7 +804,7 @@ void Editor::fileChosen(const juce::File& file, bool save)
     load({ file.getFullPathName().toStdString(), file, file.getFileNameWithoutExtension() });
 }
 
-void Editor::load(const keleditor::UserSound& sound)
+void Editor::load(const UserSound& sound)
 {
     snapshot();
     if (!kelvatro.loadSoundFile(sound.path, sound.name) && showWarning)
@@ -792,3 +820,5 @@ void Editor::saveTo(const juce::File& file)
         showWarning("Save failed", "The sound could not be saved here.");
     refresh();
 }
+
+} // namespace keleditor

@@ -15,12 +15,17 @@
 #include "Knob.h"
 #include "PerformancePanel.h"
 #include "PlayingKeyboard.h"
-#include "PresetBrowser.h"
+#include "SoundLibrary.h"
 #include "SearchKeys.h"
+#include "TextLook.h"
 #include "TuningBar.h"
 #include "WindowZoom.h"
+#include "Zoom.h"
 
 class KelvatroProcessor;
+
+namespace keleditor
+{
 
 // The instrument's window: header with the sound name, the library column, the
 // galaxy (or the performance panel), the knob column and strip, the action
@@ -44,9 +49,22 @@ public:
     bool isInterestedInFileDrag(const juce::StringArray& files) override;
     void filesDropped(const juce::StringArray& files, int x, int y) override;
     // What the painted readout under the mouse shows (the voice count and
-    // level meter, the gene bars), or nothing.
+    // level meter, the gene bars), or nothing; readoutTooltip takes a point
+    // in layout pixels.
     juce::String getTooltip() override;
     juce::String readoutTooltip(juce::Point<int> position) const;
+    juce::TooltipWindow& tooltipWindow() noexcept { return tooltips; }
+    // A line of text that the window paints itself, in its box (in layout
+    // pixels).
+    struct PaintedLine
+    {
+        PaintedText look;
+        juce::String text;
+        juce::Rectangle<int> box;
+        juce::Justification justification;
+    };
+    // The lines paint() draws, as the window is now.
+    std::vector<PaintedLine> paintedLines() const;
     // The 20 Hz refresh; the actions run it too once they are done.
     void refresh();
     // Opens the sound-file dialog for saving or loading.
@@ -69,7 +87,7 @@ public:
     // The sliders, combo boxes and toggle of the performance pages that are
     // parameters (named after them), with their parameter's row: their
     // right-click opens the knobs' MIDI learn entries.
-    std::vector<std::pair<keleditor::Learnable*, int>> performanceControls;
+    std::vector<std::pair<Learnable*, int>> performanceControls;
     // Opens the map-file dialog in the user's map folder (made if missing);
     // what a completed one does: save or load, a refusal in a warning box.
     void midiMapDialog(bool save);
@@ -89,7 +107,7 @@ private:
     void setFocusOrder();
 
     void saveTo(const juce::File& file);
-    void load(const keleditor::UserSound& sound);
+    void load(const UserSound& sound);
     void snapshot();
     void undo();
     // The factory sound before or after the current one, wrapping around.
@@ -105,22 +123,24 @@ private:
     void configureKnob(int k);
     // Asks for a repaint of the painted values that the refresh changed.
     void repaintReadouts(float levelBefore, int voicesBefore, const std::array<float, 6>& genesBefore);
+    // Asks for a repaint of an area given in layout pixels.
+    void repaintLayout(juce::Rectangle<int> area);
 
     KelvatroProcessor& kelvatro;
     // Where the user's own sounds are kept (created by the first save).
     const juce::File soundFolder;
-    keleditor::CosmicLook look;
+    CosmicLook look;
     juce::TooltipWindow tooltips { this, 400 };
-    keleditor::Galaxy galaxy;
-    kelui::PerformancePanel performancePanel;
-    keleditor::PresetBrowser browser;
-    keleditor::PlayingKeyboard keyboard;
+    Galaxy galaxy;
+    PerformancePanel performancePanel;
+    SoundLibrary browser;
+    PlayingKeyboard keyboard;
     juce::Label octaveLabel { "keyboardOctave" };
 public:
     // The tuning row under the keyboard.
-    keleditor::TuningBar tuningBar { kelvatro };
+    TuningBar tuningBar { kelvatro };
 private:
-    std::array<keleditor::Knob, knobCount> knobs;
+    std::array<Knob, knobCount> knobs;
     std::array<juce::Label, knobCount> knobLabels;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, knobCount> attachments;
     juce::TextButton newStarsButton { "NEW STARS" };
@@ -141,9 +161,9 @@ private:
 
 public:
     // The search box's keys: Escape gives them back to the keyboard.
-    keleditor::SearchKeys searchKeys;
+    SearchKeys searchKeys;
     // The window's zoom and its button.
-    keleditor::WindowZoom zoom;
+    WindowZoom zoom;
     // The undo slot: one stored sound, empty until the first snapshot.
     juce::ValueTree undoState;
     // The most recently opened file dialog.
@@ -156,6 +176,13 @@ public:
     // knob column, as the last refresh read them.
     int shownVoices = 0;
     std::array<float, 6> shownGenes {};
+    // How much the contents grew with the window (contentScale of its size):
+    // the children and the painting are drawn that much larger, laid out in
+    // the window's size divided by it. The layout values below, the painting
+    // and readoutTooltip work in these layout pixels.
+    float growth = 1.0f;
+    int layoutWidth = designWidth;
+    int layoutHeight = designHeight;
     // Layout values, set by resized().
     int leftWidth = 220;
     int knobWidth = 232;
@@ -166,7 +193,7 @@ public:
     juce::Rectangle<int> galaxyArea;
     juce::Rectangle<int> bottomStrip;
     // Runs the refresh 20 times a second while the window is on screen.
-    keleditor::FrameClock refreshClock { *this, 20.0, [this] { refresh(); } };
+    FrameClock refreshClock { *this, 20.0, [this] { refresh(); } };
     // Shows a failed file operation: an asynchronous warning box.
     std::function<void(const juce::String& title, const juce::String& message)> showWarning;
     // Asks whether to replace an existing file; answers through the callback
@@ -175,3 +202,5 @@ public:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Editor)
 };
+
+} // namespace keleditor

@@ -44,7 +44,7 @@ double contrastRatio(juce::Colour a, juce::Colour b)
 
 std::vector<juce::Colour> textGrounds()
 {
-    std::vector<juce::Colour> grounds { background, panel, juce::Colour(0xFF151C2D), panel.overlaidWith(edge.withAlpha(0.3f)) };
+    std::vector<juce::Colour> grounds { background, panel, headerTop, panel.overlaidWith(edge.withAlpha(0.3f)) };
     for (int i = 0; i < 10; ++i)
         grounds.push_back(panel.overlaidWith(accent(i).withAlpha(0.1f)));
     return grounds;

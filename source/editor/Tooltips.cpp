@@ -34,10 +34,10 @@ const std::vector<NamedTooltip>& windowTooltips()
         { "LOAD", "Load sound", "Load a sound file (.kelvatro)." },
         { "<", "Previous sound", "The factory sound before this one." },
         { ">", "Next sound", "The factory sound after this one." },
-        { "presetSearch", "Search sounds", "Type to find sounds by name, category or description. Escape returns the keys to "
+        { "librarySearch", "Search sounds", "Type to find sounds by name, category or description. Escape returns the keys to "
                           "the keyboard." },
-        { "presetCategory", "Category", "Show one category of sounds, or your own." },
-        { "presetList", "Sounds", "Click a sound to play it; hover for its description." },
+        { "libraryCategory", "Category", "Show one category of sounds, or your own." },
+        { "libraryList", "Sounds", "Click a sound to play it; hover for its description." },
         { "keyboard", "Keyboard", "Click the keys, or play them on the computer with the letters written on them; Z and X "
                       "move the letters an octave down and up." },
         { "keyboardOctave", "Computer keys", "Where the computer's letters play; Z and X move them an octave." },

@@ -70,6 +70,13 @@ float stepZoom(float zoom, int direction) noexcept
     return zoomSteps[(size_t) std::clamp(i, 0, (int) zoomSteps.size() - 1)];
 }
 
+float contentScale(int width, int height) noexcept
+{
+    const float across = static_cast<float>(width) / static_cast<float>(designWidth);
+    const float down = static_cast<float>(height) / static_cast<float>(designHeight);
+    return std::max(1.0f, std::min(across, down));
+}
+
 juce::String zoomText(float zoom)
 {
     return juce::String(juce::roundToInt(zoom * 100.0f)) + " %";

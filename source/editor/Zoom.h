@@ -22,6 +22,17 @@ float stepZoom(float zoom, int direction) noexcept;
 // "125 %".
 juce::String zoomText(float zoom);
 
+// The window's size as designed, in its own (unzoomed) pixels.
+inline constexpr int designWidth = 1280;
+inline constexpr int designHeight = 860;
+
+// How much larger than designed the window draws its contents at this size (in
+// its own pixels): the smaller of the width's and the height's ratio to the
+// design size, never below 1. The contents of a window made larger by its
+// corner grow with it, texts included, and keep their layout; in a smaller
+// window they keep the size the zoom gives them and the layout closes up.
+float contentScale(int width, int height) noexcept;
+
 // The X resources' "Xft.dpi" as a scale (dpi / 96), or 0 when the text has none.
 double xftScale(const juce::String& resources);
 

@@ -49,18 +49,44 @@ public:
             settingsButton.setBounds(line.removeFromRight(150).reduced(4));
             notice.setBounds(line);
         }
-        editor->setTopLeftPosition(area.getTopLeft());
+        // The editor is drawn at its zoom: its position and size are in its
+        // own, unzoomed pixels.
+        const float zoom = scale();
+        editor->setTopLeftPosition((area.getTopLeft().toFloat() / zoom).roundToInt());
+        if (fitting)
+            return;
+        // The window was made larger or smaller from its frame: the editor
+        // takes the room, within its limits.
+        int width = juce::roundToInt((float) area.getWidth() / zoom);
+        int height = juce::roundToInt((float) area.getHeight() / zoom);
+        if (auto* limits = editor->getConstrainer())
+        {
+            width = juce::jlimit(limits->getMinimumWidth(), limits->getMaximumWidth(), width);
+            height = juce::jlimit(limits->getMinimumHeight(), limits->getMaximumHeight(), height);
+        }
+        if (std::abs(width - editor->getWidth()) > 1 || std::abs(height - editor->getHeight()) > 1)
+            editor->setSize(width, height);
     }
+
+    // The scale the editor is drawn at (its zoom).
+    float scale() const { return std::max(editor->getTransform().getScaleFactor(), 0.01f); }
+    int noticeSpace() const { return notice.isVisible() ? noticeHeight : 0; }
+
+    // Called after the content fitted the editor again (its size, its zoom or
+    // the notice changed): the window's limits follow.
+    std::function<void()> onFitted;
 
 private:
     static constexpr int noticeHeight = 30;
 
-    int noticeSpace() const { return notice.isVisible() ? noticeHeight : 0; }
-
     void fitToEditor()
     {
-        setSize(editor->getWidth(), editor->getHeight() + noticeSpace());
+        const juce::ScopedValueSetter<bool> guard(fitting, true);
+        const auto drawn = editor->getBoundsInParent();
+        setSize(drawn.getWidth(), drawn.getHeight() + noticeSpace());
         resized();
+        if (onFitted)
+            onFitted();
     }
 
     void componentMovedOrResized(juce::Component&, bool, bool wasResized) override
@@ -73,6 +99,7 @@ private:
     KelvatroProcessor& processorRef;
     juce::Label notice;
     juce::TextButton settingsButton { "Audio settings..." };
+    bool fitting = false; // true while the content takes the editor's size
 };
 
 MainWindow::MainWindow(const juce::String& title, InstrumentHost& h, std::function<void()> onClose)
@@ -87,7 +114,26 @@ MainWindow::MainWindow(const juce::String& title, InstrumentHost& h, std::functi
 
     content = std::make_unique<Content>(host.processor(), [this] { showAudioSettings(); });
     setContentNonOwned(content.get(), true);
+    // Its frame resizes it, as the editor's corner does.
+    setResizable(true, false);
+    content->onFitted = [this] { followEditorLimits(); };
+    followEditorLimits();
     centreWithSize(getWidth(), getHeight());
+}
+
+void MainWindow::followEditorLimits()
+{
+    auto& editor = content->getEditor();
+    const auto* limits = editor.getConstrainer();
+    if (limits == nullptr)
+        return;
+    const float zoom = content->scale();
+    const auto frame = getContentComponentBorder();
+    const int extraWidth = frame.getLeftAndRight();
+    const int extraHeight = frame.getTopAndBottom() + content->noticeSpace();
+    const auto zoomed = [zoom](int size) { return juce::roundToInt((float) size * zoom); };
+    setResizeLimits(zoomed(limits->getMinimumWidth()) + extraWidth, zoomed(limits->getMinimumHeight()) + extraHeight,
+                    zoomed(limits->getMaximumWidth()) + extraWidth, zoomed(limits->getMaximumHeight()) + extraHeight);
 }
 
 MainWindow::~MainWindow()

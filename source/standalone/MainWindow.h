@@ -12,7 +12,8 @@ namespace kelstandalone
 
 // The program's window: the instrument's editor under an "Options" button in
 // the title bar, and above the editor a one-line notice with a button to the
-// audio settings while no audio device plays.
+// audio settings while no audio device plays. It takes the size of the editor
+// at its zoom; its frame resizes it as the editor's corner does.
 class MainWindow : public juce::DocumentWindow
 {
 public:
@@ -34,6 +35,9 @@ public:
 
 private:
     class Content;
+    // The frame's size limits: the editor's, at its zoom, with the title bar
+    // and the notice line.
+    void followEditorLimits();
     void showOptionsMenu();
     void loadStateFile();
     void saveStateFile();

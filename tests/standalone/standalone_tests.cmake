@@ -54,3 +54,5 @@ kelvatro_standalone_program_test(SessionManagerOpensSavesAndQuits nsm_test.py)
 kelvatro_standalone_program_test(ReopensTheLastRunAndSurvivesDamagedSettings state_test.py ${sound})
 # Closing the window with an edited sound asks first (driven with xdotool).
 kelvatro_standalone_program_test(QuittingWithAnEditedSoundAsks quit_test.py)
+# The window's frame resizes the editor, at its zoom, and the size is kept.
+kelvatro_standalone_program_test(FrameResizesTheWindow window_size_test.py)

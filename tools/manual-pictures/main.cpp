@@ -28,7 +28,7 @@ void writePng(const juce::Image& image, const juce::File& file)
 }
 
 // The window (or the part of it at `area`) as it is drawn at its zoom.
-juce::Image snapshot(Editor& editor, juce::Rectangle<int> area = {})
+juce::Image snapshot(keleditor::Editor& editor, juce::Rectangle<int> area = {})
 {
     editor.refresh();
     return editor.createComponentSnapshot(area.isEmpty() ? editor.getLocalBounds() : area, true,
@@ -65,7 +65,7 @@ void pictures(const juce::File& folder)
         throw std::runtime_error("cannot make " + folder.getFullPathName().toStdString());
 
     KelvatroProcessor processor;
-    Editor editor(processor);
+    keleditor::Editor editor(processor);
     editor.setVisible(true);
     editor.zoom.setZoom(1.0f);
     editor.setSize(1280, 860);
@@ -75,7 +75,7 @@ void pictures(const juce::File& folder)
     writePng(snapshot(editor, { 0, 0, 1280, 116 }), folder.getChildFile("header.png"));
 
     // The library filtered by a search, one sound starred.
-    auto& browser = find<keleditor::PresetBrowser>(editor, [](auto&) { return true; });
+    auto& browser = find<keleditor::SoundLibrary>(editor, [](auto&) { return true; });
     browser.search.setText("acid", false);
     browser.rebuild();
     const int starred = browser.list.getRowContainingPosition(20, browser.list.getRowHeight() + 10);
@@ -90,7 +90,7 @@ void pictures(const juce::File& folder)
     auto& perform = find<juce::TextButton>(editor, [](auto& b) { return b.getButtonText() == "PERFORM"; });
     perform.setToggleState(true, juce::dontSendNotification);
     perform.onClick();
-    auto& panel = find<kelui::PerformancePanel>(editor, [](auto&) { return true; });
+    auto& panel = find<keleditor::PerformancePanel>(editor, [](auto&) { return true; });
     panel.tabs.setCurrentTabIndex(0);
     writePng(snapshot(editor), folder.getChildFile("perform-wheels.png"));
     set(processor, "pattern", 2.0f);

@@ -23,7 +23,7 @@ int libraryCategory(int factoryIndex) noexcept;
 // it is up to the owner. The list is also its own model. Every row has a star
 // that marks it as a favourite; a right-click opens the row's menu: the star,
 // and for the user's sounds rename, delete and show in folder.
-class PresetBrowser : public juce::Component, public juce::ListBoxModel
+class SoundLibrary : public juce::Component, public juce::ListBoxModel
 {
 public:
     // The category box's id of the user's own sounds, after the factory ones.
@@ -40,8 +40,8 @@ public:
         showFolderItem
     };
 
-    PresetBrowser(SoundParameters& parameters, const juce::File& userFolder);
-    ~PresetBrowser() override;
+    SoundLibrary(SoundParameters& parameters, const juce::File& userFolder);
+    ~SoundLibrary() override;
 
     void resized() override;
     void paint(juce::Graphics& g) override;
@@ -159,7 +159,7 @@ private:
     juce::Array<int> rowUserSounds; // indices into userSounds
     juce::String shownKey;            // what was current at the last selection
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetBrowser)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SoundLibrary)
 };
 
 } // namespace keleditor

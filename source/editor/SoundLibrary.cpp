@@ -1,4 +1,4 @@
-#include "PresetBrowser.h"
+#include "SoundLibrary.h"
 
 #include "Palette.h"
 #include "TextLook.h"
@@ -35,7 +35,7 @@ class RowCover : public juce::Component, public juce::TooltipClient
 {
 public:
     // The row itself is what assistive technology reads.
-    explicit RowCover(PresetBrowser& b) : browser(b) { setAccessible(false); }
+    explicit RowCover(SoundLibrary& b) : browser(b) { setAccessible(false); }
 
     void mouseDown(const juce::MouseEvent& e) override
     {
@@ -56,13 +56,13 @@ public:
     void mouseDoubleClick(const juce::MouseEvent& e) override { toRow(e, &juce::Component::mouseDoubleClick); }
     juce::String getTooltip() override
     {
-        if (PresetBrowser::starArea(getWidth(), getHeight()).contains(getMouseXYRelative()))
+        if (SoundLibrary::starArea(getWidth(), getHeight()).contains(getMouseXYRelative()))
             return browser.isFavourite(row) ? "Remove the sound from your favourites."
                                             : "Add the sound to your favourites (the Favourites category lists them).";
         return browser.getTooltipForRow(row);
     }
 
-    PresetBrowser& browser;
+    SoundLibrary& browser;
     int row = -1;
 
 private:
@@ -82,15 +82,15 @@ int libraryCategory(int factoryIndex) noexcept
     return factoryIndex < 48 ? factoryIndex / 6 : factoryIndex / 16 + 5;
 }
 
-PresetBrowser::PresetBrowser(SoundParameters& p, const juce::File& folder) : parameters(p), userFolder(folder)
+SoundLibrary::SoundLibrary(SoundParameters& p, const juce::File& folder) : parameters(p), userFolder(folder)
 {
-    setName("presetBrowser");
+    setName("soundLibrary");
 
-    search.setName("presetSearch");
+    search.setName("librarySearch");
     search.setTextToShowWhenEmpty("Search sounds...", muted);
     search.onTextChange = [this] { refilter(); };
 
-    category.setName("presetCategory");
+    category.setName("libraryCategory");
     category.addItem("All constellations", 1);
     for (int c = 0; c < kel::sound::categoryCount; ++c)
         category.addItem(utf8(kel::sound::categories[static_cast<size_t>(c)]), c + 2);
@@ -99,7 +99,7 @@ PresetBrowser::PresetBrowser(SoundParameters& p, const juce::File& folder) : par
     category.setSelectedId(1, juce::dontSendNotification);
     category.onChange = [this] { refilter(); };
 
-    list.setName("presetList");
+    list.setName("libraryList");
     list.setModel(this);
     list.setRowHeight(49);
     list.setOutlineThickness(0);
@@ -108,7 +108,7 @@ PresetBrowser::PresetBrowser(SoundParameters& p, const juce::File& folder) : par
     count.setFont(juce::Font(smallestText));
     count.setColour(juce::Label::textColourId, muted);
 
-    emptyNote.setName("presetEmpty");
+    emptyNote.setName("libraryEmpty");
     emptyNote.setFont(juce::Font(12.0f));
     emptyNote.setColour(juce::Label::textColourId, muted);
     emptyNote.setJustificationType(juce::Justification::centredTop);
@@ -140,17 +140,17 @@ PresetBrowser::PresetBrowser(SoundParameters& p, const juce::File& folder) : par
     rescanUserSounds();
 }
 
-PresetBrowser::~PresetBrowser()
+SoundLibrary::~SoundLibrary()
 {
     list.setModel(nullptr);
 }
 
-void PresetBrowser::rescanUserSounds()
+void SoundLibrary::rescanUserSounds()
 {
     scan.start(userFolder);
 }
 
-bool PresetBrowser::collectUserSounds()
+bool SoundLibrary::collectUserSounds()
 {
     std::vector<UserSound> found;
     if (!scan.takeResult(found))
@@ -165,7 +165,7 @@ bool PresetBrowser::collectUserSounds()
     return true;
 }
 
-std::vector<UserSound> PresetBrowser::userRows() const
+std::vector<UserSound> SoundLibrary::userRows() const
 {
     std::vector<UserSound> listed;
     for (int k : rowUserSounds)
@@ -173,7 +173,7 @@ std::vector<UserSound> PresetBrowser::userRows() const
     return listed;
 }
 
-void PresetBrowser::resized()
+void SoundLibrary::resized()
 {
     const int w = getWidth();
     const int h = getHeight();
@@ -188,7 +188,7 @@ void PresetBrowser::resized()
         list.scrollToEnsureRowIsOnscreen(list.getSelectedRow());
 }
 
-void PresetBrowser::paint(juce::Graphics& g)
+void SoundLibrary::paint(juce::Graphics& g)
 {
     const int w = getWidth();
     g.setColour(panel);
@@ -201,12 +201,12 @@ void PresetBrowser::paint(juce::Graphics& g)
     g.drawLine(14.0f, 113.0f, static_cast<float>(w - 14), 113.0f);
 }
 
-int PresetBrowser::getNumRows()
+int SoundLibrary::getNumRows()
 {
     return rowSounds.size() + rowUserSounds.size();
 }
 
-void PresetBrowser::paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected)
+void SoundLibrary::paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected)
 {
     juce::String name;
     juce::String kind;
@@ -264,12 +264,12 @@ void PresetBrowser::paintListBoxItem(int row, juce::Graphics& g, int width, int 
     }
 }
 
-juce::Rectangle<int> PresetBrowser::starArea(int width, int height)
+juce::Rectangle<int> SoundLibrary::starArea(int width, int height)
 {
     return { width - 30, height / 2 - 18, 24, 24 };
 }
 
-juce::Component* PresetBrowser::refreshComponentForRow(int row, bool, juce::Component* existing)
+juce::Component* SoundLibrary::refreshComponentForRow(int row, bool, juce::Component* existing)
 {
     auto* cover = dynamic_cast<RowCover*>(existing);
     if (cover == nullptr)
@@ -281,14 +281,14 @@ juce::Component* PresetBrowser::refreshComponentForRow(int row, bool, juce::Comp
     return cover;
 }
 
-const UserSound* PresetBrowser::userSoundOfRow(int row) const
+const UserSound* SoundLibrary::userSoundOfRow(int row) const
 {
     const int k = row - rowSounds.size();
     return juce::isPositiveAndBelow(k, rowUserSounds.size()) ? &userSounds[static_cast<size_t>(rowUserSounds.getUnchecked(k))]
                                                              : nullptr;
 }
 
-juce::String PresetBrowser::favouriteKey(int row) const
+juce::String SoundLibrary::favouriteKey(int row) const
 {
     if (juce::isPositiveAndBelow(row, rowSounds.size()))
         return Favourites::factoryKey(rowSounds.getUnchecked(row));
@@ -297,13 +297,13 @@ juce::String PresetBrowser::favouriteKey(int row) const
     return {};
 }
 
-bool PresetBrowser::isFavourite(int row)
+bool SoundLibrary::isFavourite(int row)
 {
     const auto key = favouriteKey(row);
     return key.isNotEmpty() && favourites.contains(key);
 }
 
-void PresetBrowser::setFavourite(int row, bool favourite)
+void SoundLibrary::setFavourite(int row, bool favourite)
 {
     const auto key = favouriteKey(row);
     if (key.isEmpty())
@@ -317,7 +317,7 @@ void PresetBrowser::setFavourite(int row, bool favourite)
         list.repaintRow(row);
 }
 
-juce::PopupMenu PresetBrowser::rowMenu(int row)
+juce::PopupMenu SoundLibrary::rowMenu(int row)
 {
     juce::PopupMenu menu;
     menu.addItem(favouriteItem, isFavourite(row) ? "Remove from favourites" : "Add to favourites");
@@ -331,7 +331,7 @@ juce::PopupMenu PresetBrowser::rowMenu(int row)
     return menu;
 }
 
-void PresetBrowser::rowMenuChosen(int row, int item)
+void SoundLibrary::rowMenuChosen(int row, int item)
 {
     if (item == favouriteItem)
     {
@@ -350,7 +350,7 @@ void PresetBrowser::rowMenuChosen(int row, int item)
         revealFolder(sound.file.getParentDirectory());
 }
 
-bool PresetBrowser::rowPressed(int row, const juce::MouseEvent& e)
+bool SoundLibrary::rowPressed(int row, const juce::MouseEvent& e)
 {
     // The cover is as large as its row.
     const auto* cover = e.eventComponent;
@@ -368,19 +368,19 @@ bool PresetBrowser::rowPressed(int row, const juce::MouseEvent& e)
     return false;
 }
 
-void PresetBrowser::showRowMenu(int row, juce::Component* target)
+void SoundLibrary::showRowMenu(int row, juce::Component* target)
 {
     // The rows may change while the menu is open (a scan): the entry applies
     // to the sound that was pressed, if it is still listed there.
     const auto name = getNameForRow(row);
-    juce::Component::SafePointer<PresetBrowser> safe(this);
+    juce::Component::SafePointer<SoundLibrary> safe(this);
     rowMenu(row).showMenuAsync(juce::PopupMenu::Options().withTargetComponent(target), [safe, row, name](int item) {
         if (safe != nullptr && item > 0 && safe->getNameForRow(row) == name)
             safe->rowMenuChosen(row, item);
     });
 }
 
-bool PresetBrowser::keyPressed(const juce::KeyPress& key)
+bool SoundLibrary::keyPressed(const juce::KeyPress& key)
 {
     // Shift F10, the keyboard's right-click, opens the selected row's menu.
     const int row = list.getSelectedRow();
@@ -390,11 +390,11 @@ bool PresetBrowser::keyPressed(const juce::KeyPress& key)
     return true;
 }
 
-void PresetBrowser::askForName(const UserSound& sound, const juce::String& message)
+void SoundLibrary::askForName(const UserSound& sound, const juce::String& message)
 {
     if (!askName)
         return;
-    juce::Component::SafePointer<PresetBrowser> safe(this);
+    juce::Component::SafePointer<SoundLibrary> safe(this);
     askName(sound.name, message, [safe, sound](bool ok, const juce::String& typed) {
         if (safe == nullptr || !ok)
             return;
@@ -403,7 +403,7 @@ void PresetBrowser::askForName(const UserSound& sound, const juce::String& messa
     });
 }
 
-void PresetBrowser::askNameOnScreen(const juce::String& name, const juce::String& message,
+void SoundLibrary::askNameOnScreen(const juce::String& name, const juce::String& message,
                                     std::function<void(bool, const juce::String&)> answer)
 {
     auto* window = new juce::AlertWindow("Rename sound", message, juce::MessageBoxIconType::NoIcon, this);
@@ -425,7 +425,7 @@ void PresetBrowser::askNameOnScreen(const juce::String& name, const juce::String
     }
 }
 
-juce::String PresetBrowser::renameUserSound(const UserSound& sound, const juce::String& typed)
+juce::String SoundLibrary::renameUserSound(const UserSound& sound, const juce::String& typed)
 {
     const auto outcome = renameSoundFile(sound.path, sound.file, typed);
     if (!outcome.done())
@@ -449,7 +449,7 @@ juce::String PresetBrowser::renameUserSound(const UserSound& sound, const juce::
     return {};
 }
 
-void PresetBrowser::deleteUserSound(const UserSound& sound)
+void SoundLibrary::deleteUserSound(const UserSound& sound)
 {
     const auto removed = [this, sound] {
         favourites.set(Favourites::userKey(sound.file.getFileName()), false);
@@ -466,7 +466,7 @@ void PresetBrowser::deleteUserSound(const UserSound& sound)
     }
     if (!confirmDelete)
         return;
-    juce::Component::SafePointer<PresetBrowser> safe(this);
+    juce::Component::SafePointer<SoundLibrary> safe(this);
     confirmDelete(sound, [safe, sound, removed](bool remove) {
         if (safe == nullptr || !remove)
             return;
@@ -477,7 +477,7 @@ void PresetBrowser::deleteUserSound(const UserSound& sound)
     });
 }
 
-void PresetBrowser::selectedRowsChanged(int row)
+void SoundLibrary::selectedRowsChanged(int row)
 {
     if (suppressSelection || row < 0)
         return;
@@ -493,7 +493,7 @@ void PresetBrowser::selectedRowsChanged(int row)
     }
 }
 
-juce::String PresetBrowser::getNameForRow(int row)
+juce::String SoundLibrary::getNameForRow(int row)
 {
     if (juce::isPositiveAndBelow(row, rowSounds.size()))
         return utf8(kel::sound::factorySounds[static_cast<size_t>(rowSounds.getUnchecked(row))].name);
@@ -502,7 +502,7 @@ juce::String PresetBrowser::getNameForRow(int row)
     return {};
 }
 
-juce::String PresetBrowser::getTooltipForRow(int row)
+juce::String SoundLibrary::getTooltipForRow(int row)
 {
     if (juce::isPositiveAndBelow(row, rowSounds.size()))
         return utf8(kel::sound::factorySounds[static_cast<size_t>(rowSounds.getUnchecked(row))].description);
@@ -510,13 +510,13 @@ juce::String PresetBrowser::getTooltipForRow(int row)
                                           : juce::String();
 }
 
-void PresetBrowser::refilter()
+void SoundLibrary::refilter()
 {
     rebuild();
     list.scrollToEnsureRowIsOnscreen(0);
 }
 
-void PresetBrowser::rebuild()
+void SoundLibrary::rebuild()
 {
     rowSounds.clearQuick();
     rowUserSounds.clearQuick();
@@ -559,7 +559,7 @@ void PresetBrowser::rebuild()
     repaint();
 }
 
-int PresetBrowser::currentRow()
+int SoundLibrary::currentRow()
 {
     if (const auto name = userSoundName ? userSoundName() : juce::String(); name.isNotEmpty())
     {
@@ -571,7 +571,7 @@ int PresetBrowser::currentRow()
     return rowSounds.indexOf(currentFactory(parameters));
 }
 
-void PresetBrowser::selectCurrentSound()
+void SoundLibrary::selectCurrentSound()
 {
     suppressSelection = true;
     const int row = currentRow();
