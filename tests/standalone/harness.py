@@ -13,11 +13,15 @@ import zlib
 SKIP = 77  # ctest's SKIP_RETURN_CODE for these tests
 
 
-def ensure_display():
-    """Runs this script again under xvfb-run when there is no display."""
-    if not os.environ.get("DISPLAY") and not os.environ.get("KELVATRO_UNDER_XVFB"):
-        os.environ["KELVATRO_UNDER_XVFB"] = "1"
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1600x1200x24", sys.executable] + sys.argv)
+def ensure_display(own_screen=None):
+    """Runs this script again under xvfb-run when there is no display, or
+    always when it needs a screen of its own size (own_screen, "WxHxD"):
+    the display a test run shares may be smaller than the windows it makes."""
+    if os.environ.get("KELVATRO_UNDER_XVFB") or (os.environ.get("DISPLAY") and not own_screen):
+        return
+    os.environ["KELVATRO_UNDER_XVFB"] = "1"
+    screen = own_screen or "1600x1200x24"
+    os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", f"-screen 0 {screen}", sys.executable] + sys.argv)
 
 
 def wait_for(condition, seconds, what):

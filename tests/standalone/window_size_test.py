@@ -44,7 +44,8 @@ def run(w, jack, failures, scale, check):
 
 
 def main():
-    harness.ensure_display()
+    # Room for the largest window at 150 %, whatever display the run has.
+    harness.ensure_display(own_screen="3200x2400x24")
     failures = []
     with harness.workspace() as w:
         jack = harness.JackServer(w)
