@@ -58,7 +58,16 @@ public:
     MpeChange take(const ChannelMessage& m) noexcept;
 
     const MpeZones& zones() const noexcept { return zones_; }
-    MpeZones& zones() noexcept { return zones_; }
+    // The zones and bend ranges as given (a restored session's), or as the
+    // MPE switch sets them.
+    void setZones(const MpeZones& zones) noexcept { zones_ = zones; }
+    void switchZones(bool on) noexcept
+    {
+        if (on)
+            zones_.switchOn();
+        else
+            zones_.switchOff();
+    }
     const ChannelExpression& expression(int channel) const noexcept
     {
         return expression_[static_cast<std::size_t>(channel)];

@@ -151,7 +151,7 @@ void Synth::beginBlock(const sound::Controls& c, const BlockRequests& r, const p
 
 void Synth::setZones(const midi::MpeZones& zones) noexcept
 {
-    mpe.zones() = zones;
+    mpe.setZones(zones);
     applyBends();
 }
 
@@ -160,10 +160,7 @@ void Synth::followMpeSwitch(bool on) noexcept
     if (on == mpeSwitch)
         return;
     mpeSwitch = on;
-    if (on)
-        mpe.zones().switchOn();
-    else
-        mpe.zones().switchOff();
+    mpe.switchZones(on);
     applyBends();
 }
 

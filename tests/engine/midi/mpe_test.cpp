@@ -223,7 +223,7 @@ TEST(MpeZones, HalfSentRegisteredParametersAreNeverGuessed)
 TEST(MpeExpression, BendPressureAndTimbreStayOnTheirChannel)
 {
     kel::midi::MpeInput in;
-    in.zones().switchOn();
+    in.switchZones(true);
     in.take(midi::bend(3, 12000));
     in.take(midi::pressure(3, 100));
     in.take(midi::control(3, 74, 90));
@@ -293,8 +293,10 @@ TEST(MpeExpression, ANoteIsBentByItsChannelAndItsZoneMaster)
     for (const Case& c : cases)
     {
         kel::midi::MpeInput in;
-        in.zones().configure(kel::midi::MpeSide::lower, 5);
-        in.zones().configure(kel::midi::MpeSide::upper, 2);
+        kel::midi::MpeZones zones;
+        zones.configure(kel::midi::MpeSide::lower, 5);
+        zones.configure(kel::midi::MpeSide::upper, 2);
+        in.setZones(zones);
         for (const auto& [channel, value] : c.bends)
             in.take(midi::bend(channel, value));
         for (const auto& [channel, semitones] : c.semitones)
@@ -325,7 +327,9 @@ TEST(MpeExpression, PolyAftertouchPerKeyOutsideMemberChannels)
     EXPECT_EQ(in.keyPressure(2, 64), 30);
     EXPECT_EQ(in.keyPressure(3, 60), 0);
 
-    in.zones().configure(kel::midi::MpeSide::lower, 4);
+    kel::midi::MpeZones zones;
+    zones.configure(kel::midi::MpeSide::lower, 4);
+    in.setZones(zones);
     EXPECT_EQ(in.take(midi::keyPressure(2, 62, 50)).kind, kel::midi::MpeChange::nothing);
     EXPECT_EQ(in.keyPressure(2, 62), 0);
     EXPECT_EQ(in.take(midi::keyPressure(0, 62, 50)).kind, kel::midi::MpeChange::keyPressure) << "master channel";
@@ -359,7 +363,9 @@ TEST(MpeExpression, ANotePlaysWithItsChannelsAndItsMastersPressureAndTimbre)
     {
         SCOPED_TRACE(c.what);
         MpeInput in;
-        in.zones().configure(MpeSide::lower, 4);
+        kel::midi::MpeZones zones;
+        zones.configure(MpeSide::lower, 4);
+        in.setZones(zones);
         for (const kel::midi::ChannelMessage& m : c.messages)
             in.take(m);
         EXPECT_NEAR(in.notePressure(c.channel, c.key), c.pressure, 1e-6f);
@@ -370,7 +376,7 @@ TEST(MpeExpression, ANotePlaysWithItsChannelsAndItsMastersPressureAndTimbre)
 TEST(MpeZonesState, LayoutsSurvivePackingAndTextAndBadTextIsRefused)
 {
     std::vector<MpeInput> layouts(4);
-    layouts[1].zones().switchOn();
+    layouts[1].switchZones(true);
     send(layouts[2], configuration(MpeSide::upper, 5) + bendRange(14, 12) + bendRange(15, 7));
     send(layouts[3], configuration(MpeSide::lower, 6) + configuration(MpeSide::upper, 8)
                          + std::vector<Cc> { { 1, 101, 0 }, { 1, 100, 0 }, { 1, 6, 96 }, { 1, 38, 99 } });
