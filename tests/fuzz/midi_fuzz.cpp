@@ -56,6 +56,20 @@ void writeSeeds(const juce::File& folder)
     single.addTrack(notes);
     writeFile(folder, "type0", single, 0);
 
+    // The same notes after tuning changes (real-time single-note and 1-byte
+    // scale/octave), which reach the instrument as system exclusive.
+    juce::MidiMessageSequence tuned(notes);
+    const juce::uint8 singleNote[] = { 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 60, 61, 0x20, 0x00 };
+    const juce::uint8 scaleOctave[] = { 0x7F, 0x7F, 0x08, 0x08, 0x03, 0x7F, 0x7F,
+                                        0x40, 0x50, 0x30, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40 };
+    tuned.addEvent(at(juce::MidiMessage::createSysExMessage(singleNote, (int) sizeof(singleNote)), 0));
+    tuned.addEvent(at(juce::MidiMessage::createSysExMessage(scaleOctave, (int) sizeof(scaleOctave)), 12));
+    tuned.sort();
+    juce::MidiFile tunedFile;
+    tunedFile.setTicksPerQuarterNote(96);
+    tunedFile.addTrack(tuned);
+    writeFile(folder, "tuned", tunedFile, 0);
+
     juce::MidiMessageSequence tempo;
     tempo.addEvent(at(juce::MidiMessage::tempoMetaEvent(600000), 0));
     tempo.addEvent(at(juce::MidiMessage::tempoMetaEvent(300000), 48));
@@ -92,7 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     {
         fuzzcheck::require(events[i].sample >= 0 && events[i].sample <= limit, "an event outside the time limit");
         fuzzcheck::require(i == 0 || events[i - 1].sample <= events[i].sample, "events out of playing order");
-        fuzzcheck::require(events[i].message.getChannel() >= 1, "a message that is not a channel message");
+        // Channel messages, and system exclusive (the tuning changes a file may carry).
+        fuzzcheck::require(events[i].message.getChannel() >= 1 || events[i].message.isSysEx(),
+                           "a message that is neither a channel message nor system exclusive");
     }
     const double bpm = loaded.music.tempo.bpmAt(0.0);
     fuzzcheck::require(std::isfinite(bpm) && bpm > 0.0, "a tempo that is not a positive number");
