@@ -28,8 +28,8 @@ public:
 
     float getValueForText(const juce::String& text) const override
     {
-        const auto value = kel::sound::valueFromText(row, text.toStdString());
-        return value ? this->convertTo0to1(*value) : static_cast<const juce::AudioProcessorParameter*>(this)->getValue();
+        const auto typed = kel::sound::valueFromText(row, text.toStdString());
+        return typed ? this->convertTo0to1(*typed) : static_cast<const juce::AudioProcessorParameter*>(this)->getValue();
     }
 
     // Whole numbers step as choices do, so that hosts offer their values

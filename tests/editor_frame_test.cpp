@@ -702,11 +702,15 @@ TEST_F(EditorFrame, GeneBarsShowSixGenesOfThePlayedGenome)
         const float fill = genes[(size_t) shown[i]] * static_cast<float>(slot - 4);
         const auto lit = keleditor::edge.overlaidWith(keleditor::accent(i).withAlpha(0.7f));
         if (fill > 6.0f)
+        {
             EXPECT_TRUE(near(image.getPixelAt(x + static_cast<int>(fill / 2.0f), y), lit, 8))
                 << image.getPixelAt(x + static_cast<int>(fill / 2.0f), y).toDisplayString(true);
+        }
         if (fill < static_cast<float>(slot - 4) - 6.0f)
+        {
             EXPECT_TRUE(near(image.getPixelAt(x + static_cast<int>(fill) + 3, y), keleditor::edge, 8))
                 << image.getPixelAt(x + static_cast<int>(fill) + 3, y).toDisplayString(true);
+        }
     }
 }
 

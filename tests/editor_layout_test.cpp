@@ -149,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(AllowedSizes, RoomForText,
                          testing::Values(Size { 900, 650 }, Size { 908, 684 }, Size { 1049, 700 },
                                          Size { 1050, 650 }, Size { 1280, 860 }, Size { 1700, 1120 },
                                          Size { 900, 1120 }, Size { 1700, 650 }),
-                         [](const testing::TestParamInfo<Size>& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         [](const testing::TestParamInfo<Size>& param) {
+                             return std::to_string(param.param.width) + "x" + std::to_string(param.param.height);
                          });
 
 } // namespace

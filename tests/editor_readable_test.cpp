@@ -154,9 +154,13 @@ TEST_F(Window, TextsGrowWithTheWindow)
         ASSERT_EQ(designed.count(what), 1u);
         EXPECT_NEAR(height, designed.at(what) * growth, 0.01f);
         if (smallest.count(what) == 1)
+        {
             EXPECT_EQ(smallest.at(what), designed.at(what));
+        }
         if (wide.count(what) == 1)
+        {
             EXPECT_EQ(wide.at(what), designed.at(what));
+        }
     }
     // The window's own painting grows the same way.
     EXPECT_NEAR(editor->growth, growth, 1.0e-4f);

@@ -186,7 +186,9 @@ TEST_F(WindowUse, TheModWheelStaysWhereReleasedWithAndWithoutAudio)
         EXPECT_NEAR(mod.getValue(), latched, 1e-6);
         EXPECT_EQ(pitch.getValue(), 0.0);
         if (audio)
+        {
             EXPECT_FLOAT_EQ(processor.modShown.load(), static_cast<float>(latched));
+        }
     }
 
     // Reset centres the wheels for good, even with no block to take the reset.

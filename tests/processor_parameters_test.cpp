@@ -231,7 +231,9 @@ TEST(ProcessorParameters, NonFiniteHostValuesReadAsDefaultsAndKeepTheSoundAlive)
         for (const float f : { c.x, c.matter, c.genes[5], c.tempo })
             EXPECT_TRUE(std::isfinite(f));
         if (std::isnan(value))
+        {
             EXPECT_EQ(c.genes[5], defaults.genes[5]);
+        }
         EXPECT_GE(c.seed, 1);
 
         const auto out = pp.block(2048, events({ { on(60), 0 } }));

@@ -144,8 +144,10 @@ TEST(RenderOutput, HeadersStateTheLengthInEveryFormatAndSize)
 
         const auto data = (juce::uint64) c.frames * (juce::uint64) (c.channels * c.bits / 8);
         if (juce::String(c.riff) == "RIFF")
+        {
             EXPECT_EQ(juce::ByteOrder::littleEndianInt(header.begin() + 4), wavHeaderBytes - 8 + data + (data & 1))
                 << what;
+        }
 
         // The framework's reader finds the format and the length in it.
         juce::WavAudioFormat wav;

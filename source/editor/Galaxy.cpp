@@ -281,11 +281,11 @@ void Galaxy::paintOverChildren(juce::Graphics& g)
     g.drawText(badgeText, box, juce::Justification::centred, false);
 }
 
-void Galaxy::setBadge(const juce::String& text)
+void Galaxy::setBadge(const juce::String& badge)
 {
-    if (text == badgeText)
+    if (badge == badgeText)
         return;
-    badgeText = text;
+    badgeText = badge;
     repaint();
 }
 

@@ -5,9 +5,9 @@
 namespace keleditor
 {
 
-std::optional<double> typedNumber(const juce::String& text)
+std::optional<double> typedNumber(const juce::String& typed)
 {
-    const auto trimmed = text.trimStart();
+    const auto trimmed = typed.trimStart();
     auto p = trimmed.getCharPointer();
     juce::String number;
     if (*p == '+' || *p == '-')
@@ -31,8 +31,8 @@ std::optional<double> typedNumber(const juce::String& text)
 
 void readTypedPercent(juce::Slider& slider)
 {
-    slider.valueFromTextFunction = [&slider](const juce::String& text) {
-        const auto number = typedNumber(text);
+    slider.valueFromTextFunction = [&slider](const juce::String& typed) {
+        const auto number = typedNumber(typed);
         return number ? *number / 100.0 : slider.getValue();
     };
 }
@@ -40,10 +40,10 @@ void readTypedPercent(juce::Slider& slider)
 void keepValueOnText(juce::Slider& slider)
 {
     auto read = slider.valueFromTextFunction;
-    slider.valueFromTextFunction = [&slider, read](const juce::String& text) {
-        if (!typedNumber(text))
+    slider.valueFromTextFunction = [&slider, read](const juce::String& typed) {
+        if (!typedNumber(typed))
             return slider.getValue();
-        return read ? read(text) : text.getDoubleValue();
+        return read ? read(typed) : typed.getDoubleValue();
     };
 }
 

@@ -7,8 +7,8 @@
 namespace keleditor
 {
 
-PlayingKeyboard::PlayingKeyboard(juce::MidiKeyboardState& state, Orientation orientation)
-    : juce::MidiKeyboardComponent(state, orientation)
+PlayingKeyboard::PlayingKeyboard(juce::MidiKeyboardState& keys, Orientation direction)
+    : juce::MidiKeyboardComponent(keys, direction)
 {
     shiftOctave(0);
 }

@@ -630,11 +630,11 @@ void Editor::midiMapDialog(bool save)
     chooser = std::make_unique<juce::FileChooser>(save ? "Save MIDI map" : "Load MIDI map",
                                                   save ? folder.getChildFile("Controllers" + extension) : folder,
                                                   "*" + extension);
-    const int flags = (save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+    const int chooserFlags = (save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
                             : juce::FileBrowserComponent::openMode)
                       | juce::FileBrowserComponent::canSelectFiles;
     juce::Component::SafePointer<Editor> safe(this);
-    chooser->launchAsync(flags, [safe, save, extension](const juce::FileChooser& fc) {
+    chooser->launchAsync(chooserFlags, [safe, save, extension](const juce::FileChooser& fc) {
         if (safe == nullptr || fc.getResult() == juce::File())
             return;
         safe->midiMapChosen(fc.getResult().withFileExtension(save ? extension : fc.getResult().getFileExtension()), save);

@@ -18,9 +18,9 @@ WindowZoom::WindowZoom(juce::AudioProcessorEditor& e, std::atomic<float>& s, flo
     button.setTooltip("Window size. Ctrl + and Ctrl - zoom in and out, Ctrl 0 returns to 100 %.");
     button.onClick = [this] {
         juce::Component::SafePointer<juce::Component> safe(&editor);
-        menu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&button), [this, safe](int chosen) {
-            if (safe != nullptr && chosen > 0)
-                setZoom(zoomSteps[(size_t) chosen - 1]);
+        menu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&button), [this, safe](int picked) {
+            if (safe != nullptr && picked > 0)
+                setZoom(zoomSteps[(size_t) picked - 1]);
         });
     };
 }

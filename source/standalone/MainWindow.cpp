@@ -68,8 +68,8 @@ public:
             editor->setSize(width, height);
     }
 
-    // The scale the editor is drawn at (its zoom).
-    float scale() const { return std::max(editor->getTransform().getScaleFactor(), 0.01f); }
+    // The scale the editor is drawn at (its zoom: the transform is a plain scale).
+    float scale() const { return std::max(editor->getTransform().mat00, 0.01f); }
     int noticeSpace() const { return notice.isVisible() ? noticeHeight : 0; }
 
     // Called after the content fitted the editor again (its size, its zoom or
