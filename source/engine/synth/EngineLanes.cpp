@@ -258,7 +258,7 @@ const voice::SampleConstants& Engine::sampleConstants() noexcept
     return k;
 }
 
-std::pair<float, float> Engine::mixVoices(const float* voiceSamples) noexcept
+void Engine::updatePanGains() noexcept
 {
     const float spread = 5.3f * genomeNow[sound::gene::detune];
     if (spread != panSpread)
@@ -275,13 +275,16 @@ std::pair<float, float> Engine::mixVoices(const float* voiceSamples) noexcept
             panRight[i] = std::sqrt(p);
         }
     }
+}
 
+std::pair<float, float> Engine::mixVoices(const float* voiceSamples, const float* left, const float* right) noexcept
+{
     float l = 0.0f;
     float r = 0.0f;
-    for (std::size_t i = 0; i < voiceTable.size(); ++i)
+    for (std::size_t i = 0; i < static_cast<std::size_t>(voiceCount); ++i)
     {
-        l += panLeft[i] * voiceSamples[i];
-        r += panRight[i] * voiceSamples[i];
+        l += left[i] * voiceSamples[i];
+        r += right[i] * voiceSamples[i];
     }
     return { l, r };
 }

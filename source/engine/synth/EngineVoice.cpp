@@ -452,47 +452,65 @@ HWY_INLINE VF Filtered(const Engine& e, const voice::SampleConstants& k, VF x, F
     return y + (F(1.4f) * b1 + F(0.9f) * b2 - y) * F(0.88f) * F(k.formantGene);
 }
 
-// The acid ladder's four stages and the tanh of stages 0..2 as they stand.
-struct Ladder
+// The acid ladders of G groups: each lane's four stages and the tanh of
+// stages 0..2 as they stand.
+template <size_t G>
+struct Ladders
 {
-    VF l0, l1, l2, l3;
-    VF t0, t1, t2;
+    VF l0[G], l1[G], l2[G], l3[G];
+    VF t0[G], t1[G], t2[G];
 
-    static Ladder Load(const voice::VoiceLanes& L, size_t o)
+    void Load(const voice::VoiceLanes& L, const size_t (&o)[G])
     {
-        return { hn::Load(df, L.ladder[0].data() + o),     hn::Load(df, L.ladder[1].data() + o),
-                 hn::Load(df, L.ladder[2].data() + o),     hn::Load(df, L.ladder[3].data() + o),
-                 hn::Load(df, L.ladderTanh[0].data() + o), hn::Load(df, L.ladderTanh[1].data() + o),
-                 hn::Load(df, L.ladderTanh[2].data() + o) };
+        for (size_t g = 0; g < G; ++g)
+        {
+            l0[g] = hn::Load(df, L.ladder[0].data() + o[g]);
+            l1[g] = hn::Load(df, L.ladder[1].data() + o[g]);
+            l2[g] = hn::Load(df, L.ladder[2].data() + o[g]);
+            l3[g] = hn::Load(df, L.ladder[3].data() + o[g]);
+            t0[g] = hn::Load(df, L.ladderTanh[0].data() + o[g]);
+            t1[g] = hn::Load(df, L.ladderTanh[1].data() + o[g]);
+            t2[g] = hn::Load(df, L.ladderTanh[2].data() + o[g]);
+        }
     }
 
-    void Store(MF live, voice::VoiceLanes& L, size_t o) const
+    void Store(size_t g, MF live, voice::VoiceLanes& L, size_t o) const
     {
-        StoreWhere(live, l0, L.ladder[0].data() + o);
-        StoreWhere(live, l1, L.ladder[1].data() + o);
-        StoreWhere(live, l2, L.ladder[2].data() + o);
-        StoreWhere(live, l3, L.ladder[3].data() + o);
-        StoreWhere(live, t0, L.ladderTanh[0].data() + o);
-        StoreWhere(live, t1, L.ladderTanh[1].data() + o);
-        StoreWhere(live, t2, L.ladderTanh[2].data() + o);
+        StoreWhere(live, l0[g], L.ladder[0].data() + o);
+        StoreWhere(live, l1[g], L.ladder[1].data() + o);
+        StoreWhere(live, l2[g], L.ladder[2].data() + o);
+        StoreWhere(live, l3[g], L.ladder[3].data() + o);
+        StoreWhere(live, t0[g], L.ladderTanh[0].data() + o);
+        StoreWhere(live, t1[g], L.ladderTanh[1].data() + o);
+        StoreWhere(live, t2[g], L.ladderTanh[2].data() + o);
     }
 
-    // One pass fed from the unfiltered signal x over the filtered y. Each
-    // stage reads the new value of the stage before it; the stages stay
-    // within [-1, 1], as each moves toward a value in it by less than the
-    // whole distance.
-    VF Step(const voice::SampleConstants& k, VF ca, VF x, VF y)
+    // One pass fed from the unfiltered signal x over the filtered y (replaced
+    // by the ladder's output). Each stage reads the new value of the stage
+    // before it; the stages stay within [-1, 1], as each moves toward a value
+    // in it by less than the whole distance. The groups' chains are
+    // independent: stepping them statement by statement lets them overlap.
+    void Step(const voice::SampleConstants& k, const VF (&ca)[G], const VF (&x)[G], VF (&y)[G])
     {
-        const VF u = F(k.acidDrive) * x - F(k.acidResonance) * l3;
-        const VF t = Tanh(df, u);
-        l0 = l0 + ca * (TanhNear(df, t) - t0);
-        t0 = TanhNear(df, l0);
-        l1 = l1 + ca * (t0 - t1);
-        t1 = TanhNear(df, l1);
-        l2 = l2 + ca * (t1 - t2);
-        t2 = TanhNear(df, l2);
-        l3 = l3 + ca * (t2 - TanhNear(df, l3));
-        return y + (F(k.acidOutput) * l3 - y) * F(k.acid);
+        VF t[G];
+        for (size_t g = 0; g < G; ++g)
+            t[g] = Tanh(df, F(k.acidDrive) * x[g] - F(k.acidResonance) * l3[g]);
+        for (size_t g = 0; g < G; ++g)
+            l0[g] = l0[g] + ca[g] * (TanhNear(df, t[g]) - t0[g]);
+        for (size_t g = 0; g < G; ++g)
+            t0[g] = TanhNear(df, l0[g]);
+        for (size_t g = 0; g < G; ++g)
+            l1[g] = l1[g] + ca[g] * (t0[g] - t1[g]);
+        for (size_t g = 0; g < G; ++g)
+            t1[g] = TanhNear(df, l1[g]);
+        for (size_t g = 0; g < G; ++g)
+            l2[g] = l2[g] + ca[g] * (t1[g] - t2[g]);
+        for (size_t g = 0; g < G; ++g)
+            t2[g] = TanhNear(df, l2[g]);
+        for (size_t g = 0; g < G; ++g)
+            l3[g] = l3[g] + ca[g] * (t2[g] - TanhNear(df, l3[g]));
+        for (size_t g = 0; g < G; ++g)
+            y[g] = y[g] + (F(k.acidOutput) * l3[g] - y[g]) * F(k.acid);
     }
 };
 
@@ -567,14 +585,32 @@ struct ExpressionDrive
     VF Saturate(VF y) const { return F(0.5f) * Tanh(df, F(1.6f) * y * gain) * makeUp; }
 };
 
-// One output sample of the voices in lanes o .. o + N - 1; writes their mono
-// samples (0 for free lanes) to out.
-HWY_INLINE void RenderGroup(const Engine& e, voice::VoiceLanes& L, size_t o, const voice::SampleConstants& k, float* out)
+// What the first half of a sample (up to the filters) hands the second (the
+// ladder onward), for every lane. Lanes that do not sound after the envelope
+// are marked 0 in `live` and render nothing further.
+struct Handoff
+{
+    static constexpr size_t lanes = voice::VoiceLanes::capacity;
+    HWY_ALIGN float x[2][lanes]; // each pass's shaped signal, the ladder's input
+    HWY_ALIGN float y[2][lanes]; // ... and the filters' output
+    HWY_ALIGN float ca[lanes];   // the ladder's coefficient
+    HWY_ALIGN float env[lanes];
+    HWY_ALIGN float pressure[lanes];
+    HWY_ALIGN float timbre[lanes];
+    HWY_ALIGN std::int32_t live[lanes]; // -1 or 0
+};
+
+// The first half of one output sample of the voices in lanes o .. o + N - 1:
+// envelope, frequency, the oscillators, shaping and filters of both passes.
+HWY_INLINE void RenderFront(const Engine& e, voice::VoiceLanes& L, size_t o, const voice::SampleConstants& k, Handoff& h)
 {
     const MF active = hn::RebindMask(df, hn::Load(di, L.note.data() + o) > hn::Set(di, -1));
     if (hn::AllFalse(df, active))
     {
-        hn::Store(hn::Zero(df), df, out + o);
+        float* const rows[] = { h.x[0], h.x[1], h.y[0], h.y[1], h.ca, h.env, h.pressure, h.timbre };
+        for (float* row : rows)
+            hn::Store(hn::Zero(df), df, row + o);
+        hn::Store(hn::Zero(di), di, h.live + o);
         return;
     }
     const MF held = hn::And(active, hn::RebindMask(df, hn::Load(di, L.held.data() + o) != hn::Zero(di)));
@@ -597,19 +633,12 @@ HWY_INLINE void RenderGroup(const Engine& e, voice::VoiceLanes& L, size_t o, con
     OscillatorState osc { (F(0.8f) * env + F(0.2f)) * F(k.fmIndex), hn::Load(df, L.feedback.data() + o),
                           hn::Load(du, L.random.data() + o) };
     FilterStates filters { LoadSvf(L.toneState, o), LoadSvf(L.formantLowState, o), LoadSvf(L.formantHighState, o) };
-    Ladder ladder = Ladder::Load(L, o);
 
     // The note's own pressure and timbre, smoothed. Until some note has had
-    // any, all of it is at rest and left out (the tilt passes the signal as
-    // it is and the drive is the plain saturation).
-    const bool toneOn = k.expressionOn && k.toneOn;
-    const bool alienOn = k.expressionOn && k.alienOn;
+    // any, all of it is at rest and left out.
     const Expression expression = k.expressionOn ? Expression::Glide(L, o, k, live) : Expression::Rest();
-    ExpressionTilt tilt = toneOn ? ExpressionTilt::Of(L, o, k, expression) : ExpressionTilt { hn::Zero(df), hn::Zero(df) };
-    const ExpressionDrive drive = alienOn ? ExpressionDrive::Of(k, expression) : ExpressionDrive { F(1.0f), F(1.0f) };
 
-    // 5. Two passes at the doubled rate.
-    VF acc = hn::Zero(df);
+    // 5. Two passes at the doubled rate, up to the filters.
     for (int pass = 0; pass < 2; ++pass)
     {
         VF m;
@@ -617,15 +646,9 @@ HWY_INLINE void RenderGroup(const Engine& e, voice::VoiceLanes& L, size_t o, con
         if (k.chord > 0)
             x = WithChord(L, o, k, inc, m, x);
         x = Shaped(k, x, sub2[pass], ring2[pass]);
-        VF y = Filtered(e, k, x, filters);
-        if (k.acidOn)
-            y = ladder.Step(k, ca, x, y);
-        if (toneOn)
-            y = tilt.Step(k, y);
-        acc = acc + (alienOn ? drive.Saturate(y) : F(0.5f) * Tanh(df, F(1.6f) * y));
+        hn::Store(x, df, h.x[pass] + o);
+        hn::Store(Filtered(e, k, x, filters), df, h.y[pass] + o);
     }
-    if (toneOn)
-        StoreWhere(live, tilt.low, L.toneLow.data() + o);
 
     StoreSvf(live, filters.tone, L.toneState, o);
     StoreSvf(live, filters.formantLow, L.formantLowState, o);
@@ -633,13 +656,86 @@ HWY_INLINE void RenderGroup(const Engine& e, voice::VoiceLanes& L, size_t o, con
     StoreWhere(live, osc.feedback, L.feedback.data() + o);
     hn::Store(hn::IfThenElse(hn::RebindMask(du, live), osc.random, hn::Load(du, L.random.data() + o)), du,
               L.random.data() + o);
-    if (k.acidOn)
-        ladder.Store(live, L, o);
 
-    // 6. Level.
-    const VF velocity = hn::Load(df, L.velocity.data() + o);
-    const VF level = F(k.tremolo) * acc * env * velocity * F(0.15f) * F(k.accent) * expression.Level(k);
-    hn::Store(hn::IfThenElseZero(live, level), df, out + o);
+    hn::Store(env, df, h.env + o);
+    hn::Store(ca, df, h.ca + o);
+    hn::Store(expression.pressure, df, h.pressure + o);
+    hn::Store(expression.timbre, df, h.timbre + o);
+    hn::Store(hn::VecFromMask(di, hn::RebindMask(di, live)), di, h.live + o);
+}
+
+// The second half for G groups at once, at lane offsets o[0 .. G-1]: the
+// acid ladder, the expression's tilt and drive, the saturation and the level
+// of both passes; writes the voices' mono samples (0 for lanes that do not
+// sound) to out. Lanes that do not sound keep their state.
+template <size_t G>
+HWY_INLINE void RenderBack(voice::VoiceLanes& L, const size_t (&o)[G], const voice::SampleConstants& k, const Handoff& h,
+                           float* out)
+{
+    const auto liveIn = [&h, &o](size_t g) { return hn::RebindMask(df, hn::Load(di, h.live + o[g]) != hn::Zero(di)); };
+    bool any = false;
+    for (size_t g = 0; g < G; ++g)
+        any = any || !hn::AllFalse(df, liveIn(g));
+    if (!any)
+    {
+        for (size_t g = 0; g < G; ++g)
+            hn::Store(hn::Zero(df), df, out + o[g]);
+        return;
+    }
+
+    // Until some note has had pressure or timbre, the tilt passes the signal
+    // as it is and the drive is the plain saturation.
+    const bool toneOn = k.expressionOn && k.toneOn;
+    const bool alienOn = k.expressionOn && k.alienOn;
+    VF ca[G];
+    Expression expression[G];
+    ExpressionTilt tilt[G];
+    ExpressionDrive drive[G];
+    Ladders<G> ladder;
+    ladder.Load(L, o);
+    for (size_t g = 0; g < G; ++g)
+    {
+        ca[g] = hn::Load(df, h.ca + o[g]);
+        expression[g] = { hn::Load(df, h.pressure + o[g]), hn::Load(df, h.timbre + o[g]) };
+        tilt[g] = toneOn ? ExpressionTilt::Of(L, o[g], k, expression[g]) : ExpressionTilt { hn::Zero(df), hn::Zero(df) };
+        drive[g] = alienOn ? ExpressionDrive::Of(k, expression[g]) : ExpressionDrive { F(1.0f), F(1.0f) };
+    }
+
+    VF acc[G];
+    for (size_t g = 0; g < G; ++g)
+        acc[g] = hn::Zero(df);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        VF x[G], y[G];
+        for (size_t g = 0; g < G; ++g)
+        {
+            x[g] = hn::Load(df, h.x[pass] + o[g]);
+            y[g] = hn::Load(df, h.y[pass] + o[g]);
+        }
+        if (k.acidOn)
+            ladder.Step(k, ca, x, y);
+        for (size_t g = 0; g < G; ++g)
+        {
+            if (toneOn)
+                y[g] = tilt[g].Step(k, y[g]);
+            acc[g] = acc[g] + (alienOn ? drive[g].Saturate(y[g]) : F(0.5f) * Tanh(df, F(1.6f) * y[g]));
+        }
+    }
+
+    for (size_t g = 0; g < G; ++g)
+    {
+        const MF live = liveIn(g);
+        if (toneOn)
+            StoreWhere(live, tilt[g].low, L.toneLow.data() + o[g]);
+        if (k.acidOn)
+            ladder.Store(g, live, L, o[g]);
+
+        // 6. Level.
+        const VF env = hn::Load(df, h.env + o[g]);
+        const VF velocity = hn::Load(df, L.velocity.data() + o[g]);
+        const VF level = F(k.tremolo) * acc[g] * env * velocity * F(0.15f) * F(k.accent) * expression[g].Level(k);
+        hn::Store(hn::IfThenElseZero(live, level), df, out + o[g]);
+    }
 }
 
 } // namespace
@@ -660,10 +756,23 @@ void Saturate(const float* drive, const float* in, float* out, size_t count)
         hn::Store(Tanh(df, hn::Load(df, drive + i) * hn::Load(df, in + i)), df, out + i);
 }
 
+// The second halves of every group for one sample, two groups at a time so
+// that their long recursions (the ladders) overlap.
+HWY_INLINE void RenderBacks(voice::VoiceLanes& L, const voice::SampleConstants& k, const Handoff& h, float* out)
+{
+    const size_t groupSize = hn::Lanes(df);
+    const size_t voices = static_cast<size_t>(Engine::voiceCount);
+    size_t o = 0;
+    for (; o + groupSize < voices; o += 2 * groupSize)
+        RenderBack(L, { o, o + groupSize }, k, h, out);
+    if (o < voices)
+        RenderBack(L, { o }, k, h, out);
+}
+
 // `count` output samples of the current engine into left and right, in
-// chunks: the voices and their mix for every sample of a chunk, then the
-// effects chain over the chunk (samples side by side), the output saturation
-// and the DC blockers.
+// chunks: the voices and their mix for every sample of a chunk (the first
+// halves of every group, then the second halves), then the effects chain over
+// the chunk (samples side by side), the output saturation and the DC blockers.
 void RenderSegment(Engine& e, const sound::Controls& w, float* left, float* right, int count)
 {
     constexpr int chunkSize = fx::EffectChunk::capacity; // a multiple of every target's lane count
@@ -672,7 +781,9 @@ void RenderSegment(Engine& e, const sound::Controls& w, float* left, float* righ
     HWY_ALIGN float outLeft[chunkSize];
     HWY_ALIGN float outRight[chunkSize];
     fx::EffectChunk chunk;
+    Handoff h;
     const size_t groupSize = hn::Lanes(df);
+    voice::VoiceLanes& L = S::lanes(e);
 
     S::gatherLanes(e);
     for (int start = 0; start < count; start += chunkSize)
@@ -689,8 +800,10 @@ void RenderSegment(Engine& e, const sound::Controls& w, float* left, float* righ
             {
                 const voice::SampleConstants& k = S::sampleConstants(e);
                 for (size_t o = 0; o < static_cast<size_t>(Engine::voiceCount); o += groupSize)
-                    RenderGroup(e, S::lanes(e), o, k, voiceOut);
-                mix = S::mixVoices(e, voiceOut);
+                    RenderFront(e, L, o, k, h);
+                RenderBacks(L, k, h, voiceOut);
+                S::updatePanGains(e);
+                mix = S::mixVoices(voiceOut, S::panLeft(e).data(), S::panRight(e).data());
             }
             chunk.set(i, mix.first, mix.second, fx::EffectAmounts::from(e.liveControls(), e.liveGenome()));
             drive[i] = 1.25f * e.liveControls().gain;
@@ -719,8 +832,11 @@ void RenderSegment(Engine& e, const sound::Controls& w, float* left, float* righ
 float RenderVoice(Engine& e, Engine::Voice& v)
 {
     HWY_ALIGN float voiceOut[voice::VoiceLanes::capacity];
+    Handoff h;
     S::loadSingleLane(e, v);
-    RenderGroup(e, S::lanes(e), 0, S::sampleConstants(e), voiceOut);
+    const voice::SampleConstants& k = S::sampleConstants(e);
+    RenderFront(e, S::lanes(e), 0, k, h);
+    RenderBack(S::lanes(e), { size_t { 0 } }, k, h, voiceOut);
     S::storeLane(e, 0, v);
     return voiceOut[0];
 }
