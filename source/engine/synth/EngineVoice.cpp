@@ -756,16 +756,19 @@ void Saturate(const float* drive, const float* in, float* out, size_t count)
         hn::Store(Tanh(df, hn::Load(df, drive + i) * hn::Load(df, in + i)), df, out + i);
 }
 
-// The second halves of every group for one sample, two groups at a time so
-// that their long recursions (the ladders) overlap.
+// The second halves of every group for one sample. Groups of eight lanes go
+// two at a time, so that their long recursions (the ladders) overlap; the
+// narrower targets have four or more groups, which the CPU overlaps already,
+// and pairing them only adds spilled registers.
 HWY_INLINE void RenderBacks(voice::VoiceLanes& L, const voice::SampleConstants& k, const Handoff& h, float* out)
 {
     const size_t groupSize = hn::Lanes(df);
     const size_t voices = static_cast<size_t>(Engine::voiceCount);
     size_t o = 0;
-    for (; o + groupSize < voices; o += 2 * groupSize)
-        RenderBack(L, { o, o + groupSize }, k, h, out);
-    if (o < voices)
+    if (groupSize >= 8)
+        for (; o + groupSize < voices; o += 2 * groupSize)
+            RenderBack(L, { o, o + groupSize }, k, h, out);
+    for (; o < voices; o += groupSize)
         RenderBack(L, { o }, k, h, out);
 }
 
