@@ -292,12 +292,8 @@ private:
     // Each lane's step pitch ratio in the tuning (lanes.stepTarget), worked
     // out again only for a new note, step offset or tuning.
     void updateTunedSteps() noexcept;
-    // The voices' pan gains (panLeft, panRight) for their notes and the
-    // spread now (from gene 15), worked out again when either changed.
-    void updatePanGains() noexcept;
-    // Mixes the voices' samples (one per lane, in voice order) to stereo with
-    // each voice's gains.
-    static std::pair<float, float> mixVoices(const float* voiceSamples, const float* left, const float* right) noexcept;
+    // Mixes the voices' samples (one per lane, in voice order) to stereo.
+    std::pair<float, float> mixVoices(const float* voiceSamples) noexcept;
 
     // --- State --------------------------------------------------------------
 

@@ -258,7 +258,7 @@ const voice::SampleConstants& Engine::sampleConstants() noexcept
     return k;
 }
 
-void Engine::updatePanGains() noexcept
+std::pair<float, float> Engine::mixVoices(const float* voiceSamples) noexcept
 {
     const float spread = 5.3f * genomeNow[sound::gene::detune];
     if (spread != panSpread)
@@ -275,16 +275,13 @@ void Engine::updatePanGains() noexcept
             panRight[i] = std::sqrt(p);
         }
     }
-}
 
-std::pair<float, float> Engine::mixVoices(const float* voiceSamples, const float* left, const float* right) noexcept
-{
     float l = 0.0f;
     float r = 0.0f;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(voiceCount); ++i)
+    for (std::size_t i = 0; i < voiceTable.size(); ++i)
     {
-        l += left[i] * voiceSamples[i];
-        r += right[i] * voiceSamples[i];
+        l += panLeft[i] * voiceSamples[i];
+        r += panRight[i] * voiceSamples[i];
     }
     return { l, r };
 }

@@ -17,13 +17,7 @@ struct Engine::Steps
     static bool anyLaneSounds(const Engine& e) noexcept { return e.anyLaneSounds(); }
     static const voice::SampleConstants& sampleConstants(Engine& e) noexcept { return e.sampleConstants(); }
     static voice::VoiceLanes& lanes(Engine& e) noexcept { return e.lanes; }
-    static void updatePanGains(Engine& e) noexcept { e.updatePanGains(); }
-    static const std::array<float, voiceCount>& panLeft(const Engine& e) noexcept { return e.panLeft; }
-    static const std::array<float, voiceCount>& panRight(const Engine& e) noexcept { return e.panRight; }
-    static std::pair<float, float> mixVoices(const float* samples, const float* left, const float* right) noexcept
-    {
-        return Engine::mixVoices(samples, left, right);
-    }
+    static std::pair<float, float> mixVoices(Engine& e, const float* samples) noexcept { return e.mixVoices(samples); }
     static void gatherLanes(Engine& e) noexcept { e.gatherLanes(); }
     static void scatterLanes(Engine& e) noexcept { e.scatterLanes(); }
     static void loadSingleLane(Engine& e, const Voice& v) noexcept { e.loadSingleLane(v); }

@@ -805,8 +805,7 @@ void RenderSegment(Engine& e, const sound::Controls& w, float* left, float* righ
                 for (size_t o = 0; o < static_cast<size_t>(Engine::voiceCount); o += groupSize)
                     RenderFront(e, L, o, k, h);
                 RenderBacks(L, k, h, voiceOut);
-                S::updatePanGains(e);
-                mix = S::mixVoices(voiceOut, S::panLeft(e).data(), S::panRight(e).data());
+                mix = S::mixVoices(e, voiceOut);
             }
             chunk.set(i, mix.first, mix.second, fx::EffectAmounts::from(e.liveControls(), e.liveGenome()));
             drive[i] = 1.25f * e.liveControls().gain;
