@@ -131,7 +131,7 @@ MidiLoadResult musicFromMidiFile(const juce::MidiFile& midi, double sampleRate, 
     size_t room = 0;
     for (int t = 0; t < midi.getNumTracks(); ++t)
         for (const auto* holder : *midi.getTrack(t))
-            room += holder->message.isNoteOn() ? 2 : 1;
+            room += holder->message.isNoteOn() ? 2u : 1u;
     result.music.events.reserve(room);
 
     bool hasNotes = false;
