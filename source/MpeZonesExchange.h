@@ -13,28 +13,29 @@
 class MpeZonesExchange
 {
 public:
-    // Audio thread, at a block's end: the zones as they play.
-    void played(const kel::midi::MpeZones& zones, bool switchOn) noexcept
-    {
-        playedSwitch.store(switchOn);
-        playedWord.store(kel::midi::packZones(zones));
-        known.store(true);
-    }
+    // Audio thread, at a block's end: the zones as they play, with the switch
+    // they played with.
+    void played(const kel::midi::MpeZones& zones, bool switchOn) noexcept { playedWord.store(wordOf(zones, switchOn)); }
 
     // Audio thread, at a block start: a layout to play from now on, once.
-    bool take(kel::midi::MpeZones& zones) noexcept
+    // followSwitch when it was only what its switch gave: the block then
+    // plays the zones of the switch as it stands (which may have turned
+    // since), and `zones` is left alone.
+    bool take(kel::midi::MpeZones& zones, bool& followSwitch) noexcept
     {
         if (!pending.exchange(false))
             return false;
-        zones = kel::midi::unpackZones(restoredWord.load());
+        const std::uint64_t word = restoredWord.load();
+        followSwitch = word == switchsOwn;
+        if (!followSwitch)
+            zones = kel::midi::unpackZones(word);
         return true;
     }
 
     // Any thread: the layout the next block plays, with the switch it goes with.
     void restore(const kel::midi::MpeZones& zones, bool switchOn) noexcept
     {
-        restoredSwitch.store(switchOn);
-        restoredWord.store(kel::midi::packZones(zones));
+        restoredWord.store(wordOf(zones, switchOn));
         pending.store(true);
     }
 
@@ -43,27 +44,26 @@ public:
     // gives; false when the switch's are all there is.
     bool setByController(kel::midi::MpeZones& zones) const noexcept
     {
-        bool switchOn = false;
-        if (pending.load())
-        {
-            zones = kel::midi::unpackZones(restoredWord.load());
-            switchOn = restoredSwitch.load();
-        }
-        else if (known.load())
-        {
-            zones = kel::midi::unpackZones(playedWord.load());
-            switchOn = playedSwitch.load();
-        }
-        else
+        const std::uint64_t word = pending.load() ? restoredWord.load() : playedWord.load();
+        if (word == switchsOwn)
             return false;
-        return !kel::midi::sameZones(zones, kel::midi::zonesOfSwitch(switchOn));
+        zones = kel::midi::unpackZones(word);
+        return true;
     }
 
 private:
-    std::atomic<std::uint64_t> playedWord { 0 };
-    std::atomic<bool> playedSwitch { false };
-    std::atomic<bool> known { false }; // a block has played
-    std::atomic<std::uint64_t> restoredWord { 0 };
-    std::atomic<bool> restoredSwitch { false };
+    // A layout and its switch go in one word, so that no reader sees the
+    // zones of one block with the switch of another: the packed zones, or
+    // this word (a bend of 127 cents, which no packed layout holds) for the
+    // switch's own zones, whichever the switch.
+    static constexpr std::uint64_t switchsOwn = ~std::uint64_t { 0 };
+
+    static std::uint64_t wordOf(const kel::midi::MpeZones& zones, bool switchOn) noexcept
+    {
+        return kel::midi::sameZones(zones, kel::midi::zonesOfSwitch(switchOn)) ? switchsOwn : kel::midi::packZones(zones);
+    }
+
+    std::atomic<std::uint64_t> playedWord { switchsOwn }; // before any block, the switch's
+    std::atomic<std::uint64_t> restoredWord { switchsOwn };
     std::atomic<bool> pending { false };
 };

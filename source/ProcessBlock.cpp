@@ -75,7 +75,7 @@ kel::synth::BlockRequests KelvatroProcessor::takeRequests() noexcept
     r.screenMod = screenModChanged.exchange(false);
     r.screenModValue = screenMod.load();
     r.audition = auditionRequest.load();
-    r.zones = mpeZones.take(r.zonesValue);
+    r.zones = mpeZones.take(r.zonesValue, r.zonesFollowSwitch);
     return r;
 }
 

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "MpeZonesExchange.h"
 #include "MpeZonesState.h"
 
 namespace
@@ -114,4 +118,55 @@ TEST(ProcessorMpeState, AStateWithoutZonesOrWithUnreadableOnesPlaysTheSwitchsZon
         p.block(64);
         EXPECT_TRUE(kel::midi::sameZones(zonesOf(p), kel::midi::zonesOfSwitch(true))) << kel::midi::writeZones(zonesOf(p));
     }
+}
+
+TEST(ProcessorMpeState, ASessionsSwitchZonesFollowASwitchTurnedBeforeTheBlockPlaysThem)
+{
+    // Saved with the switch on and no zones of the controller's: it plays
+    // whatever the switch gives. The switch turns off after the session
+    // opened and before a block played it.
+    for (const bool switchAtSave : { true, false })
+    {
+        SCOPED_TRACE(switchAtSave ? "saved with the switch on" : "saved with the switch off");
+        PlayedProcessor saver;
+        saver.set("mpe", switchAtSave ? 1.0f : 0.0f);
+        saver.block(64);
+        const auto data = stateOf(*saver.processor);
+        ASSERT_EQ(stateAttribute(data, "mpeZones"), juce::String());
+
+        PlayedProcessor p;
+        p.processor->setStateInformation(data.getData(), static_cast<int>(data.getSize()));
+        p.set("mpe", switchAtSave ? 0.0f : 1.0f);
+        p.block(64);
+        EXPECT_TRUE(kel::midi::sameZones(zonesOf(p), kel::midi::zonesOfSwitch(!switchAtSave)))
+            << kel::midi::writeZones(zonesOf(p));
+        // ... and nothing in the next state claims zones the controller set.
+        EXPECT_EQ(stateAttribute(stateOf(*p.processor), "mpeZones"), juce::String());
+    }
+}
+
+TEST(ProcessorMpeState, TheStateNeverReadsOneBlocksZonesWithAnothersSwitch)
+{
+    // The audio thread plays the switch's own zones while the switch turns
+    // every block; a state saved at any moment has no zones of the
+    // controller's to keep.
+    MpeZonesExchange exchange;
+    std::atomic<bool> done { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio([&] {
+        for (int b = 0; !done.load(); ++b)
+        {
+            exchange.played(kel::midi::zonesOfSwitch(b % 2 == 0), b % 2 == 0);
+            blocks.store(b + 1);
+        }
+    });
+    while (blocks.load() < 100)
+        std::this_thread::yield();
+    int claimed = 0;
+    for (int i = 0; i < 200000; ++i)
+        if (kel::midi::MpeZones zones; exchange.setByController(zones))
+            ++claimed;
+    done.store(true);
+    audio.join();
+    EXPECT_EQ(claimed, 0);
 }

@@ -5,6 +5,7 @@
 
 #include "Expression.h"
 #include "MathKernels.h"
+#include "MpeZonesState.h"
 #include "SampleRate.h"
 #include "Wheels.h"
 
@@ -118,7 +119,7 @@ void Synth::beginBlock(const sound::Controls& c, const BlockRequests& r, const p
     blockLength = length;
     followMpeSwitch(c.mpe);
     if (r.zones)
-        setZones(r.zonesValue);
+        setZones(r.zonesFollowSwitch ? midi::zonesOfSwitch(mpeSwitch) : r.zonesValue);
 
     if (r.panic)
         fullReset();

@@ -24,6 +24,7 @@ struct BlockRequests
     bool audition = false;    // the audition voice is held
     bool zones = false;       // the MPE zones and bend ranges become zonesValue (a restored session's)
     midi::MpeZones zonesValue {};
+    bool zonesFollowSwitch = false; // ... or those of the MPE switch as the block finds it
 };
 
 // The instrument without its framework: both engines, the pattern player,
