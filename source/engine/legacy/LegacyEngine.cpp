@@ -16,6 +16,7 @@ namespace
 {
 
 using dsp::clamp01;
+using dsp::clampSigned;
 using dsp::math::twoPi;
 using dsp::math::twoPiF;
 using dsp::math::halfPi;
@@ -266,7 +267,7 @@ void Engine::setTimbre(int channel, float amount) noexcept
 {
     for (Voice& v : voiceTable)
         if (v.gate && v.channel == channel)
-            v.timbre = std::min(std::max(amount, -1.0f), 1.0f);
+            v.timbre = clampSigned(amount);
 }
 
 void Engine::startExpression(int note, int channel, float pressure, float timbre) noexcept
@@ -275,7 +276,7 @@ void Engine::startExpression(int note, int channel, float pressure, float timbre
         if (v.gate && v.note == note && v.channel == channel && v.age == noteCounter)
         {
             v.pressure = v.pressureNow = clamp01(pressure);
-            v.timbre = v.timbreNow = std::min(std::max(timbre, -1.0f), 1.0f);
+            v.timbre = v.timbreNow = clampSigned(timbre);
         }
 }
 

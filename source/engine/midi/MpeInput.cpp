@@ -2,19 +2,31 @@
 
 #include <algorithm>
 
+#include "Clamp.h"
+
 namespace kel::midi
 {
 
+namespace
+{
+
+// A 14-bit value around its centre as -1 .. +1: both ends reach exactly 1.
+float centred(int value) noexcept
+{
+    const int offset = value - midi::bendCentre;
+    return static_cast<float>(offset) / static_cast<float>(offset > 0 ? midi::max14 - midi::bendCentre : midi::bendCentre);
+}
+
+} // namespace
+
 float ChannelExpression::bendAmount() const noexcept
 {
-    const int offset = bend - midi::bendCentre;
-    return static_cast<float>(offset) / static_cast<float>(offset > 0 ? midi::max14 - midi::bendCentre : midi::bendCentre);
+    return centred(bend);
 }
 
 float ChannelExpression::timbreOffset() const noexcept
 {
-    const int offset = timbre - midi::bendCentre;
-    return static_cast<float>(offset) / static_cast<float>(offset > 0 ? midi::max14 - midi::bendCentre : midi::bendCentre);
+    return centred(timbre);
 }
 
 int MpeInput::masterOf(int channel) const noexcept
@@ -43,7 +55,7 @@ float MpeInput::noteTimbre(int channel) const noexcept
     const float zone = expression(master).timbreOffset();
     if (channel == master)
         return zone;
-    return std::min(std::max(expression(channel).timbreOffset() + zone, -1.0f), 1.0f);
+    return dsp::clampSigned(expression(channel).timbreOffset() + zone);
 }
 
 float MpeInput::bendSemitones(int channel, float outsideRange) const noexcept

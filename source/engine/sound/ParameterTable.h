@@ -84,7 +84,6 @@ inline constexpr Parameter after[] = {
     real("timbreDepth", "Timbre depth", &Controls::timbreDepth).loaded(FactoryLoad::keep),
 };
 
-
 inline constexpr std::size_t count = std::size(before) + geneCount + std::size(after);
 
 constexpr std::array<Parameter, count> makeTable() noexcept

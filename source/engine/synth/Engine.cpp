@@ -261,7 +261,7 @@ void Engine::setTimbre(int channel, float amount) noexcept
         Voice& v = voiceTable[static_cast<std::size_t>(i)];
         if (v.gate && v.channel == channel)
         {
-            v.timbre = std::min(std::max(amount, -1.0f), 1.0f);
+            v.timbre = dsp::clampSigned(amount);
             expressionSeen = expressionSeen || v.timbre != 0.0f;
         }
     }
@@ -274,7 +274,7 @@ void Engine::startExpression(int i, float pressure, float timbre) noexcept
     Voice& v = voiceTable[static_cast<std::size_t>(i)];
     v.pressure = dsp::clamp01(pressure);
     v.pressureNow = v.pressure;
-    v.timbre = std::min(std::max(timbre, -1.0f), 1.0f);
+    v.timbre = dsp::clampSigned(timbre);
     v.timbreNow = v.timbre;
     expressionSeen = expressionSeen || v.pressure != 0.0f || v.timbre != 0.0f;
 }
