@@ -587,7 +587,9 @@ struct ExpressionDrive
 
 // What the first half of a sample (up to the filters) hands the second (the
 // ladder onward), for every lane. Lanes that do not sound after the envelope
-// are marked 0 in `live` and render nothing further.
+// are marked 0 in `live` and render nothing further; what else they hold is
+// an earlier sample's values (or the zeros the record starts with), which the
+// second half may compute with but never keeps.
 struct Handoff
 {
     static constexpr size_t lanes = voice::VoiceLanes::capacity;
@@ -607,9 +609,6 @@ HWY_INLINE void RenderFront(const Engine& e, voice::VoiceLanes& L, size_t o, con
     const MF active = hn::RebindMask(df, hn::Load(di, L.note.data() + o) > hn::Set(di, -1));
     if (hn::AllFalse(df, active))
     {
-        float* const rows[] = { h.x[0], h.x[1], h.y[0], h.y[1], h.ca, h.env, h.pressure, h.timbre };
-        for (float* row : rows)
-            hn::Store(hn::Zero(df), df, row + o);
         hn::Store(hn::Zero(di), di, h.live + o);
         return;
     }
@@ -784,7 +783,7 @@ void RenderSegment(Engine& e, const sound::Controls& w, float* left, float* righ
     HWY_ALIGN float outLeft[chunkSize];
     HWY_ALIGN float outRight[chunkSize];
     fx::EffectChunk chunk;
-    Handoff h;
+    Handoff h {};
     const size_t groupSize = hn::Lanes(df);
     voice::VoiceLanes& L = S::lanes(e);
 
@@ -834,7 +833,7 @@ void RenderSegment(Engine& e, const sound::Controls& w, float* left, float* righ
 float RenderVoice(Engine& e, Engine::Voice& v)
 {
     HWY_ALIGN float voiceOut[voice::VoiceLanes::capacity];
-    Handoff h;
+    Handoff h {};
     S::loadSingleLane(e, v);
     const voice::SampleConstants& k = S::sampleConstants(e);
     RenderFront(e, S::lanes(e), 0, k, h);
