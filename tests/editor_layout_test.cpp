@@ -158,6 +158,27 @@ INSTANTIATE_TEST_SUITE_P(AllowedSizes, RoomForText,
 namespace
 {
 
+// The wheels page's settings, the last row (each note's pressure and timbre)
+// included, end above what the page paints under them: the wheels' modes
+// ("SPRING", "LATCH") and the hint, in the page's last 44 pixels.
+TEST_P(RoomForText, WheelsPageSettingsEndAboveItsModesAndHint)
+{
+    editor->setSize(GetParam().width, GetParam().height);
+    showPage(*editor, 0);
+    auto* panel = findComponent<keleditor::PerformancePanel>(*editor, "performancePanel");
+    ASSERT_NE(panel, nullptr);
+    const keleditor::Wheels& w = panel->wheels;
+    ASSERT_GT(w.getHeight(), 0);
+    for (auto* child : w.getChildren())
+    {
+        if (child == &w.pitchWheel || child == &w.modWheel || !child->isVisible())
+            continue;
+        SCOPED_TRACE(child->getName() + " " + child->getBounds().toString() + " on a page of height "
+                     + juce::String(w.getHeight()));
+        EXPECT_LE(child->getBottom(), w.getHeight() - 44);
+    }
+}
+
 // Every knob's dial is at least as wide as the value it shows at its widest,
 // down to the smallest window; its title stays above it.
 TEST_P(RoomForText, KnobDialsAreNoNarrowerThanTheirValues)

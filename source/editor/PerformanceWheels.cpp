@@ -202,28 +202,37 @@ void Wheels::resized()
     const int x0 = w < 500 ? 58 : 66;
     const int cw = w < 500 ? half - 64 : half - 78;
 
-    labels[0].setBounds(12, 3, half - 24, 20);
-    labels[1].setBounds(half + 12, 3, half - 24, 20);
+    // The settings' rows, top to bottom, end 235 pixels down; on a shorter
+    // page they close up, so that they end above the wheels' modes and the
+    // hint painted in the page's last 44 pixels.
+    const float closeUp = std::min(1.0f, static_cast<float>(h - 44) / 235.0f);
+    const auto y = [closeUp](int v) { return juce::roundToInt(static_cast<float>(v) * closeUp); };
+    const auto row = [&y](int x, int top, int width, int height) {
+        return juce::Rectangle<int>(x, y(top), width, y(top + height) - y(top));
+    };
+
+    labels[0].setBounds(row(12, 3, half - 24, 20));
+    labels[1].setBounds(row(half + 12, 3, half - 24, 20));
     pitchWheel.setBounds(14, 34, 40, h - 79);
     modWheel.setBounds(half + 14, 34, 40, h - 79);
-    labels[2].setBounds(x0, 28, cw, 17);
-    labels[3].setBounds(half + x0, 28, cw, 17);
-    pitchRoute.setBounds(x0, 47, cw, 26);
-    modRoute.setBounds(half + x0, 47, cw, 26);
-    labels[4].setBounds(x0, 81, cw, 18);
-    labels[5].setBounds(half + x0, 81, cw, 18);
-    pitchDepth.setBounds(x0, 101, cw, 29);
-    modDepth.setBounds(half + x0, 101, cw, 29);
-    bendRange.setBounds(x0, 145, cw, 28);
-    mpeToggle.setBounds(x0, 179, std::min(cw, 90), 24);
-    resetButton.setBounds(half + x0, 145, cw, 28);
+    labels[2].setBounds(row(x0, 28, cw, 17));
+    labels[3].setBounds(row(half + x0, 28, cw, 17));
+    pitchRoute.setBounds(row(x0, 47, cw, 26));
+    modRoute.setBounds(row(half + x0, 47, cw, 26));
+    labels[4].setBounds(row(x0, 81, cw, 18));
+    labels[5].setBounds(row(half + x0, 81, cw, 18));
+    pitchDepth.setBounds(row(x0, 101, cw, 29));
+    modDepth.setBounds(row(half + x0, 101, cw, 29));
+    bendRange.setBounds(row(x0, 145, cw, 28));
+    mpeToggle.setBounds(row(x0, 179, std::min(cw, 90), 24));
+    resetButton.setBounds(row(half + x0, 145, cw, 28));
     // Each note's pressure beside the pitch wheel's settings, its timbre
     // beside the mod wheel's: a destination and a depth each.
     const int routeWidth = cw / 2;
-    pressureRoute.setBounds(x0, 209, routeWidth, 26);
-    pressureDepth.setBounds(x0 + routeWidth + 4, 209, cw - routeWidth - 4, 26);
-    timbreRoute.setBounds(half + x0, 209, routeWidth, 26);
-    timbreDepth.setBounds(half + x0 + routeWidth + 4, 209, cw - routeWidth - 4, 26);
+    pressureRoute.setBounds(row(x0, 209, routeWidth, 26));
+    pressureDepth.setBounds(row(x0 + routeWidth + 4, 209, cw - routeWidth - 4, 26));
+    timbreRoute.setBounds(row(half + x0, 209, routeWidth, 26));
+    timbreDepth.setBounds(row(half + x0 + routeWidth + 4, 209, cw - routeWidth - 4, 26));
     // Beside their destinations the depths show their value where it fits,
     // else while they are dragged; the boxes say whose destination they show
     // where they have the room.
