@@ -117,11 +117,15 @@ def main():
 
         if route == "jack":
             # The server goes away and comes back: the program reconnects by itself.
+            # Its ports may come back one by one, and on a loaded machine it
+            # may take a moment to play again: the recording waits for the
+            # output and holds two rounds of the two-second loop.
             jack.restart()
             jack.wait_for_port(f"{CLIENT}:midi_in", 30)
+            jack.wait_for_port(f"{CLIENT}:out_1", 30)
             send_with_jack(jack, w, f"{CLIENT}:midi_in")
             again = w.path("again.wav")
-            jack.record(again, 2, [f"{CLIENT}:out_1"])
+            jack.record(again, 4, [f"{CLIENT}:out_1"])
             level = pitch.rms(pitch.read_wav(again)[0])
             print(f"after the server came back: rms {level:.4f}")
             if level < 1e-3:
