@@ -28,8 +28,8 @@ inline constexpr int pitchBend = 0xe0;
 // Controller numbers with a meaning of their own in MIDI or MPE.
 inline constexpr int dataEntry = 6;
 inline constexpr int dataEntryFine = 38;
-inline constexpr int timbre = 74;
-inline constexpr int timbreFine = 106;
+inline constexpr int timbreController = 74;
+inline constexpr int timbreControllerFine = 106;
 inline constexpr int nrpnFine = 98;
 inline constexpr int nrpnCoarse = 99;
 inline constexpr int rpnFine = 100;

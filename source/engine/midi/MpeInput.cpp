@@ -78,17 +78,17 @@ MpeChange MpeInput::take(const ChannelMessage& m) noexcept
     {
     case midi::pitchBend:
         e.bend = m.data1 | (m.data2 << 7);
-        return { MpeChange::bend, channel };
+        return { MpeChange::Kind::bend, channel };
     case midi::channelPressure:
         e.pressure = m.data1;
-        return { MpeChange::pressure, channel };
+        return { MpeChange::Kind::pressure, channel };
     case midi::polyPressure:
         // Members carry pressure as channel pressure; poly aftertouch is
         // for the notes of other channels (and of master channels).
         if (zones_.isMember(channel))
             return {};
         keyPressure_[static_cast<std::size_t>(channel)][m.data1 & 0x7f] = m.data2;
-        return { MpeChange::keyPressure, channel };
+        return { MpeChange::Kind::keyPressure, channel };
     case midi::controller:
         return takeController(channel, m.data1, m.data2);
     default:
@@ -101,16 +101,16 @@ MpeChange MpeInput::takeController(int channel, int number, int value) noexcept
     ChannelExpression& e = expression_[static_cast<std::size_t>(channel)];
     switch (number)
     {
-    case midi::timbre:
+    case midi::timbreController:
         // A coarse value on its own means a fine half of 0.
         e.timbre = value << 7;
-        return { MpeChange::timbre, channel };
-    case midi::timbreFine:
+        return { MpeChange::Kind::timbre, channel };
+    case midi::timbreControllerFine:
         e.timbre = (e.timbre & ~0x7f) | value;
-        return { MpeChange::timbre, channel };
+        return { MpeChange::Kind::timbre, channel };
     case midi::resetAllControllers:
         resetControllers(channel);
-        return { MpeChange::reset, channel };
+        return { MpeChange::Kind::reset, channel };
     default:
         break;
     }
@@ -130,7 +130,7 @@ MpeChange MpeInput::takeRpn(int channel, const RpnWrite& write) noexcept
         if (write.fine || !(lowerMaster || upperMaster))
             return {};
         zones_.configure(lowerMaster ? MpeSide::lower : MpeSide::upper, write.value);
-        return { MpeChange::zones, channel };
+        return { MpeChange::Kind::zones, channel };
     }
     if (write.number == rpn::bendRange)
     {
@@ -143,7 +143,7 @@ MpeChange MpeInput::takeRpn(int channel, const RpnWrite& write) noexcept
         else
             range = { write.value, 0 };
         zones_.setBendRange(channel, range);
-        return { MpeChange::bendRange, channel };
+        return { MpeChange::Kind::bendRange, channel };
     }
     return {};
 }

@@ -31,7 +31,7 @@ struct ChannelExpression
 // What a message changed, for the caller to act on.
 struct MpeChange
 {
-    enum Kind
+    enum class Kind
     {
         nothing,
         zones,     // a configuration message: the layout changed
@@ -42,7 +42,7 @@ struct MpeChange
         keyPressure, // poly aftertouch, on a channel that is no member
         reset        // reset all controllers: bend, pressure and poly aftertouch
     };
-    Kind kind = nothing;
+    Kind kind = Kind::nothing;
     int channel = 0;
 };
 

@@ -206,26 +206,26 @@ void Synth::takeExpression(const midi::MpeChange& change, int key) noexcept
     const bool master = mpe.zones().isMaster(k);
     switch (change.kind)
     {
-        case midi::MpeChange::zones:
-        case midi::MpeChange::bendRange:
+        case midi::MpeChange::Kind::zones:
+        case midi::MpeChange::Kind::bendRange:
             applyBends();
             break;
-        case midi::MpeChange::pressure:
+        case midi::MpeChange::Kind::pressure:
             if (master)
                 refreshZoneExpression(k);
             else if (mpe.zones().isMember(k))
                 setPressure(k, -1, mpe.notePressure(k, 0));
             break;
-        case midi::MpeChange::timbre:
+        case midi::MpeChange::Kind::timbre:
             if (master)
                 refreshZoneExpression(k);
             else if (mpe.zones().isMember(k))
                 setTimbre(k, mpe.noteTimbre(k));
             break;
-        case midi::MpeChange::keyPressure:
+        case midi::MpeChange::Kind::keyPressure:
             setPressure(k, key, mpe.notePressure(k, key));
             break;
-        case midi::MpeChange::reset:
+        case midi::MpeChange::Kind::reset:
             if (master)
                 refreshZoneExpression(k);
             else

@@ -311,7 +311,7 @@ TEST(MpeExpression, ResetAllControllersCentresBendAndClearsPressure)
     in.take(midi::pressure(4, 90));
     in.take(midi::keyPressure(4, 60, 70));
     in.take(midi::control(4, 74, 10));
-    EXPECT_EQ(in.take(midi::control(4, 121, 0)).kind, kel::midi::MpeChange::reset);
+    EXPECT_EQ(in.take(midi::control(4, 121, 0)).kind, kel::midi::MpeChange::Kind::reset);
     EXPECT_EQ(in.expression(4).bend, 8192);
     EXPECT_EQ(in.expression(4).pressure, 0);
     EXPECT_EQ(in.keyPressure(4, 60), 0);
@@ -330,9 +330,9 @@ TEST(MpeExpression, PolyAftertouchPerKeyOutsideMemberChannels)
     kel::midi::MpeZones zones;
     zones.configure(kel::midi::MpeSide::lower, 4);
     in.setZones(zones);
-    EXPECT_EQ(in.take(midi::keyPressure(2, 62, 50)).kind, kel::midi::MpeChange::nothing);
+    EXPECT_EQ(in.take(midi::keyPressure(2, 62, 50)).kind, kel::midi::MpeChange::Kind::nothing);
     EXPECT_EQ(in.keyPressure(2, 62), 0);
-    EXPECT_EQ(in.take(midi::keyPressure(0, 62, 50)).kind, kel::midi::MpeChange::keyPressure) << "master channel";
+    EXPECT_EQ(in.take(midi::keyPressure(0, 62, 50)).kind, kel::midi::MpeChange::Kind::keyPressure) << "master channel";
     EXPECT_EQ(in.keyPressure(0, 62), 50);
 }
 
