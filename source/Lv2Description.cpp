@@ -2,7 +2,7 @@
 // instrument (see cmake/juce-plugin-client.patch): the presets' labels, the
 // groups the parameters are listed in and the parameters a preset sets.
 
-#include <juce_core/juce_core.h>
+#include "Lv2Description.h"
 
 #include "ParameterTable.h"
 #include "FactorySounds.h"
