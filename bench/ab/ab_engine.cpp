@@ -26,6 +26,8 @@ struct Side
 
 extern "C" {
 
+__attribute__((visibility("default"))) void kelvatroAbRender(void* handle, int segments, float* last);
+
 // `notes` held notes of factory sound `sound` on the SIMD path `path`
 // (0 scalar .. 4 AVX-512; a path the processor lacks falls back), past the
 // first second. Returns the path the engine runs, or -1.
@@ -44,6 +46,8 @@ __attribute__((visibility("default"))) int kelvatroAbCreate(void** handle, int s
         e.startNote(36 + 2 * i, 1, 0.8f);
     }
     side->controls = e.liveControls();
+    float last[segment];
+    kelvatroAbRender(side.get(), static_cast<int>(rate) / segment, last); // past the attacks
     *handle = side.release();
     return used;
 }
