@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -232,22 +234,38 @@ constexpr std::array<Member, countGliding(kind)> glidingFields(Member ControlFie
 inline constexpr auto smoothFields = glidingFields<Glide::smooth>(&ControlField::real);
 inline constexpr auto jumpFields = glidingFields<Glide::jump>(&ControlField::whole);
 
+// One step of a smooth field; says whether any of its bits changed.
+inline bool glideField(float& live, float target, float coefficient) noexcept
+{
+    const float next = live + (target - live) * coefficient;
+    std::uint32_t before = 0;
+    std::uint32_t after = 0;
+    std::memcpy(&before, &live, sizeof before);
+    std::memcpy(&after, &next, sizeof after);
+    live = next;
+    return before != after;
+}
+
 template <std::size_t... S, std::size_t... J>
-inline void glideFields(Controls& live, const Controls& target, float coefficient, std::index_sequence<S...>,
+inline bool glideFields(Controls& live, const Controls& target, float coefficient, std::index_sequence<S...>,
                         std::index_sequence<J...>) noexcept
 {
-    ((live.*smoothFields[S] += (target.*smoothFields[S] - live.*smoothFields[S]) * coefficient), ...);
+    const bool moved = (... | glideField(live.*smoothFields[S], target.*smoothFields[S], coefficient));
     ((live.*jumpFields[J] = target.*jumpFields[J]), ...);
+    return moved;
 }
 
 } // namespace detail
 
 // One sample of the live record's glide toward target, as the table's Glide
-// column says; fields that glide nowhere are left alone.
-inline void glideRecord(Controls& live, const Controls& target, float coefficient) noexcept
+// column says; fields that glide nowhere are left alone. Returns whether a
+// smooth field changed: a step that changes none leaves the record where the
+// next step toward the same target finds it, so every later one changes
+// nothing either (the jump fields equal the target after any step).
+inline bool glideRecord(Controls& live, const Controls& target, float coefficient) noexcept
 {
-    detail::glideFields(live, target, coefficient, std::make_index_sequence<detail::smoothFields.size()>(),
-                        std::make_index_sequence<detail::jumpFields.size()>());
+    return detail::glideFields(live, target, coefficient, std::make_index_sequence<detail::smoothFields.size()>(),
+                               std::make_index_sequence<detail::jumpFields.size()>());
 }
 
 } // namespace kel::sound

@@ -71,9 +71,11 @@ void Engine::snap(const sound::Controls& c) noexcept
     refreshCoefficients();
 }
 
-void Engine::glide(const sound::Controls& w) noexcept
+bool Engine::glide(const sound::Controls& w, bool& settled) noexcept
 {
-    sound::glideRecord(controlsNow, w, glideCoef);
+    const bool moved = !settled || glideCount % 32 == 0;
+    if (!settled)
+        settled = !sound::glideRecord(controlsNow, w, glideCoef);
 
     if (glideCount % 32 == 0)
     {
@@ -102,6 +104,7 @@ void Engine::glide(const sound::Controls& w) noexcept
     vibrato += 36.4424747816416 / rate;
     if (vibrato > twoPi)
         vibrato -= twoPi;
+    return moved;
 }
 
 CoefficientInputs CoefficientInputs::of(const sound::Controls& from, const sound::Genome& genome, double rate) noexcept

@@ -88,7 +88,17 @@ public:
     // Moves one sample toward the wheel-routed controls w; every 32nd call
     // recomputes the genome target, glides the genome and refreshes the
     // coefficients. Advances the drift and vibrato phases.
-    void glide(const sound::Controls& w) noexcept;
+    void glide(const sound::Controls& w) noexcept
+    {
+        bool settled = false;
+        glide(w, settled);
+    }
+    // The same for the samples of a run toward one unchanging w. `settled`
+    // starts false for the run; it turns true once a sample's step leaves the
+    // live controls as they were, after which their steps are left out (they
+    // would change nothing). Returns whether the live controls or genome may
+    // have moved in this sample.
+    bool glide(const sound::Controls& w, bool& settled) noexcept;
 
     // Advances one voice (note >= 0) by one output sample and returns its mono
     // sample. A released voice whose level falls below the end threshold

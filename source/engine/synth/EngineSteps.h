@@ -11,7 +11,6 @@ namespace kel::synth
 // uses it.
 struct Engine::Steps
 {
-    static void glide(Engine& e, const sound::Controls& w) noexcept { e.glide(w); }
     static void advanceStep(Engine& e, const sound::Controls& w) noexcept { e.advanceStep(w); }
     static void retriggerLanes(Engine& e) noexcept { e.retriggerLanes(); }
     static bool anyLaneSounds(const Engine& e) noexcept { return e.anyLaneSounds(); }

@@ -787,13 +787,18 @@ void RenderSegment(Engine& e, const sound::Controls& w, float* left, float* righ
     const size_t groupSize = hn::Lanes(df);
     voice::VoiceLanes& L = S::lanes(e);
 
+    // Once the live controls come to rest at w, their glide is left out and
+    // the effect amounts stand until the genome's next step.
+    bool settled = false;
+    fx::EffectAmounts amounts;
     S::gatherLanes(e);
     for (int start = 0; start < count; start += chunkSize)
     {
         const int n = std::min(chunkSize, count - start);
         for (int i = 0; i < n; ++i)
         {
-            e.glide(w);
+            if (e.glide(w, settled))
+                amounts = fx::EffectAmounts::from(e.liveControls(), e.liveGenome());
             e.advanceStep(w);
             S::retriggerLanes(e);
 
@@ -806,7 +811,7 @@ void RenderSegment(Engine& e, const sound::Controls& w, float* left, float* righ
                 RenderBacks(L, k, h, voiceOut);
                 mix = S::mixVoices(e, voiceOut);
             }
-            chunk.set(i, mix.first, mix.second, fx::EffectAmounts::from(e.liveControls(), e.liveGenome()));
+            chunk.set(i, mix.first, mix.second, amounts);
             drive[i] = 1.25f * e.liveControls().gain;
         }
         S::effects(e).processChunk([](fx::EffectUnits& units, fx::EffectChunk& c, int k) { ProcessEffects(units, c, static_cast<size_t>(k)); },
