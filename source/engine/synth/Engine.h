@@ -297,8 +297,11 @@ private:
     void retriggerLanes() noexcept;
     // What every voice reads in the current sample. Worked out again only
     // when the controls, the coefficients or the pattern step changed; the
-    // drift, vibrato and tremolo phases every time.
-    const voice::SampleConstants& sampleConstants() noexcept;
+    // drift, vibrato and tremolo phases every time. With liveMoved false the
+    // caller knows that the live controls, the genome, the coefficients and
+    // the rate are as they were at the last call, and only the step is
+    // compared.
+    const voice::SampleConstants& sampleConstants(bool liveMoved = true) noexcept;
     // Each lane's step pitch ratio in the tuning (lanes.stepTarget), worked
     // out again only for a new note, step offset or tuning.
     void updateTunedSteps() noexcept;

@@ -230,14 +230,17 @@ void workOutSampleConstants(const SampleInputs& in, const sound::Genome& g, cons
     k.toneLowCoef = static_cast<float>(1.0 - std::exp(-dsp::math::twoPi * 700.0 / (2.0 * rate)));
 }
 
-const voice::SampleConstants& Engine::sampleConstants() noexcept
+const voice::SampleConstants& Engine::sampleConstants(bool liveMoved) noexcept
 {
     const sound::Controls& ctl = controlsNow;
-    const SampleInputs source = SampleInputs::of(ctl, stepState, rate, coefficientRevision);
-    if (!(source == constantsSource))
+    if (liveMoved || !(stepState == constantsSource.step))
     {
-        constantsSource = source;
-        workOutSampleConstants(source, genomeNow, coef, constants);
+        const SampleInputs source = SampleInputs::of(ctl, stepState, rate, coefficientRevision);
+        if (!(source == constantsSource))
+        {
+            constantsSource = source;
+            workOutSampleConstants(source, genomeNow, coef, constants);
+        }
     }
 
     // What moves every sample.

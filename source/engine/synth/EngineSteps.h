@@ -14,7 +14,10 @@ struct Engine::Steps
     static void advanceStep(Engine& e, const sound::Controls& w) noexcept { e.advanceStep(w); }
     static void retriggerLanes(Engine& e) noexcept { e.retriggerLanes(); }
     static bool anyLaneSounds(const Engine& e) noexcept { return e.anyLaneSounds(); }
-    static const voice::SampleConstants& sampleConstants(Engine& e) noexcept { return e.sampleConstants(); }
+    static const voice::SampleConstants& sampleConstants(Engine& e, bool liveMoved = true) noexcept
+    {
+        return e.sampleConstants(liveMoved);
+    }
     static voice::VoiceLanes& lanes(Engine& e) noexcept { return e.lanes; }
     static std::pair<float, float> mixVoices(Engine& e, const float* samples) noexcept { return e.mixVoices(samples); }
     static void gatherLanes(Engine& e) noexcept { e.gatherLanes(); }

@@ -787,9 +787,12 @@ void RenderSegment(Engine& e, const sound::Controls& w, float* left, float* righ
     const size_t groupSize = hn::Lanes(df);
     voice::VoiceLanes& L = S::lanes(e);
 
-    // Once the live controls come to rest at w, their glide is left out and
-    // the effect amounts stand until the genome's next step.
+    // Once the live controls come to rest at w, their glide is left out; the
+    // effect amounts stand until the controls or the genome move, and the
+    // sample constants' inputs are compared in full only then (or when the
+    // pattern step changes).
     bool settled = false;
+    bool liveMoved = true; // since the sample constants were last asked for
     fx::EffectAmounts amounts;
     S::gatherLanes(e);
     for (int start = 0; start < count; start += chunkSize)
@@ -798,14 +801,18 @@ void RenderSegment(Engine& e, const sound::Controls& w, float* left, float* righ
         for (int i = 0; i < n; ++i)
         {
             if (e.glide(w, settled))
+            {
                 amounts = fx::EffectAmounts::from(e.liveControls(), e.liveGenome());
+                liveMoved = true;
+            }
             e.advanceStep(w);
             S::retriggerLanes(e);
 
             std::pair<float, float> mix { 0.0f, 0.0f };
             if (S::anyLaneSounds(e))
             {
-                const voice::SampleConstants& k = S::sampleConstants(e);
+                const voice::SampleConstants& k = S::sampleConstants(e, liveMoved);
+                liveMoved = false;
                 for (size_t o = 0; o < static_cast<size_t>(Engine::voiceCount); o += groupSize)
                     RenderFront(e, L, o, k, h);
                 RenderBacks(L, k, h, voiceOut);

@@ -1,9 +1,10 @@
 // Within a run of samples toward one set of controls, the engine stops
-// gliding the live controls once a step leaves them as they were, and keeps
-// the effect amounts until the genome moves. Leaving those steps out must not
-// change a bit: a long run plays exactly what the same samples play one at a
-// time (where every step is taken), while the controls glide, come to rest
-// and start again from a new target.
+// gliding the live controls once a step leaves them as they were, keeps the
+// effect amounts until the controls or the genome move, and compares only the
+// pattern step for the sample constants in between. Leaving that work out
+// must not change a bit: a long run plays exactly what the same samples play
+// one at a time (where all of it is done), while the controls glide, come to
+// rest and start again from a new target, with and without a pattern.
 
 #include <gtest/gtest.h>
 
