@@ -637,17 +637,23 @@ HWY_INLINE void RenderFront(const Engine& e, voice::VoiceLanes& L, size_t o, con
     // any, all of it is at rest and left out.
     const Expression expression = k.expressionOn ? Expression::Glide(L, o, k, live) : Expression::Rest();
 
-    // 5. Two passes at the doubled rate, up to the filters.
+    // 5. Two passes at the doubled rate, up to the filters, a step of both
+    // at a time: the passes' chains of dependent operations (the FM operator,
+    // the wavefolder's sine) are independent until the filters, and side by
+    // side the processor overlaps them.
+    VF m[2], x[2];
+    for (int pass = 0; pass < 2; ++pass)
+        x[pass] = Oscillators(k, inc, live, p2[pass], q2[pass], mod2[pass], osc, m[pass]);
+    if (k.chord > 0)
+        for (int pass = 0; pass < 2; ++pass)
+            x[pass] = WithChord(L, o, k, inc, m[pass], x[pass]);
     for (int pass = 0; pass < 2; ++pass)
     {
-        VF m;
-        VF x = Oscillators(k, inc, live, p2[pass], q2[pass], mod2[pass], osc, m);
-        if (k.chord > 0)
-            x = WithChord(L, o, k, inc, m, x);
-        x = Shaped(k, x, sub2[pass], ring2[pass]);
-        hn::Store(x, df, h.x[pass] + o);
-        hn::Store(Filtered(e, k, x, filters), df, h.y[pass] + o);
+        x[pass] = Shaped(k, x[pass], sub2[pass], ring2[pass]);
+        hn::Store(x[pass], df, h.x[pass] + o);
     }
+    for (int pass = 0; pass < 2; ++pass)
+        hn::Store(Filtered(e, k, x[pass], filters), df, h.y[pass] + o);
 
     StoreSvf(live, filters.tone, L.toneState, o);
     StoreSvf(live, filters.formantLow, L.formantLowState, o);
