@@ -402,22 +402,28 @@ HWY_INLINE VF Oscillators(const voice::SampleConstants& k, const Increments& inc
            * F(k.inverseMixNorm);
 }
 
-// The chord oscillators of one pass (advancing their phases) over the mix x.
-HWY_INLINE VF WithChord(voice::VoiceLanes& L, size_t o, const voice::SampleConstants& k, const Increments& inc, VF m, VF x)
+// The chord oscillators of both passes (advancing their phases twice) over
+// each pass's mix x, the two passes side by side.
+HWY_INLINE void WithChord(voice::VoiceLanes& L, size_t o, const voice::SampleConstants& k, const Increments& inc,
+                          const VF (&m)[2], VF (&x)[2])
 {
-    VF sum = hn::Zero(df);
-    const VF chordFm = F(k.chordFm) * m * F(inverseTwoPi);
+    VF sum[2] = { hn::Zero(df), hn::Zero(df) };
+    VF chordFm[2];
+    for (size_t pass = 0; pass < 2; ++pass)
+        chordFm[pass] = F(k.chordFm) * m[pass] * F(inverseTwoPi);
     for (size_t j = 0; j < 3; ++j)
     {
-        double* chordPhase = L.chordPhase[j].data() + o;
-        const Doubles advanced = Advance(LoadDoubles(chordPhase), inc.chord[j]);
-        StoreDoubles(advanced, chordPhase);
-        const VF c = ToFloat(advanced);
-        const VF cs = F(2.0f) * c - F(1.0f) - Blep(c, inc.chordF[j]);
-        const VF cx = SinTurns(df, c + chordFm);
-        sum = sum + (F(0.35f) * cx + F(0.65f) * cs) * F(1.0f / 3.0f);
+        VF c[2];
+        AdvanceTwice(L.chordPhase[j].data() + o, inc.chord[j], c);
+        for (size_t pass = 0; pass < 2; ++pass)
+        {
+            const VF cs = F(2.0f) * c[pass] - F(1.0f) - Blep(c[pass], inc.chordF[j]);
+            const VF cx = SinTurns(df, c[pass] + chordFm[pass]);
+            sum[pass] = sum[pass] + (F(0.35f) * cx + F(0.65f) * cs) * F(1.0f / 3.0f);
+        }
     }
-    return F(0.48f) * x + F(0.52f) * sum;
+    for (size_t pass = 0; pass < 2; ++pass)
+        x[pass] = F(0.48f) * x[pass] + F(0.52f) * sum[pass];
 }
 
 // Sub oscillator, wavefolder and ring modulator over the mix x.
@@ -645,8 +651,7 @@ HWY_INLINE void RenderFront(const Engine& e, voice::VoiceLanes& L, size_t o, con
     for (int pass = 0; pass < 2; ++pass)
         x[pass] = Oscillators(k, inc, live, p2[pass], q2[pass], mod2[pass], osc, m[pass]);
     if (k.chord > 0)
-        for (int pass = 0; pass < 2; ++pass)
-            x[pass] = WithChord(L, o, k, inc, m[pass], x[pass]);
+        WithChord(L, o, k, inc, m, x);
     for (int pass = 0; pass < 2; ++pass)
     {
         x[pass] = Shaped(k, x[pass], sub2[pass], ring2[pass]);
