@@ -9,7 +9,8 @@
 # path: 0 scalar, 1 SSSE3, 2 SSE4, 3 AVX2 (the default), 4 AVX-512. With
 # KELVATRO_AB_CORE set, the comparison runs pinned to that core (the builds
 # use them all), for example: KELVATRO_AB_CORE=3 bench/ab/ab.sh HEAD~1
-# Builds in build-ab/ (each revision's engine alone, with ccache when installed).
+# Builds in build-ab/ (each commit's engine alone, in folders of its own, with
+# ccache when installed).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -28,10 +29,9 @@ mkdir -p "$out"
 launcher=()
 command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-# side NAME SOURCE_DIR: the engine of SOURCE_DIR as $out/NAME.so
+# side NAME SOURCE_DIR BUILD_DIR: the engine of SOURCE_DIR as $out/NAME.so
 side() {
-    local name=$1 src=$2 build=$out/$1-build
-    [ "$src" = "$root" ] && build=$out/tree-build
+    local name=$1 src=$2 build=$3
     cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVATRO_ENGINE_ONLY=ON "${launcher[@]}" > /dev/null
     cmake --build "$build" --target source/engine/all > /dev/null
     local includes=()
@@ -41,20 +41,28 @@ side() {
         -Wl,--exclude-libs,ALL -lhwy -o "$out/$name.so"
 }
 
-# checkout NAME REV: REV's files in $out/NAME-src
-checkout() {
-    local dir=$out/$1-src
-    rm -rf "$dir"
-    mkdir -p "$dir"
-    git archive "$2" | tar -x -C "$dir"
-    echo "$dir"
+# revision NAME REV: REV's engine as $out/NAME.so. Each commit has a source
+# and a build folder of its own: the archive's files all carry the commit's
+# time, so a build folder shared between revisions could keep objects newer
+# than another revision's sources and never rebuild them.
+revision() {
+    local commit
+    commit=$(git rev-parse --verify "$2^{commit}")
+    local src=$out/$commit-src
+    if [ ! -d "$src" ]; then
+        rm -rf "$src.part"
+        mkdir -p "$src.part"
+        git archive "$commit" | tar -x -C "$src.part"
+        mv "$src.part" "$src"
+    fi
+    side "$1" "$src" "$out/$commit-build"
 }
 
-side a "$(checkout a "$a_rev")"
+revision a "$a_rev"
 if [ -n "$b_rev" ]; then
-    side b "$(checkout b "$b_rev")"
+    revision b "$b_rev"
 else
-    side b "$root"
+    side b "$root" "$out/tree-build"
 fi
 c++ -O2 -std=c++17 "$root/bench/ab/ab_main.cpp" -ldl -o "$out/kelvatro_ab"
 echo "A: $a_rev   B: ${b_rev:-the working tree}"
