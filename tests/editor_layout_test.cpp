@@ -41,7 +41,7 @@ void collect(juce::Component& c, juce::Component& window, std::vector<TextBox>& 
                 const auto area = label->getBorderSize().subtractedFrom(label->getLocalBounds());
                 const auto font = label->getLookAndFeel().getLabelFont(*label);
                 // A label taller than two lines wraps its text.
-                const bool wraps = area.getHeight() >= 2 * font.getHeight();
+                const bool wraps = static_cast<float>(area.getHeight()) >= 2.0f * font.getHeight();
                 out.push_back({ name + " \"" + text + "\"", window.getLocalArea(child, area),
                                 wraps ? 0.0f : font.getStringWidthFloat(text), (float) area.getWidth() });
             }

@@ -262,7 +262,7 @@ TEST_F(Window, ZoomScalesTheWholeWindowAndComesBackWithTheState)
 
     // The host's own scale multiplies the zoom.
     editor->setScaleFactor(1.5f);
-    EXPECT_EQ(editor->getBoundsInParent().getWidth(), juce::roundToInt(editor->getWidth() * 3.0f));
+    EXPECT_EQ(editor->getBoundsInParent().getWidth(), juce::roundToInt(static_cast<float>(editor->getWidth()) * 3.0f));
 
     const auto file = juce::File::createTempFile(".kelvatro");
     ASSERT_TRUE(processor->saveSoundFile(file));

@@ -19,6 +19,7 @@ bool stderrIsTerminal = false;
 // SIGINT and SIGTERM end the program at once, at any stage (a read or a write
 // that waits included), leaving no temporary file behind. Only what a signal
 // handler may call is called.
+extern "C" void onInterrupt(int signalNumber);
 extern "C" void onInterrupt(int signalNumber)
 {
     if (const char* path = temporaryFile.load())

@@ -234,8 +234,8 @@ constexpr std::array<Member, countGliding(kind)> glidingFields(Member ControlFie
 inline constexpr auto smoothFields = glidingFields<Glide::smooth>(&ControlField::real);
 inline constexpr auto jumpFields = glidingFields<Glide::jump>(&ControlField::whole);
 
-// One step of a smooth field; says whether any of its bits changed.
-inline bool glideField(float& live, float target, float coefficient) noexcept
+// One step of a smooth field; returns the bits that changed.
+inline std::uint32_t glideField(float& live, float target, float coefficient) noexcept
 {
     const float next = live + (target - live) * coefficient;
     std::uint32_t before = 0;
@@ -243,16 +243,16 @@ inline bool glideField(float& live, float target, float coefficient) noexcept
     std::memcpy(&before, &live, sizeof before);
     std::memcpy(&after, &next, sizeof after);
     live = next;
-    return before != after;
+    return before ^ after;
 }
 
 template <std::size_t... S, std::size_t... J>
 inline bool glideFields(Controls& live, const Controls& target, float coefficient, std::index_sequence<S...>,
                         std::index_sequence<J...>) noexcept
 {
-    const bool moved = (... | glideField(live.*smoothFields[S], target.*smoothFields[S], coefficient));
+    const std::uint32_t changed = (... | glideField(live.*smoothFields[S], target.*smoothFields[S], coefficient));
     ((live.*jumpFields[J] = target.*jumpFields[J]), ...);
-    return moved;
+    return changed != 0;
 }
 
 } // namespace detail
