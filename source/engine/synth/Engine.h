@@ -301,7 +301,7 @@ private:
     // caller knows that the live controls, the genome, the coefficients and
     // the rate are as they were at the last call, and only the step is
     // compared.
-    const voice::SampleConstants& sampleConstants(bool liveMoved = true) noexcept;
+    const voice::SampleConstants& sampleConstants(bool liveMoved) noexcept;
     // Each lane's step pitch ratio in the tuning (lanes.stepTarget), worked
     // out again only for a new note, step offset or tuning.
     void updateTunedSteps() noexcept;

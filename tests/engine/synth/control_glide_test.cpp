@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "engine/same_bits.h"
 #include "FactorySounds.h"
 #include "PatternPlayer.h"
 
@@ -54,11 +55,6 @@ Take play(int sound, const std::vector<kel::sound::Controls>& targets, int runLe
         }
     take.genome = e.liveGenome();
     return take;
-}
-
-bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
 TEST(ControlGlide, LongRunsPlayWhatSingleSamplesPlayWhileControlsGlideAndRest)

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "Engine.h"
+#include "engine/same_bits.h"
 #include "PatternPlayer.h"
 #include "FactorySounds.h"
 
@@ -83,11 +83,6 @@ Take play(int sound, SimdPath path, float vibrato)
     }
     take.voices = e.voices();
     return take;
-}
-
-bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
 bool sameVoice(const Engine::Voice& a, const Engine::Voice& b)
